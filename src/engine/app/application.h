@@ -1,0 +1,93 @@
+#pragma once
+// The running application as the game sees it: its directory roots, network
+// reachability, pause and focus notices, quitting and opening URLs.
+// Class-wide state, main thread unless noted.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/multicast.h"
+
+namespace kelvo {
+
+enum class NetworkReachability : int {
+  NotReachable = 0,
+  ReachableViaCarrierDataNetwork = 1,
+  ReachableViaLocalAreaNetwork = 2,
+};
+
+// One network interface as the reachability check sees it.
+struct NetworkInterfaceInfo {
+  std::string name;
+  bool up = false;
+  bool loopback = false;
+  bool hasAddress = false;  // an IPv4 address or a routable IPv6 address
+};
+
+class Application {
+ public:
+  // Directory roots, without a trailing "/". Each has a default until the
+  // player sets it from its options:
+  // * persistentDataPath (--data): $XDG_DATA_HOME/<product>, else
+  //   $HOME/.local/share/<product>;
+  // * temporaryCachePath (--cache): $XDG_CACHE_HOME/<product>, else
+  //   $HOME/.cache/<product>;
+  // * streamingAssetsPath (--package, the install package's packaged
+  //   assets): "StreamingAssets" next to the executable;
+  // * builtinResourcesPath: "Resources" next to the executable;
+  // * dataPath (the project data folder): the executable's folder.
+  // Setting an empty text goes back to the default. Nothing is created here.
+  static std::string persistentDataPath();
+  static std::string temporaryCachePath();
+  static std::string streamingAssetsPath();
+  static std::string builtinResourcesPath();
+  static std::string dataPath();
+  static void SetPersistentDataPath(std::string path);
+  static void SetTemporaryCachePath(std::string path);
+  static void SetStreamingAssetsPath(std::string path);
+  static void SetBuiltinResourcesPath(std::string path);
+  static void SetDataPath(std::string path);
+
+  // The folder name used below the XDG roots ("shell" unless set).
+  static std::string productName();
+  static void SetProductName(std::string name);
+
+  // How the internet could be reached right now, from the system's network
+  // interfaces (see ClassifyInterfaces), unless an override is set.
+  static NetworkReachability internetReachability();
+  static void SetReachabilityOverride(std::optional<NetworkReachability> value);
+  // An up, non-loopback interface with an address counts: cellular-looking
+  // names (wwan*, wwp*, rmnet*, ppp*, ccmni*) as carrier data, every other
+  // (Wi-Fi, ethernet, ...) as local network, which wins when both exist.
+  static NetworkReachability ClassifyInterfaces(const std::vector<NetworkInterfaceInfo>& interfaces);
+  // The system's interfaces (getifaddrs), one entry per interface.
+  static std::vector<NetworkInterfaceInfo> SystemInterfaces();
+
+  // Hands `url` to the opener program ("xdg-open" unless set) as a single
+  // argument, never through a shell. False when the program cannot be
+  // started; the opener runs on its own and is reaped in the background.
+  static bool OpenURL(const std::string& url);
+  static void SetUrlOpener(std::string program);
+
+  // Asks the frame loop to stop; the loop reads isQuitting().
+  static void Quit();
+  static bool isQuitting();
+  static void ResetQuitting();  // for a fresh run in the same process (tests)
+
+  // Raised by the platform layer when the app goes to the background or back
+  // and when the window gains or loses focus. Repeated notices of the same
+  // state are passed on as well.
+  static void NotifyPause(bool paused);
+  static void NotifyFocus(bool focused);
+  static bool isPaused();
+  static bool isFocused();
+  static Multicast<bool>& pauseChanged();
+  static Multicast<bool>& focusChanged();
+
+  static std::string platform();  // "LinuxPlayer"
+  static bool isEditor() { return false; }
+};
+
+}  // namespace kelvo
