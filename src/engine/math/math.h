@@ -1,0 +1,10 @@
+#pragma once
+// Every math type at once.
+
+#include "engine/math/color.h"
+#include "engine/math/mathf.h"
+#include "engine/math/matrix4x4.h"
+#include "engine/math/quaternion.h"
+#include "engine/math/rect.h"
+#include "engine/math/vector2.h"
+#include "engine/math/vector3.h"
