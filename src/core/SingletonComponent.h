@@ -21,9 +21,15 @@ inline std::string FullTypeName(const std::type_info& type) {
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> demangled(
       abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-  std::string name = (status == 0 && demangled) ? demangled.get() : type.name();
-  for (std::size_t at = name.find("::"); at != std::string::npos; at = name.find("::", at + 1)) {
-    name.replace(at, 2, ".");
+  const std::string full = (status == 0 && demangled) ? demangled.get() : type.name();
+  std::string name;
+  for (std::size_t i = 0; i < full.size(); ++i) {
+    if (full[i] == ':' && i + 1 < full.size() && full[i + 1] == ':') {
+      name.push_back('.');
+      ++i;
+    } else {
+      name.push_back(full[i]);
+    }
   }
   return name;
 }

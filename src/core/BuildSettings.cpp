@@ -1,0 +1,86 @@
+#include "core/BuildSettings.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "core/BuildSettingsDefaults.h"
+#include "log/Logger.h"
+
+namespace {
+
+nlohmann::json& Current() {
+  static nlohmann::json settings = nlohmann::json::parse(build_settings_defaults::kJson);
+  return settings;
+}
+
+std::string StringMember(const nlohmann::json& object, std::string_view key) {
+  const auto found = object.find(key);
+  if (found == object.end() || !found->is_string()) return "";
+  return found->get<std::string>();
+}
+
+// Every value must be a string or a boolean, except "ThirdParty", an object
+// of strings.
+bool HasSettingsShape(const nlohmann::json& settings, std::string& why) {
+  if (!settings.is_object()) {
+    why = "not a JSON object";
+    return false;
+  }
+  for (const auto& [key, value] : settings.items()) {
+    if (key == "ThirdParty") {
+      if (!value.is_object()) {
+        why = "\"ThirdParty\" is not an object";
+        return false;
+      }
+      for (const auto& [id, text] : value.items()) {
+        if (!text.is_string()) {
+          why = "\"ThirdParty." + id + "\" is not a string";
+          return false;
+        }
+      }
+    } else if (!value.is_string() && !value.is_boolean()) {
+      why = "\"" + key + "\" is not a string or a boolean";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string BuildSettings::Get(std::string_view key) { return StringMember(Current(), key); }
+
+bool BuildSettings::Flag(std::string_view key, bool fallback) {
+  const auto found = Current().find(key);
+  if (found == Current().end() || !found->is_boolean()) return fallback;
+  return found->get<bool>();
+}
+
+std::string BuildSettings::ThirdParty(std::string_view key) {
+  const auto found = Current().find("ThirdParty");
+  if (found == Current().end() || !found->is_object()) return "";
+  return StringMember(*found, key);
+}
+
+bool BuildSettings::LoadOverride(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    Logger::Error("BuildSettings: cannot read " + file.string());
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  const nlohmann::json settings = nlohmann::json::parse(text.str(), nullptr, false);
+  std::string why;
+  if (settings.is_discarded()) why = "not valid JSON";
+  if (!why.empty() || !HasSettingsShape(settings, why)) {
+    Logger::Error("BuildSettings: " + file.string() + ": " + why);
+    return false;
+  }
+  Current().merge_patch(settings);
+  return true;
+}
+
+void BuildSettings::ResetToDefaults() { Current() = nlohmann::json::parse(build_settings_defaults::kJson); }

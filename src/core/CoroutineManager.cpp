@@ -1,0 +1,13 @@
+#include "core/CoroutineManager.h"
+
+namespace Marlo {
+
+kelvo::RoutineHandle CoroutineManager::AddCoroutine(kelvo::Routine routine) {
+  return Instance()->StartCoroutine(std::move(routine));
+}
+
+void CoroutineManager::StopAllCoroutine() {
+  if (IsValid()) Instance()->StopAllCoroutines();
+}
+
+}  // namespace Marlo

@@ -1,0 +1,72 @@
+#include "core/RoderConst.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/AppData.h"
+#include "core/BuildSettings.h"
+#include "engine/prefs/prefs.h"
+#include "ui/MultiLanguageUtil.h"
+
+namespace {
+
+bool firstUseDone = false;
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+bool IsOneOf(const std::string& value, std::initializer_list<const char*> choices) {
+  return std::any_of(choices.begin(), choices.end(), [&](const char* choice) { return value == choice; });
+}
+
+std::string ComputeServerCode() {
+  const LocalChannelData* channel = AppData::ChannelData();
+  const std::string channelId = channel ? channel->ChannelID : "";
+  return RoderConst::ChooseServerCode(channelId, kelvo::Prefs::GetString(RoderConst::ServerCodeKey),
+                                      Lower(MultiLanguageUtil::GetSystemLanguageShort()));
+}
+
+// On the class's first use the choice is stored, so later runs keep it even
+// when the phone's language changes (the fixed channels still win).
+void EnsureFirstUse() {
+  if (firstUseDone) return;
+  firstUseDone = true;
+  kelvo::Prefs::SetString(RoderConst::ServerCodeKey, ComputeServerCode() == "es" ? "es" : "pt");
+}
+
+}  // namespace
+
+std::string RoderConst::HotUpdateURLHost() {
+  EnsureFirstUse();
+  return BuildSettings::Get("HotUpdateURLHost");
+}
+
+std::string RoderConst::CDNHotUpdateURL() {
+  EnsureFirstUse();
+  return BuildSettings::Get("CDNHotUpdateURL");
+}
+
+std::string RoderConst::GetServerCode() {
+  EnsureFirstUse();
+  return ComputeServerCode();
+}
+
+std::string RoderConst::ChooseServerCode(const std::string& channelId, const std::string& storedCode,
+                                         const std::string& phoneLanguage) {
+  if (channelId == "2001") return "pt";
+  if (channelId == "2003" || channelId == "1003") return "es";
+  if (!storedCode.empty()) return storedCode;
+  const std::string language = Lower(phoneLanguage);
+  if (IsOneOf(channelId, {"2004", "1004", "2006", "2101", "2005", "1005"})) return language == "pt" ? "pt" : "es";
+  return language == "es" ? "es" : "pt";
+}
+
+bool RoderConst::IsSupportASTC() {
+  EnsureFirstUse();
+  return false;
+}
+
+void RoderConst::ResetFirstUse() { firstUseDone = false; }

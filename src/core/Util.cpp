@@ -1,0 +1,146 @@
+#include "core/Util.h"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+#include "core/AppConst.h"
+#include "core/ScriptCall.h"
+#include "core/VarorAdiviz.h"
+#include "engine/app/application.h"
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
+#include "engine/core/transform.h"
+#include "engine/log/log.h"
+
+namespace LuaFramework {
+
+namespace {
+
+std::string Root(const std::filesystem::path& root) { return root.generic_string(); }
+
+std::string FrameworkFolder() {
+  std::string name = AppConst::AppName;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+std::string Hex(const unsigned char* bytes, unsigned length) {
+  static const char* digits = "0123456789abcdef";
+  std::string text;
+  text.reserve(length * 2);
+  for (unsigned i = 0; i < length; ++i) {
+    text.push_back(digits[bytes[i] >> 4]);
+    text.push_back(digits[bytes[i] & 0x0f]);
+  }
+  return text;
+}
+
+using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+
+DigestContext NewMd5Context() {
+  DigestContext context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
+    throw std::runtime_error("cannot start an MD5 digest");
+  }
+  return context;
+}
+
+std::string FinishHex(EVP_MD_CTX* context) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned length = 0;
+  if (EVP_DigestFinal_ex(context, digest, &length) != 1) throw std::runtime_error("cannot finish an MD5 digest");
+  return Hex(digest, length);
+}
+
+}  // namespace
+
+std::string Util::DataPath() {
+#ifdef _WIN32
+  return "C:/ProgramData/Vantor/";
+#else
+  return Root(kelvo::Application::persistentDataPath()) + "/" + FrameworkFolder() + "/";
+#endif
+}
+
+std::string Util::LuaDirectory() { return DataPath() + "lua/"; }
+std::string Util::BundleDirectory() { return DataPath() + "AssetBundle/"; }
+std::string Util::LanguageDirectory() { return DataPath() + "CSLanguage/"; }
+
+std::string Util::TempCachePath() {
+  return Root(kelvo::Application::temporaryCachePath()) + "/" + FrameworkFolder() + "/";
+}
+
+std::string Util::CacheFilePath() {
+  static const std::string path = TempCachePath() + "CacheFile/";
+  return path;
+}
+
+std::string Util::AppPackagePath(const std::string& fileName) {
+  return Root(kelvo::Application::persistentDataPath()) + "/apk/" + fileName;
+}
+
+std::string Util::AppContentPath(bool isRoot) {
+  const std::string packaged = Root(kelvo::Application::streamingAssetsPath()) + "/";
+  return isRoot ? packaged : packaged + VantorAppUtil::osDir() + "/";
+}
+
+std::string Util::StreamingBundleDirectory() { return AppContentPath(false) + "zip/ab/"; }
+std::string Util::PackagedLanguageDirectory() { return AppContentPath(true) + "CSLanguage/"; }
+
+std::string Util::GetBundleLocalPathByName(const std::string& name) {
+  return BundleDirectory() + name + ".assetbundle";
+}
+std::string Util::GetKelvoBundleLocalPath(const std::string& name) { return BundleDirectory() + name; }
+std::string Util::GetKelvoBundleStreamingPath(const std::string& name) { return StreamingBundleDirectory() + name; }
+
+std::string Util::md5(const std::string& source) {
+  DigestContext context = NewMd5Context();
+  EVP_DigestUpdate(context.get(), source.data(), source.size());
+  std::string hex = FinishHex(context.get());
+  if (hex.size() < 32) hex.insert(0, 32 - hex.size(), '0');
+  return hex;
+}
+
+std::string Util::md5file(const std::string& file) {
+  try {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + file);
+    DigestContext context = NewMd5Context();
+    char buffer[64 * 1024];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+      EVP_DigestUpdate(context.get(), buffer, static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) throw std::runtime_error("read error in " + file);
+    return FinishHex(context.get());
+  } catch (const std::exception& error) {
+    throw std::runtime_error(std::string("md5file() fail, error:") + error.what());
+  }
+}
+
+void Util::ClearChild(kelvo::Transform* go) {
+  if (!go) return;
+  for (int i = static_cast<int>(go->childCount()) - 1; i >= 0; --i) {
+    kelvo::Object::Destroy(go->GetChild(i)->gameObject());
+  }
+}
+
+void Util::ClearMemory() {
+  // Native memory is freed as it is released; what remains are the engine's
+  // unreferenced assets (freed with the asset loader) and the script heap.
+  kelvo::Log::Info("Resources.UnloadUnusedAssets()");
+  VarorAdiviz* root = VarorAdiviz::Instance();
+  if (!root) return;
+  if (auto* scripts = root->FindModule<Marlo::IScriptModule>("LuaModule")) scripts->LuaGC();
+}
+
+std::string Util::HotUpdateInfoUrl() {
+  kelvo::Log::Info("Util.HotUpdateInfoUrl");
+  return "";
+}
+
+}  // namespace LuaFramework

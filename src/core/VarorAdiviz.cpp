@@ -1,0 +1,376 @@
+#include "core/VarorAdiviz.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "boot/Localizable.h"
+#include "boot/LocalHotfix.h"
+#include "boot/TipsManager.h"
+#include "core/AppConst.h"
+#include "core/CoroutineManager.h"
+#include "core/FloatText.h"
+#include "core/ScriptCall.h"
+#include "core/ThirdPartyConst.h"
+#include "engine/app/application.h"
+#include "engine/bundle/caching.h"
+#include "engine/core/game_object.h"
+#include "engine/log/log.h"
+#include "engine/prefs/prefs.h"
+#include "engine/time/time.h"
+#include "engine/web/web_request.h"
+#include "log/ADLocalLog.h"
+#include "log/GameLogUtil.h"
+#include "log/Logger.h"
+#include "net/tcp/TcpClient.h"
+#include "res/ResourceManager.h"
+#include "sdk/CrashReporter.h"
+#include "sdk/FBToolKit.h"
+#include "sdk/NativeToolkit.h"
+#include "sdk/ServiceToolKits.h"
+#include "ui/IMO.h"
+#include "ui/LogManager.h"
+
+namespace {
+
+constexpr int kBackgroundEvent = 60004;
+constexpr int kForegroundEvent = 60003;
+constexpr const char* kOnSocket = "LuaAPI.Tcp.OnSocket";
+
+const char* TrueFalse(bool value) { return value ? "True" : "False"; }
+
+bool DeveloperLogging() { return LuaFramework::AppConst::DebugMode || LocalHotfix::isLocalHotfix; }
+
+void CreationStep(const std::string& text) { Logger::Log("VarorAdiviz creation: " + text); }
+
+// Retries the Android 8 crash fix once a second until it reports success.
+kelvo::Routine FixAndroidOCrashRoutine() {
+  while (true) {
+    bool fixed = false;
+    try {
+      fixed = NativeToolkit::FixAndroidOCrash();
+    } catch (const std::exception& error) {
+      Logger::Log(std::string("FixAndroidOCrash Error ! ") + error.what());
+      co_return;
+    }
+    if (fixed) {
+      Logger::Log("FixAndroidOCrash Suceecss");
+      co_return;
+    }
+    co_await kelvo::WaitForSeconds(1);
+  }
+}
+
+}  // namespace
+
+const char* DecompressReturnCodeName(DecompressReturnCode code) {
+  switch (code) {
+    case DecompressReturnCode::OK: return "OK";
+    case DecompressReturnCode::SpaceNotEnough: return "SpaceNotEnough";
+    case DecompressReturnCode::FileError: return "FileError";
+  }
+  return "Unknown";
+}
+
+VarorAdiviz::VarorAdiviz() = default;
+VarorAdiviz::~VarorAdiviz() = default;
+
+// ---- creation, frame, destruction ------------------------------------------
+
+void VarorAdiviz::Awake() {
+  instance = kelvo::Handle<VarorAdiviz>(this);
+  CreationStep("1 Instance set");
+  mIsPause = false;
+  CreationStep("2 mIsPause = False");
+  ApplyRunSettings();
+  StartServices();
+  BuildStateMachine();
+  StartAndroidOCrashFix();
+}
+
+void VarorAdiviz::ApplyRunSettings() {
+  const bool developer = DeveloperLogging();
+  CreationStep(std::string("3 engine log output ") + (developer ? "on" : "off"));
+  kelvo::Log::SetEnabled(developer);
+  kelvo::Time::setTargetFrameRate(LuaFramework::AppConst::GameFrameRate);
+  kelvo::Time::setNeverSleep(true);
+  CreationStep("4 target frame rate 30, screen never sleeps");
+}
+
+void VarorAdiviz::StartServices() {
+  const bool developer = DeveloperLogging();
+  CreationStep("5.1 local log recorder");
+  gameObject()->AddComponent<ADLocalLog>();
+  CreationStep("5.2 social SDK");
+  FBToolKit::FacebookInit();
+  CreationStep("5.3 push notifications");
+  OnesignalUtil::Init();
+  CreationStep("5.4 crash reporter");
+  CrashReporter::Init(ThirdPartyConst::CrashReporterAppId(), developer);
+  CrashReporter::EnableExceptionCapture();
+  if (developer) {
+    CreationStep("5.5 log window");
+    kelvo::GameObject* window = kelvo::GameObject::Create("LogManager");
+    logM = kelvo::Handle<LogManager>(window->AddComponent<LogManager>());
+  } else {
+    CreationStep("5.5 log window skipped (not a developer build)");
+  }
+  CreationStep("5.6 app analytics");
+  FirebaseUtils::Instance();
+  CreationStep("5.7 second analytics service");
+  TalkingDataToolKit::Init("");
+  CreationStep("5.8 attribution service");
+  AppsFlyerToolKit::Init();
+  CreationStep("5.9 third analytics service");
+  UmengToolKit::Init();
+  const std::string analyticsKey = ThirdPartyConst::ProductAnalyticsApiKey();
+  if (!analyticsKey.empty()) {
+    CreationStep("5.10 product analytics");
+    ProductAnalytics::SetLogging(true);
+    ProductAnalytics::Init(analyticsKey);
+  } else {
+    CreationStep("5.10 product analytics skipped (no API key)");
+  }
+  CreationStep("5.11 second attribution service");
+  AdjustToolKit::Init();
+}
+
+void VarorAdiviz::BuildStateMachine() {
+  // The startup, update and run states join the machine as they are built:
+  // AddState(AppStartupState, true), AddState(AppUpdateState, false),
+  // AddState(AppRunState, false). Until then the machine has no state and
+  // its ticks do nothing.
+  CreationStep("6 state machine built with " + std::to_string(FSM.StateMap().size()) + " states");
+}
+
+void VarorAdiviz::StartAndroidOCrashFix() {
+  const int requested = kelvo::Prefs::GetInt("fixAndroidO", 0);
+  const int apiLevel = NativeToolkit::GetAPILevel();
+  if (requested >= 1 && apiLevel >= 26) {
+    CreationStep("7 Android 8 crash fix started");
+    Marlo::CoroutineManager::AddCoroutine(FixAndroidOCrashRoutine());
+  } else {
+    CreationStep("7 Android 8 crash fix not needed (OS API level " + std::to_string(apiLevel) + ")");
+  }
+}
+
+void VarorAdiviz::Update() {
+  FSM.Update(kelvo::Time::deltaTime(), kelvo::Time::unscaledDeltaTime());
+  Marlo::ResourceManager::Update();
+}
+
+void VarorAdiviz::OnDestroy() {
+  Logger::Log("------OnDestroy------");
+  // A module that fails to release must not keep the state machine, the TCP
+  // connection or the log file open.
+  try {
+    RemoveAllModules();
+  } catch (const std::exception& error) {
+    Logger::Error(std::string("VarorAdiviz.OnDestroy: a module failed to release: ") + error.what());
+  }
+  FSM.Release();
+  Marlo::TCP::TcpClient::getInstance()->disConnect();
+  IMO::OnRelease();
+  GameLogUtil::CloseLogFile();
+  if (instance.get() == this) instance.reset();
+}
+
+// ---- pause and resume ---------------------------------------------------------
+
+void VarorAdiviz::OnApplicationPause(bool isPause) {
+  Logger::Warning(std::string("ApplicationStateChange:") + TrueFalse(isPause) + TrueFalse(isPause != mIsPause));
+  if (isPause != mIsPause) {
+    mIsPause = isPause;
+    const float now = kelvo::Time::realtimeSinceStartup();
+    if (isPause) {
+      mPauseTime = now;
+      Logger::Log("暂停" + FloatText(now));
+      SendSocketEventToScripts(kBackgroundEvent, mPauseTime);
+    } else {
+      Logger::Log("运行" + FloatText(now));
+      const float away = kelvo::Time::realtimeSinceStartup() - mPauseTime;
+      if (mPauseTime > 0 && away > 0) SendSocketEventToScripts(kForegroundEvent, away);
+    }
+  }
+  if (!isPause) FBToolKit::FacebookActivateApp();
+}
+
+void VarorAdiviz::SendSocketEventToScripts(int code, float seconds) {
+  auto* scripts = FindModule<Marlo::IScriptModule>("LuaModule");
+  if (!scripts) return;
+  scripts->CallFunction(kOnSocket, {static_cast<long long>(code), 0LL, FloatText(seconds)});
+}
+
+// ---- module registry -----------------------------------------------------------
+
+bool VarorAdiviz::AddModule(std::unique_ptr<Marlo::IGameModule> module) {
+  if (!module) return false;
+  const std::string name = module->Name();
+  if (HasModule(name)) {
+    Logger::Error("VarorAdiviz.AddModule Failed ," + name + " always added");
+    return false;
+  }
+  modules.emplace_back(name, std::move(module));
+  return true;
+}
+
+void VarorAdiviz::RemoveModule(const std::string& name) {
+  const auto found = std::find_if(modules.begin(), modules.end(), [&](const auto& entry) { return entry.first == name; });
+  if (found == modules.end()) return;
+  found->second->OnRelease();
+  modules.erase(found);
+}
+
+void VarorAdiviz::RemoveAllModules() {
+  // An exception from a release leaves the registry as it is.
+  for (const auto& entry : modules) entry.second->OnRelease();
+  modules.clear();
+}
+
+Marlo::IGameModule* VarorAdiviz::FindModule(const std::string& name) const {
+  for (const auto& entry : modules) {
+    if (entry.first == name) return entry.second.get();
+  }
+  return nullptr;
+}
+
+bool VarorAdiviz::HasModule(const std::string& name) const { return FindModule(name) != nullptr; }
+
+int VarorAdiviz::ModuleCount() const { return static_cast<int>(modules.size()); }
+
+// ---- progress --------------------------------------------------------------------
+
+void VarorAdiviz::UpdateProgress(const std::string& info, float progress) {
+  UpdateProgress(info, progress, false, "", "");
+}
+
+void VarorAdiviz::UpdateProgress(const std::string& info, float progress, bool isDownload, const std::string& sizeStr,
+                                 const std::string& speedStr) {
+  lastInfo = info;
+  if (!updateProgress.empty()) updateProgress(info, progress, isDownload, sizeStr, speedStr);
+}
+
+void VarorAdiviz::UpdateProgress(float progress, bool isDownload, const std::string& sizeStr,
+                                 const std::string& speedStr) {
+  const std::string info = lastInfo;
+  UpdateProgress(info, progress, isDownload, sizeStr, speedStr);
+}
+
+std::string VarorAdiviz::TransformNetSpeedStr(float distance, float time) {
+  // Single precision on purpose: 4.6 MB in 2 s reads "2.3MB/s".
+  const float speed = distance / time;
+  if (!(time > 0.0f) || !std::isfinite(speed)) return "0B/s";
+  if (speed > 1.0f) {
+    const float tenths = static_cast<float>(static_cast<int>(speed * 10.0f));
+    return FloatText(tenths / 10.0f) + "MB/s";
+  }
+  if (speed > 0.001f) return std::to_string(static_cast<int>(speed * 1024.0f)) + "KB/s";
+  return std::to_string(static_cast<int>(speed * 1024.0f * 1024.0f)) + "B/s";
+}
+
+void VarorAdiviz::UpdateDownloadProgress(float totalProgress, float totalSize, const std::string& netSpeed) {
+  const std::string sizeStr = FixedText(totalSize * totalProgress, 2) + "MB/" + FixedText(totalSize, 2) + "MB";
+  UpdateProgress(Localizable::GetGameStateStr(Marlo::AppUpdate), totalProgress, true, sizeStr, netSpeed);
+}
+
+// ---- single-file download ----------------------------------------------------------
+
+void VarorAdiviz::StartReLoadResAgain(const std::string& url, const ResArgs& args, const FinishEvent& finishEvent,
+                                      const ErrorEvent& errorEvent, float curSize, float totalSize, bool isRetry) {
+  Marlo::CoroutineManager::AddCoroutine(ReLoadRes(url, args, finishEvent, errorEvent, curSize, totalSize, isRetry));
+}
+
+void VarorAdiviz::CountDownloadedPart(float delta, float totalSize) {
+  curTotalSize = std::min(curTotalSize + delta, totalSize);
+  hasLoadSize += delta;
+  passTime += kelvo::Time::deltaTime();
+  if (passTime > 0.5f) {
+    passTime -= 0.5f;
+    curNetSpeed = TransformNetSpeedStr(hasLoadSize, 0.5f);
+    hasLoadSize = 0;
+  }
+}
+
+kelvo::Routine VarorAdiviz::ReLoadRes(std::string url, ResArgs args, FinishEvent finishEvent, ErrorEvent errorEvent,
+                                      float curSize, float totalSize, bool isRetry) {
+  // The routine may outlive the root object (retries run on CoroutineManager):
+  // after every wait it goes on only while the root object lives.
+  const kelvo::Handle<VarorAdiviz> self(this);
+  Logger::Log("ReloadRes = " + url);
+  kelvo::Caching::ClearCache();
+
+  const auto retryWith = [=](bool retry) {
+    return [=] {
+      if (VarorAdiviz* root = self.get()) root->StartReLoadResAgain(url, args, finishEvent, errorEvent, curSize, totalSize, retry);
+    };
+  };
+
+  if (kelvo::Application::internetReachability() == kelvo::NetworkReachability::NotReachable) {
+    TipsManager::Instance()->Push("DownLoadRes", Localizable::NetWorkError(), retryWith(false), &QuitApplication,
+                                  Localizable::Retry(), "");
+    co_return;
+  }
+  if (isRetry) curTotalSize = std::max(0.0f, curTotalSize - curSize);
+
+  const std::shared_ptr<kelvo::WebRequest> request = kelvo::WebRequest::Get(url);
+  request->Send();
+  float lastLoaded = 0;
+  float lastProgress = 0;
+  while (true) {
+    if (totalSize != -1) {
+      const float fraction = request->downloadProgress();
+      const float delta = curSize * fraction - lastLoaded;
+      lastLoaded = curSize * fraction;
+      CountDownloadedPart(delta, totalSize);
+      lastProgress = totalSize > 0 ? curTotalSize / totalSize : fraction;
+      UpdateDownloadProgress(lastProgress, totalSize, curNetSpeed);
+    }
+    if (request->isDone()) break;
+    co_await kelvo::NextFrame();
+    if (!self.alive()) {
+      request->Abort();
+      co_return;
+    }
+  }
+  if (totalSize != -1 && 1 - lastProgress < 0.02f) UpdateDownloadProgress(1, totalSize, "");
+
+  if (request->errorKind() == kelvo::WebErrorKind::None) {
+    if (finishEvent) finishEvent(*request, args);
+    co_return;
+  }
+  const std::string failure = "ReLoadRes. Download Error. url = " + url + " ,error = " + request->error() + " ";
+  Logger::Log(failure);
+  CrashReporter::ReportException("下载资源出错", failure, "VarorAdiviz.ReLoadRes()");
+  if (errorEvent) {
+    errorEvent();
+    co_return;
+  }
+  TipsManager::Instance()->Push("loadError", Localizable::UpgradeError(), retryWith(true), &QuitApplication,
+                                Localizable::Retry(), "");
+}
+
+// ---- fatal errors ---------------------------------------------------------------------
+
+void VarorAdiviz::DecompressErrorHandler(DecompressReturnCode code, const std::string& attachInfo) {
+  Logger::Warning(std::string("DecompressErrorHandler::") + DecompressReturnCodeName(code) + ">>" + attachInfo);
+  switch (code) {
+    case DecompressReturnCode::FileError:
+      AbortErrorHandler(std::string(Localizable::DecompressFileError()) + "(" + attachInfo + ")");
+      break;
+    case DecompressReturnCode::SpaceNotEnough:
+      AbortErrorHandler(Localizable::SpaceNoEnough());
+      break;
+    case DecompressReturnCode::OK:
+      break;
+  }
+}
+
+void VarorAdiviz::AbortErrorHandler(const std::string& tipsStr) {
+  TipsManager::Instance()->Push("AError", tipsStr, &QuitApplication, &QuitApplication, "", "");
+  Marlo::CoroutineManager::StopAllCoroutine();
+}
+
+void VarorAdiviz::QuitApplication() {
+  Logger::Log("VarorAdiviz.QuitApplication");
+  kelvo::Application::Quit();
+}

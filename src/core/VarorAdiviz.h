@@ -1,0 +1,110 @@
+#pragma once
+// The root object of the app, one per main scene "Game". It brings the
+// process into its run settings, starts the outside services, builds and
+// ticks the application state machine, keeps the game-module registry,
+// forwards pause and resume to the scripts, passes boot progress on,
+// downloads single files for the hot update and owns the fatal dialog.
+
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/IGameModule.h"
+#include "core/VantorDelegates.h"
+#include "core/VantorFSM.h"
+#include "engine/core/component.h"
+#include "engine/routine/routine.h"
+
+namespace kelvo {
+class WebRequest;
+}
+class LogManager;
+
+// The result of every unpacking.
+enum class DecompressReturnCode : int { OK = 0, SpaceNotEnough = 1, FileError = 2 };
+const char* DecompressReturnCodeName(DecompressReturnCode code);  // "OK", "SpaceNotEnough", "FileError"
+
+class VarorAdiviz : public kelvo::Behaviour, public Marlo::IGameModuleManager {
+ public:
+  using ResArgs = std::map<std::string, std::any>;
+  using FinishEvent = std::function<void(kelvo::WebRequest& request, const ResArgs& args)>;
+  using ErrorEvent = std::function<void()>;
+
+  VarorAdiviz();
+  ~VarorAdiviz() override;
+
+  // The live root object, or null.
+  static VarorAdiviz* Instance() { return instance.get(); }
+
+  // Module registry (insertion order is kept).
+  bool AddModule(std::unique_ptr<Marlo::IGameModule> module) override;
+  void RemoveModule(const std::string& name) override;
+  void RemoveAllModules() override;
+  Marlo::IGameModule* FindModule(const std::string& name) const override;
+  bool HasModule(const std::string& name) const override;
+  int ModuleCount() const override;
+  // The module of that name if it is a T, otherwise null.
+  template <class T>
+  T* FindModule(const std::string& name) const {
+    return dynamic_cast<T*>(FindModule(name));
+  }
+
+  // Forwards to the state machine; the states call it with GameStateType numbers.
+  bool ChangeState(std::uint32_t state) { return FSM.ChangeState(state); }
+
+  // Progress of the boot; listeners are called only when there are any.
+  static void UpdateProgress(const std::string& info, float progress);
+  static void UpdateProgress(const std::string& info, float progress, bool isDownload, const std::string& sizeStr,
+                             const std::string& speedStr);
+  static void UpdateProgress(float progress, bool isDownload, const std::string& sizeStr,
+                             const std::string& speedStr);
+  // Speed text of `distance` megabytes in `time` seconds.
+  static std::string TransformNetSpeedStr(float distance, float time);
+  void UpdateDownloadProgress(float totalProgress, float totalSize, const std::string& netSpeed);
+
+  // Downloads one file, reporting progress against `totalSize` megabytes of
+  // the whole batch (-1: no reports). Retries through a dialog on failure
+  // unless `errorEvent` is given.
+  kelvo::Routine ReLoadRes(std::string url, ResArgs args, FinishEvent finishEvent, ErrorEvent errorEvent,
+                           float curSize, float totalSize, bool isRetry);
+
+  static void DecompressErrorHandler(DecompressReturnCode code, const std::string& attachInfo);
+  // The fatal dialog: both buttons quit; every hosted boot routine stops.
+  static void AbortErrorHandler(const std::string& tipsStr);
+  static void QuitApplication();
+
+  static inline VantorDelegates::UpdateProgressDelegate updateProgress;
+  static inline std::string lastInfo;
+
+  Marlo::VantorFSMStateMachine FSM;
+  kelvo::Handle<LogManager> logM;
+  bool mIsPause = true;
+  float mPauseTime = -1;
+  float curTotalSize = 0;
+  float passTime = 0;
+  float hasLoadSize = 0;
+  std::string curNetSpeed;
+
+ protected:
+  void Awake() override;
+  void Update() override;
+  void OnApplicationPause(bool isPause) override;
+  void OnDestroy() override;
+
+ private:
+  void ApplyRunSettings();
+  void StartServices();
+  void BuildStateMachine();
+  void StartAndroidOCrashFix();
+  void SendSocketEventToScripts(int code, float seconds);
+  void StartReLoadResAgain(const std::string& url, const ResArgs& args, const FinishEvent& finishEvent,
+                           const ErrorEvent& errorEvent, float curSize, float totalSize, bool isRetry);
+  void CountDownloadedPart(float delta, float totalSize);
+
+  static inline kelvo::Handle<VarorAdiviz> instance;
+  std::vector<std::pair<std::string, std::unique_ptr<Marlo::IGameModule>>> modules;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// The native toolkit bridge. Its operations forward to the Android host and do
+// nothing on other platforms; only what the root object calls is declared.
+
+#include "engine/log/log.h"
+
+class NativeToolkit {
+ public:
+  // The host's OS API level; 0 on desktop (no Android host).
+  static int GetAPILevel() { return 0; }
+  // The Android 8 crash fix; false on desktop (no Android host).
+  static bool FixAndroidOCrash() {
+    kelvo::Log::Info("NativeToolkit.FixAndroidOCrash()");
+    return false;
+  }
+};
