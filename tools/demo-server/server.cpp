@@ -129,7 +129,12 @@ void Server::Run(const volatile std::sig_atomic_t& stopRequested) {
     }
     // Replies and pushes may have gone to any connection: write what is due.
     for (auto& [id, connection] : connections_) {
-      if (!connection->closed && connection->Pending() > 0) Flush(*connection);
+      if (connection->closed) continue;
+      if (connection->Pending() > 0) {
+        Flush(*connection);
+      } else if (connection->closeWhenFlushed) {
+        Close(*connection, "all replies written");
+      }
     }
     RemoveClosed();
     if (watched[0].revents & POLLIN) AcceptClients();
