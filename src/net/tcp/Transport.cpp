@@ -66,6 +66,7 @@ struct Connection {
   std::atomic<bool> connecting{true};
   std::atomic<bool> connected{false};
   std::atomic<bool> sendInterrupted{false};
+  std::atomic<std::uint64_t> batchesWritten{0};
   SocketHandle socket;
 
   void InterruptSendThread() {
@@ -184,9 +185,9 @@ void SendLoop(int connectionId, std::shared_ptr<Connection> connection, int fd) 
   try {
     while (connection->connected.load() && !connection->sendInterrupted.load()) {
       connection->sendPending.Reset();
-      if (connection->sendQueue.TryDequeueAll(batch) &&
-          !SendMessagesBlocking(fd, batch, payload, connection->sendTimeout)) {
-        break;
+      if (connection->sendQueue.TryDequeueAll(batch)) {
+        connection->batchesWritten.fetch_add(1);
+        if (!SendMessagesBlocking(fd, batch, payload, connection->sendTimeout)) break;
       }
       // An interrupt that came before the reset above left the event unset.
       if (connection->sendInterrupted.load()) break;
@@ -333,5 +334,7 @@ bool Client::Send(Bytes data) {
 bool Client::Connected() const { return connection_ && connection_->connected.load(); }
 
 bool Client::Connecting() const { return connection_ && connection_->connecting.load(); }
+
+std::uint64_t Client::BatchesWritten() const { return connection_ ? connection_->batchesWritten.load() : 0; }
 
 }  // namespace Marlo::TCP

@@ -68,6 +68,9 @@ class Client : public Common {
 
   bool Connected() const;
   bool Connecting() const;
+  // Batches the send thread has taken from the queue on the current
+  // connection, each written with one write; for diagnostics and tests.
+  std::uint64_t BatchesWritten() const;
 
  private:
   std::shared_ptr<Connection> connection_;

@@ -1,0 +1,341 @@
+#include "net/tcp/TcpClient.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/log/log.h"
+#include "log/Logger.h"
+#include "loopback_peer.h"
+#include "support/log_capture.h"
+
+namespace Marlo::TCP {
+namespace {
+
+using namespace std::chrono_literals;
+using tcp_test::LengthField;
+using tcp_test::LoopbackPeer;
+using tcp_test::MakeFrame;
+using testing_support::LogCapture;
+
+// One frame as the peer received it.
+struct ServerFrame {
+  std::uint16_t cmd = 0;
+  std::int32_t index = 0;
+  std::int16_t mark = 0;
+  std::int16_t err = 0;
+  Bytes body;
+};
+
+std::uint64_t LittleEndian(const Bytes& bytes, std::size_t at, int width) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < width; ++i) value |= static_cast<std::uint64_t>(bytes[at + i]) << (8 * i);
+  return value;
+}
+
+bool ReadServerFrame(LoopbackPeer& peer, ServerFrame& frame) {
+  Bytes field;
+  if (!peer.ReadExactly(4, field)) return false;
+  const auto length = static_cast<std::size_t>(LittleEndian(field, 0, 4));
+  Bytes rest;
+  if (length < 10 || !peer.ReadExactly(length, rest)) return false;
+  frame.cmd = static_cast<std::uint16_t>(LittleEndian(rest, 0, 2));
+  frame.index = static_cast<std::int32_t>(LittleEndian(rest, 2, 4));
+  frame.mark = static_cast<std::int16_t>(LittleEndian(rest, 6, 2));
+  frame.err = static_cast<std::int16_t>(LittleEndian(rest, 8, 2));
+  frame.body.assign(rest.begin() + 10, rest.end());
+  return true;
+}
+
+// The game server's side of the body encryption.
+Bytes Decrypt(const Bytes& cipherText, const std::string& key) {
+  const EVP_CIPHER* cipher = key.size() == 16 ? EVP_aes_128_ecb() : key.size() == 24 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
+  EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+  Bytes plain(cipherText.size() + 16);
+  int written = 0;
+  int tail = 0;
+  const bool ok =
+      EVP_DecryptInit_ex(context, cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()), nullptr) == 1 &&
+      EVP_DecryptUpdate(context, plain.data(), &written, cipherText.data(), static_cast<int>(cipherText.size())) == 1 &&
+      EVP_DecryptFinal_ex(context, plain.data() + written, &tail) == 1;
+  EVP_CIPHER_CTX_free(context);
+  if (!ok) return {};
+  plain.resize(static_cast<std::size_t>(written + tail));
+  return plain;
+}
+
+class TcpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kelvo::Log::SetConsoleOutput(false);
+    ResetFacade();
+  }
+  void TearDown() override {
+    ResetFacade();
+    kelvo::Log::SetConsoleOutput(true);
+  }
+  static void ResetFacade() {
+    TcpClient* tcp = TcpClient::getInstance();
+    tcp->disConnect();
+    tcp->SendTcpHanler.Clear();
+    tcp->ReceiveTcpHanler.Clear();
+    tcp->TcpErrorHandler.Clear();
+    tcp->TcpConnectHandler.Clear();
+    TcpClient::SetEncrypt(false, "");
+  }
+
+  // Ticks the pump until `done` holds; false on time-out.
+  bool TickUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+    return tcp_test::PumpUntil(done, [this] { tcp->TickClient(); }, timeout);
+  }
+
+  // Connects to the peer and ticks until the connected listener ran.
+  void ConnectAndWait(LoopbackPeer& peer) {
+    ASSERT_TRUE(peer.listening());
+    bool connected = false;
+    const auto token = tcp->TcpConnectHandler.Add([&](const std::string&) { connected = true; });
+    tcp->connectWithIP(peer.host(), peer.port());
+    ASSERT_TRUE(peer.WaitAccepted());
+    ASSERT_TRUE(TickUntil([&] { return connected; }));
+    tcp->TcpConnectHandler.Remove(token);
+    ASSERT_TRUE(tcp->isConnected());
+  }
+
+  TcpClient* tcp = TcpClient::getInstance();
+  LogCapture log;
+};
+
+TEST_F(TcpClientTest, NotConnectedBeforeAnyConnectAndTickDoesNothing) {
+  EXPECT_FALSE(tcp->isConnected());
+  TcpClient::send(5);
+  tcp->TickClient();
+  EXPECT_EQ(tcp->sendQueue.size(), 1u);  // waits; nothing to hand it to
+}
+
+TEST_F(TcpClientTest, PacketsQueuedBeforeTheConnectionIsUpLeaveInQueueOrder) {
+  LoopbackPeer peer;
+  std::vector<std::string> events;
+  tcp->TcpConnectHandler.Add([&](const std::string& err) { events.push_back("connected:" + err); });
+  tcp->SendTcpHanler.Add([&](const std::shared_ptr<OutputPacket>& p) {
+    events.push_back("sent:" + std::to_string(p->CommandID()));
+  });
+  tcp->connectWithIP(peer.host(), peer.port());
+  TcpClient::sendPbf(101, Bytes{'a'});
+  TcpClient::sendPbf(102, std::string_view("bb"));
+  TcpClient::send(103);
+  ASSERT_TRUE(TickUntil([&] { return tcp->sendQueue.empty(); }));
+  EXPECT_EQ(events, (std::vector<std::string>{"connected:", "sent:101", "sent:102", "sent:103"}));
+
+  ASSERT_TRUE(peer.WaitAccepted());
+  const std::vector<std::pair<std::uint16_t, Bytes>> expected{{101, {'a'}}, {102, {'b', 'b'}}, {103, {}}};
+  std::int32_t previousIndex = 0;
+  for (const auto& [cmd, body] : expected) {
+    ServerFrame frame;
+    ASSERT_TRUE(ReadServerFrame(peer, frame));
+    EXPECT_EQ(frame.cmd, cmd);
+    EXPECT_EQ(frame.body, body);
+    EXPECT_EQ(frame.mark, 0);
+    EXPECT_EQ(frame.err, 0);
+    if (previousIndex != 0) {
+      EXPECT_EQ(frame.index, previousIndex + 1);
+    }
+    previousIndex = frame.index;
+  }
+  EXPECT_EQ(log.Count(kelvo::LogType::Log, "[TCP]send packet success\nID101\tmsgLen = 15\tindex = "), 1) << log.Dump();
+  EXPECT_EQ(log.Count(kelvo::LogType::Log, "[TCP]send packet success\nID103\tmsgLen = 14\tindex = "), 1) << log.Dump();
+}
+
+TEST_F(TcpClientTest, ConnectedAndAPacketQueuedTogetherReachTheListenersInOrderInOneTick) {
+  LoopbackPeer peer;
+  std::vector<std::string> events;
+  tcp->TcpConnectHandler.Add([&](const std::string&) { events.push_back("connected"); });
+  std::shared_ptr<InputPacket> received;
+  tcp->ReceiveTcpHanler.Add([&](const std::shared_ptr<InputPacket>& p) {
+    events.push_back("packet");
+    received = p;
+  });
+  tcp->connectWithIP(peer.host(), peer.port());
+  ASSERT_TRUE(peer.WaitAccepted());
+  ASSERT_TRUE(peer.Write(MakeFrame(0x4321, 10007, 1, -3, {9, 8, 7})));
+  ASSERT_TRUE(tcp_test::PumpUntil([&] { return TcpClient::client->ReceiveQueueCount() >= 2; }, nullptr));
+  tcp->TickClient();
+  ASSERT_EQ(events, (std::vector<std::string>{"connected", "packet"}));
+  EXPECT_EQ(received->CommandID(), 0x4321);
+  EXPECT_EQ(received->IndexID(), 10007);
+  EXPECT_EQ(received->MarkCode(), 1);  // received bodies are never decrypted
+  EXPECT_EQ(received->ErrorCode(), -3);
+  EXPECT_EQ(received->Body(), (Bytes{9, 8, 7}));
+  EXPECT_EQ(log.Count(kelvo::LogType::Log, "input packet command id : 17185. index:10007"), 1) << log.Dump();
+}
+
+TEST_F(TcpClientTest, EncryptedBodiesArePaddedAesEcbWithMarkOne) {
+  LoopbackPeer peer;
+  ConnectAndWait(peer);
+  struct Case {
+    std::string key;
+    std::size_t plain;
+    std::size_t sent;
+  };
+  const Case cases[] = {
+      {"0123456789abcdef", 5, 16},
+      {"0123456789abcdef", 16, 32},
+      {"0123456789abcdef", 0, 16},
+      {"0123456789abcdefghijklmn", 17, 32},
+      {"0123456789abcdefghijklmnopqrstuv", 31, 32},
+  };
+  for (const Case& c : cases) {
+    TcpClient::SetEncrypt(true, c.key);
+    Bytes plain(c.plain);
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 31 + 1);
+    TcpClient::sendPbf(77, plain);
+    ASSERT_TRUE(TickUntil([&] { return tcp->sendQueue.empty(); }));
+    ServerFrame frame;
+    ASSERT_TRUE(ReadServerFrame(peer, frame));
+    EXPECT_EQ(frame.mark, 1);
+    EXPECT_EQ(frame.body.size(), c.sent) << c.plain << " bytes, key of " << c.key.size();
+    EXPECT_EQ(Decrypt(frame.body, c.key), plain);
+  }
+  EXPECT_EQ(log.Count("0123456789abcdef"), 0) << "the key must never be logged";
+}
+
+TEST_F(TcpClientTest, KeyOfAnotherLengthFailsAndQueuesNothing) {
+  for (const std::string key : {"", "short", "0123456789abcdef0", "0123456789abcdef0123456789abcdef0"}) {
+    TcpClient::SetEncrypt(true, key);
+    EXPECT_THROW(TcpClient::sendPbf(5, Bytes{1, 2, 3}), std::invalid_argument) << key.size();
+    EXPECT_THROW(TcpClient::Encrypt(Bytes{1}, key), std::invalid_argument);
+    EXPECT_TRUE(tcp->sendQueue.empty());
+  }
+}
+
+TEST_F(TcpClientTest, ConnectSwitchesEncryptionOffEvenIfItWasSetBefore) {
+  LoopbackPeer peer;
+  TcpClient::SetEncrypt(true, "0123456789abcdef");
+  ConnectAndWait(peer);
+  EXPECT_FALSE(TcpClient::IsEncrypt);
+  TcpClient::sendPbf(8, Bytes{1, 2, 3, 4, 5});
+  ASSERT_TRUE(TickUntil([&] { return tcp->sendQueue.empty(); }));
+  ServerFrame frame;
+  ASSERT_TRUE(ReadServerFrame(peer, frame));
+  EXPECT_EQ(frame.mark, 0);
+  EXPECT_EQ(frame.body, (Bytes{1, 2, 3, 4, 5}));
+}
+
+TEST_F(TcpClientTest, LostConnectionReportsDisconnectOnceButDisConnectReportsNothing) {
+  int disconnects = 0;
+  tcp->TcpErrorHandler.Add([&](const std::string& err) {
+    EXPECT_EQ(err, "Disconnect");
+    ++disconnects;
+  });
+  {
+    LoopbackPeer peer;
+    ConnectAndWait(peer);
+    peer.Close();
+    ASSERT_TRUE(TickUntil([&] { return disconnects > 0; }));
+    for (int i = 0; i < 5; ++i) tcp->TickClient();
+    EXPECT_EQ(disconnects, 1);
+    EXPECT_FALSE(tcp->isConnected());
+  }
+  {
+    LoopbackPeer peer;
+    ConnectAndWait(peer);
+    tcp->disConnect();
+    EXPECT_FALSE(tcp->isConnected());
+    EXPECT_TRUE(peer.WaitForEnd());  // the transport has ended on its side too
+    for (int i = 0; i < 20; ++i) {
+      tcp->TickClient();
+      std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(disconnects, 1);
+  }
+}
+
+TEST_F(TcpClientTest, RefusedFrameStaysAtTheHeadAndBlocksThoseBehindIt) {
+  LoopbackPeer peer;
+  ConnectAndWait(peer);
+  TcpClient::sendPbf(1, Bytes(65536 - 14 + 1, 0));  // one byte over the limit
+  TcpClient::sendPbf(2, Bytes{1});
+  int sent = 0;
+  tcp->SendTcpHanler.Add([&](const std::shared_ptr<OutputPacket>&) { ++sent; });
+  for (int i = 0; i < 3; ++i) tcp->TickClient();
+  kelvo::Log::DeliverPending();
+  EXPECT_EQ(tcp->sendQueue.size(), 2u);
+  EXPECT_EQ(tcp->sendQueue.front()->CommandID(), 1);
+  EXPECT_EQ(sent, 0);
+  EXPECT_EQ(log.Count(kelvo::LogType::Error, "Client.Send: message too big: 65537. Limit: 65536"), 3) << log.Dump();
+  EXPECT_FALSE(peer.DataPending());
+  tcp->disConnect();
+  EXPECT_TRUE(tcp->sendQueue.empty());
+}
+
+TEST_F(TcpClientTest, LargestFrameTheTransportTakesIsSent) {
+  LoopbackPeer peer;
+  ConnectAndWait(peer);
+  TcpClient::sendPbf(1, Bytes(65536 - 14, 0x3C));
+  ASSERT_TRUE(TickUntil([&] { return tcp->sendQueue.empty(); }));
+  ServerFrame frame;
+  ASSERT_TRUE(ReadServerFrame(peer, frame));
+  EXPECT_EQ(frame.body.size(), 65536u - 14);
+}
+
+TEST_F(TcpClientTest, PacketWithoutCommandIdIsDroppedAndThePumpGoesOn) {
+  LoopbackPeer peer;
+  ConnectAndWait(peer);
+  TcpClient::send(0);
+  TcpClient::sendPbf(7, Bytes{4});
+  ASSERT_TRUE(TickUntil([&] { return tcp->sendQueue.empty(); }));
+  ServerFrame frame;
+  ASSERT_TRUE(ReadServerFrame(peer, frame));
+  EXPECT_EQ(frame.cmd, 7);
+  EXPECT_EQ(log.Count(kelvo::LogType::Error, "[TCP]drop packet without command id"), 1) << log.Dump();
+}
+
+TEST_F(TcpClientTest, FramesShorterThanTheHeaderAreDroppedWithAnError) {
+  LoopbackPeer peer;
+  std::vector<std::uint16_t> commands;
+  tcp->ReceiveTcpHanler.Add([&](const std::shared_ptr<InputPacket>& p) { commands.push_back(p->CommandID()); });
+  ConnectAndWait(peer);
+  Bytes stream = LengthField(4);
+  for (std::uint8_t b : {1, 2, 3, 4}) stream.push_back(b);
+  const Bytes empty = LengthField(0);
+  const Bytes good = MakeFrame(55, 1, 0, 0, {1});
+  stream.insert(stream.end(), empty.begin(), empty.end());
+  stream.insert(stream.end(), good.begin(), good.end());
+  ASSERT_TRUE(peer.Write(stream));
+  ASSERT_TRUE(TickUntil([&] { return !commands.empty(); }));
+  EXPECT_EQ(commands, (std::vector<std::uint16_t>{55}));
+  EXPECT_EQ(log.Count(kelvo::LogType::Error, "[TCP]drop input frame of 4 bytes, shorter than the command header"), 1)
+      << log.Dump();
+  EXPECT_EQ(log.Count(kelvo::LogType::Error, "[TCP]drop input frame of 0 bytes"), 1) << log.Dump();
+  EXPECT_TRUE(tcp->isConnected());
+}
+
+TEST_F(TcpClientTest, FrameWithoutReceiveListenerIsDroppedSilently) {
+  tcp->ParseMessage(Bytes{1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 9});
+  tcp->ParseMessage(Bytes{1});
+  EXPECT_TRUE(log.lines().empty()) << log.Dump();
+}
+
+TEST_F(TcpClientTest, ReconnectReplacesTheTransportAndDropsTheQueue) {
+  LoopbackPeer first;
+  ConnectAndWait(first);
+  TcpClient::sendPbf(1, Bytes{1});
+  LoopbackPeer second;
+  tcp->connectWithName("localhost", second.port());
+  EXPECT_TRUE(tcp->sendQueue.empty());
+  EXPECT_EQ(tcp->ip, "localhost");
+  EXPECT_EQ(tcp->port, second.port());
+  EXPECT_TRUE(first.WaitForEnd());  // the replaced transport does not linger
+  ASSERT_TRUE(second.WaitAccepted());
+  TcpClient::sendPbf(2, Bytes{2});
+  ASSERT_TRUE(TickUntil([&] { return tcp->sendQueue.empty(); }));
+  ServerFrame frame;
+  ASSERT_TRUE(ReadServerFrame(second, frame));
+  EXPECT_EQ(frame.cmd, 2);
+}
+
+}  // namespace
+}  // namespace Marlo::TCP
