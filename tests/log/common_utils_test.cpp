@@ -176,3 +176,16 @@ TEST(CommonUtilsMisc, EscapeKeyCodeAndWifi) {
   EXPECT_FALSE(CommonUtils::IsWifiConnect());
   kelvo::Application::SetReachabilityOverride(std::nullopt);
 }
+
+TEST(CommonUtilsReport, HandsTheTextsToTheCrashReporter) {
+  TempDir cache;
+  kelvo::Application::SetTemporaryCachePath(cache.path().string());
+  CommonUtils::ReportException("InitFaild", "StartUp: disk full", "at Boot()\nat Main()");
+  const auto lines = kelvo::fs::ReadFile(cache / "crash-reports.jsonl");
+  kelvo::Application::SetTemporaryCachePath("");
+  ASSERT_TRUE(lines);
+  const auto report = nlohmann::json::parse(lines->substr(0, lines->find('\n')));
+  EXPECT_EQ(report.at("name"), "InitFaild");
+  EXPECT_EQ(report.at("message"), "StartUp: disk full");
+  EXPECT_EQ(report.at("stack"), "at Boot()\nat Main()");
+}
