@@ -236,7 +236,6 @@ std::string ReadFrames(int connectionId, Connection& connection, int fd) {
 }
 
 void ReceiveLoop(int connectionId, Connection& connection, int fd) {
-  QueueEvent(*connection.receiveQueue, connectionId, EventType::Connected);
   std::string reason;
   try {
     reason = ReadFrames(connectionId, connection, fd);
@@ -264,9 +263,19 @@ void ReceiveThread(std::shared_ptr<Connection> connection) {
       QueueEvent(*connection->receiveQueue, 0, EventType::Disconnected);
     } else {
       ApplySocketOptions(fd, *connection);
-      connection->connected.store(true);  // before connecting drops: never both false meanwhile
+      // The event comes first, so the main thread hears of the connection
+      // before it can hand over frames; connected is set before connecting
+      // drops, so the two are never both false meanwhile.
+      QueueEvent(*connection->receiveQueue, 0, EventType::Connected);
+      connection->connected.store(true);
       connection->connecting.store(false);
-      sendThread = std::thread(SendLoop, 0, connection, fd);
+      try {
+        sendThread = std::thread(SendLoop, 0, connection, fd);
+      } catch (...) {
+        connection->connected.store(false);
+        QueueEvent(*connection->receiveQueue, 0, EventType::Disconnected);
+        throw;
+      }
       ReceiveLoop(0, *connection, fd);
     }
   } catch (const std::exception& error) {
