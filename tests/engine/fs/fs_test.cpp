@@ -115,6 +115,14 @@ TEST(AtomicReplace, KilledWriterLeavesOldOrNewFile) {
     }
   }
   EXPECT_EQ(sawOld + sawNew, 40);
+  // How many kills landed inside a write (a temporary file was left over).
+  int interrupted = 0;
+  for (const auto& entry : stdfs::directory_iterator(dir.path())) {
+    if (entry.path().filename().string().find(".tmp-") != std::string::npos) ++interrupted;
+  }
+  RecordProperty("interrupted_writes", interrupted);
+  RecordProperty("old_seen", sawOld);
+  RecordProperty("new_seen", sawNew);
 }
 
 TEST(Confine, RefusesEscapesAndKeepsInnerPaths) {
