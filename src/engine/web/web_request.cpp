@@ -1,0 +1,418 @@
+#include "engine/web/web_request.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cctype>
+#include <charconv>
+#include <unordered_map>
+
+#include "engine/log/log.h"
+
+namespace kelvo {
+
+namespace {
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+const char* StandardReason(long code) {
+  switch (code) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 204: return "No Content";
+    case 206: return "Partial Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 413: return "Payload Too Large";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return "";
+  }
+}
+
+WebErrorKind KindOf(CURLcode code) {
+  switch (code) {
+    case CURLE_OK: return WebErrorKind::None;
+    case CURLE_OPERATION_TIMEDOUT: return WebErrorKind::Timeout;
+    case CURLE_ABORTED_BY_CALLBACK: return WebErrorKind::Aborted;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+      return WebErrorKind::Connection;
+    default: return WebErrorKind::Protocol;
+  }
+}
+
+std::string g_caFile;  // empty = libcurl's built-in system bundle
+
+}  // namespace
+
+const char* WebErrorKindName(WebErrorKind kind) {
+  switch (kind) {
+    case WebErrorKind::None: return "None";
+    case WebErrorKind::Connection: return "Connection";
+    case WebErrorKind::Protocol: return "Protocol";
+    case WebErrorKind::Timeout: return "Timeout";
+    case WebErrorKind::Aborted: return "Aborted";
+    case WebErrorKind::HttpStatus: return "HttpStatus";
+  }
+  return "Unknown";
+}
+
+// The process-wide multi handle and the libcurl callbacks.
+struct WebRequest::Private {
+  struct Multi {
+    CURLM* handle = nullptr;
+    std::unordered_map<CURL*, std::shared_ptr<WebRequest>> active;
+
+    Multi() {
+      curl_global_init(CURL_GLOBAL_DEFAULT);
+      handle = curl_multi_init();
+    }
+    ~Multi() {
+      for (auto& [easy, request] : active) curl_multi_remove_handle(handle, easy);
+      active.clear();
+      curl_multi_cleanup(handle);
+    }
+  };
+
+  static Multi& multi() {
+    static Multi instance;
+    return instance;
+  }
+
+  static size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* request = static_cast<WebRequest*>(user);
+    request->body_.append(data, size * count);
+    return size * count;
+  }
+
+  static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    static_cast<WebRequest*>(user)->OnHeaderLine(std::string_view(data, size * count));
+    return size * count;
+  }
+
+  // Moves finished transfers out of the multi handle.
+  static void CollectFinished() {
+    Multi& state = multi();
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(state.handle, &queued)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      CURL* easy = message->easy_handle;
+      const CURLcode code = message->data.result;
+      auto found = state.active.find(easy);
+      curl_multi_remove_handle(state.handle, easy);
+      if (found == state.active.end()) continue;
+      std::shared_ptr<WebRequest> request = std::move(found->second);
+      state.active.erase(found);
+      request->Finish(code);
+    }
+  }
+
+  static void Perform() {
+    int running = 0;
+    const CURLMcode code = curl_multi_perform(multi().handle, &running);
+    if (code != CURLM_OK) Log::Error(std::string("WebRequest: curl_multi_perform failed: ") + curl_multi_strerror(code));
+    CollectFinished();
+  }
+};
+
+WebRequest::WebRequest(std::string method, std::string url) : method_(std::move(method)), url_(std::move(url)) {
+  Private::multi();  // global init before the first easy handle
+  easy_ = curl_easy_init();
+}
+
+WebRequest::~WebRequest() {
+  if (easy_) curl_easy_cleanup(static_cast<CURL*>(easy_));
+  if (headerList_) curl_slist_free_all(static_cast<curl_slist*>(headerList_));
+  if (mime_) curl_mime_free(static_cast<curl_mime*>(mime_));
+}
+
+std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
+  return std::shared_ptr<WebRequest>(new WebRequest("GET", std::move(url)));
+}
+
+std::shared_ptr<WebRequest> WebRequest::Post(std::string url, std::string body, std::string contentType) {
+  std::shared_ptr<WebRequest> request(new WebRequest("POST", std::move(url)));
+  request->SetBody(std::move(body));
+  request->contentType_ = std::move(contentType);
+  return request;
+}
+
+std::shared_ptr<WebRequest> WebRequest::PostForm(std::string url, const FormFields& fields) {
+  std::shared_ptr<WebRequest> request(new WebRequest("POST", std::move(url)));
+  CURL* easy = static_cast<CURL*>(request->easy_);
+  std::string body;
+  for (const auto& [name, value] : fields) {
+    if (!body.empty()) body += '&';
+    char* escapedName = curl_easy_escape(easy, name.data(), static_cast<int>(name.size()));
+    char* escapedValue = curl_easy_escape(easy, value.data(), static_cast<int>(value.size()));
+    body += escapedName ? escapedName : "";
+    body += '=';
+    body += escapedValue ? escapedValue : "";
+    curl_free(escapedName);
+    curl_free(escapedValue);
+  }
+  request->SetBody(std::move(body));
+  request->contentType_ = "application/x-www-form-urlencoded";
+  return request;
+}
+
+std::shared_ptr<WebRequest> WebRequest::PostMultipart(std::string url, std::vector<MultipartPart> parts) {
+  std::shared_ptr<WebRequest> request(new WebRequest("POST", std::move(url)));
+  request->parts_ = std::move(parts);
+  return request;
+}
+
+std::shared_ptr<WebRequest> WebRequest::Head(std::string url) {
+  return std::shared_ptr<WebRequest>(new WebRequest("HEAD", std::move(url)));
+}
+
+void WebRequest::SetRequestHeader(std::string name, std::string value) {
+  requestHeaders_.emplace_back(std::move(name), std::move(value));
+}
+
+void WebRequest::SetRedirectLimit(int limit) { redirectLimit_ = std::max(0, limit); }
+
+void WebRequest::SetTimeoutMs(long milliseconds) { timeoutMs_ = std::max(0L, milliseconds); }
+
+void WebRequest::SetBody(std::string body) {
+  requestBody_ = std::move(body);
+  hasBody_ = true;
+  parts_.clear();
+}
+
+void WebRequest::Configure() {
+  CURL* easy = static_cast<CURL*>(easy_);
+  curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Private::OnBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Private::OnHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+  // Peer and host verification stay on whatever the CA setting is.
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!g_caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, g_caFile.c_str());
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, redirectLimit_ > 0 ? 1L : 0L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(redirectLimit_));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs_);
+
+  if (method_ == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else if (method_ == "POST") {
+    if (!parts_.empty()) {
+      curl_mime* mime = curl_mime_init(easy);
+      mime_ = mime;
+      for (const MultipartPart& part : parts_) {
+        curl_mimepart* section = curl_mime_addpart(mime);
+        if (!part.name.empty()) curl_mime_name(section, part.name.c_str());
+        curl_mime_data(section, part.data.data(), part.data.size());
+        if (!part.fileName.empty()) curl_mime_filename(section, part.fileName.c_str());
+        if (!part.contentType.empty()) curl_mime_type(section, part.contentType.c_str());
+      }
+      curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime);
+    } else {
+      curl_easy_setopt(easy, CURLOPT_POST, 1L);
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requestBody_.size()));
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, requestBody_.data());
+    }
+  } else if (method_ != "GET") {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method_.c_str());
+  }
+
+  curl_slist* list = nullptr;
+  // No "Expect: 100-continue" round trip before large bodies.
+  list = curl_slist_append(list, "Expect:");
+  bool hasContentType = false;
+  for (const auto& [name, value] : requestHeaders_) {
+    hasContentType = hasContentType || EqualsIgnoreCase(name, "Content-Type");
+    list = curl_slist_append(list, (name + ": " + value).c_str());
+  }
+  if (method_ == "POST" && parts_.empty() && !hasContentType) {
+    // A bare "Content-Type:" makes libcurl drop its default form content type.
+    const std::string line = contentType_.empty() ? "Content-Type:" : "Content-Type: " + contentType_;
+    list = curl_slist_append(list, line.c_str());
+  }
+  headerList_ = list;
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+}
+
+void WebRequest::Send() {
+  if (sent_ || done_) return;
+  sent_ = true;
+  if (!easy_) {
+    Finish(CURLE_FAILED_INIT);
+    return;
+  }
+  Configure();
+  Private::Multi& state = Private::multi();
+  CURL* easy = static_cast<CURL*>(easy_);
+  const CURLMcode code = curl_multi_add_handle(state.handle, easy);
+  if (code != CURLM_OK) {
+    Finish(CURLE_FAILED_INIT);
+    return;
+  }
+  state.active.emplace(easy, shared_from_this());
+}
+
+void WebRequest::Abort() {
+  if (done_) return;
+  Private::Multi& state = Private::multi();
+  CURL* easy = static_cast<CURL*>(easy_);
+  // Keep this object alive while it leaves the active table.
+  std::shared_ptr<WebRequest> keep;
+  auto found = state.active.find(easy);
+  if (found != state.active.end()) {
+    keep = std::move(found->second);
+    state.active.erase(found);
+    curl_multi_remove_handle(state.handle, easy);
+  }
+  sent_ = true;
+  Finish(CURLE_ABORTED_BY_CALLBACK);
+}
+
+bool WebRequest::WaitBlocking(double timeoutSeconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::duration<double>(std::max(0.0, timeoutSeconds));
+  if (!sent_) Send();
+  Private::Perform();
+  while (!done_) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    curl_multi_poll(Private::multi().handle, nullptr, 0, static_cast<int>(std::min<long long>(left, 50)), nullptr);
+    Private::Perform();
+  }
+  return done_;
+}
+
+void WebRequest::PumpAll() {
+  if (Private::multi().active.empty()) return;
+  Private::Perform();
+}
+
+std::size_t WebRequest::ActiveCount() { return Private::multi().active.size(); }
+
+void WebRequest::SetCAFile(std::string path) { g_caFile = std::move(path); }
+const std::string& WebRequest::CAFile() { return g_caFile; }
+
+void WebRequest::OnHeaderLine(std::string_view line) {
+  const std::string_view trimmed = Trim(line);
+  if (trimmed.starts_with("HTTP/")) {
+    // A new response begins (after a redirect or an interim answer).
+    statusLine_ = std::string(trimmed);
+    responseHeaders_.clear();
+    contentLength_ = -1;
+    return;
+  }
+  const std::size_t colon = trimmed.find(':');
+  if (colon == std::string_view::npos) return;
+  std::string name(Trim(trimmed.substr(0, colon)));
+  std::string value(Trim(trimmed.substr(colon + 1)));
+  if (EqualsIgnoreCase(name, "Content-Length")) {
+    std::int64_t length = -1;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
+    if (ec == std::errc() && length >= 0) contentLength_ = length;
+  }
+  responseHeaders_.emplace_back(std::move(name), std::move(value));
+}
+
+void WebRequest::Finish(int curlCode) {
+  const auto code = static_cast<CURLcode>(curlCode);
+  done_ = true;
+  if (easy_) curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_RESPONSE_CODE, &responseCode_);
+  if (code == CURLE_ABORTED_BY_CALLBACK) {
+    errorKind_ = WebErrorKind::Aborted;
+    error_ = "Request aborted";
+    return;
+  }
+  if (code != CURLE_OK) {
+    errorKind_ = KindOf(code);
+    error_ = errorBuffer_[0] ? std::string(errorBuffer_) : std::string(curl_easy_strerror(code));
+    return;
+  }
+  if (responseCode_ >= 400) {
+    errorKind_ = WebErrorKind::HttpStatus;
+    error_ = statusLine_;
+    // HTTP/2 status lines carry no reason phrase.
+    const std::string reason = statusDescription();
+    if (!reason.empty() && !error_.ends_with(reason)) error_ += " " + reason;
+  }
+}
+
+float WebRequest::downloadProgress() const {
+  if (done_ && (errorKind_ == WebErrorKind::None || errorKind_ == WebErrorKind::HttpStatus)) return 1.0f;
+  if (contentLength_ <= 0) return 0.0f;
+  const double fraction = static_cast<double>(body_.size()) / static_cast<double>(contentLength_);
+  return static_cast<float>(std::min(1.0, fraction));
+}
+
+std::string WebRequest::statusDescription() const {
+  // "HTTP/1.1 404 Not Found": the text after the code.
+  const std::size_t first = statusLine_.find(' ');
+  if (first != std::string::npos) {
+    const std::size_t second = statusLine_.find(' ', first + 1);
+    if (second != std::string::npos) {
+      std::string reason(Trim(std::string_view(statusLine_).substr(second + 1)));
+      if (!reason.empty()) return reason;
+    }
+  }
+  return StandardReason(responseCode_);
+}
+
+std::string WebRequest::GetResponseHeader(std::string_view name) const {
+  for (const auto& [key, value] : responseHeaders_) {
+    if (EqualsIgnoreCase(key, name)) return value;
+  }
+  return {};
+}
+
+bool WebRequest::HasResponseHeader(std::string_view name) const {
+  return std::any_of(responseHeaders_.begin(), responseHeaders_.end(),
+                     [&](const Header& header) { return EqualsIgnoreCase(header.first, name); });
+}
+
+bool WebRequest::isNetworkError() const {
+  return errorKind_ != WebErrorKind::None && errorKind_ != WebErrorKind::HttpStatus;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,157 @@
+#pragma once
+// Web requests over libcurl's multi interface.
+//
+// Every request shares one process-wide multi handle that is pumped without
+// blocking once per frame (the frame loop's frame-start hook calls PumpAll) or
+// directly by code and tests. A request is held by std::shared_ptr; while it
+// is in flight the pump keeps it alive, so a caller may drop it early.
+// Routines wait for a request with `co_await *request`.
+//
+// HTTP statuses of 400 and above complete the request with the response kept
+// and an error of kind HttpStatus whose text is the status line
+// ("HTTP/1.1 404 Not Found"). TLS peer and host verification is always on;
+// the trusted CA file is a process-wide setting (default: the system bundle).
+// Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/routine/async_operation.h"
+
+namespace kelvo {
+
+enum class WebErrorKind {
+  None = 0,
+  Connection,  // refused, unreachable, name not resolved, TLS failure
+  Protocol,    // malformed answer, bad URL, too many redirects, ...
+  Timeout,
+  Aborted,
+  HttpStatus,  // the server answered with a status of 400 or above
+};
+
+const char* WebErrorKindName(WebErrorKind kind);
+
+class WebRequest : public AsyncOperation, public std::enable_shared_from_this<WebRequest> {
+ public:
+  using Header = std::pair<std::string, std::string>;
+  using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+  // One section of a multipart form. An empty name leaves the section
+  // unnamed; a file name or content type is written only when set.
+  struct MultipartPart {
+    std::string name;
+    std::string data;
+    std::string fileName;
+    std::string contentType;
+  };
+
+  static constexpr int kDefaultRedirectLimit = 32;
+
+  static std::shared_ptr<WebRequest> Get(std::string url);
+  // Raw body; an empty content type sends none.
+  static std::shared_ptr<WebRequest> Post(std::string url, std::string body, std::string contentType);
+  // Fields url-encoded in the given order.
+  static std::shared_ptr<WebRequest> PostForm(std::string url, const FormFields& fields);
+  static std::shared_ptr<WebRequest> PostMultipart(std::string url, std::vector<MultipartPart> parts);
+  static std::shared_ptr<WebRequest> Head(std::string url);
+
+  ~WebRequest() override;
+  WebRequest(const WebRequest&) = delete;
+  WebRequest& operator=(const WebRequest&) = delete;
+
+  // Set-up, before Send().
+  void SetRequestHeader(std::string name, std::string value);
+  // 0 = do not follow redirects; the answer of the first hop is the result.
+  void SetRedirectLimit(int limit);
+  int redirectLimit() const { return redirectLimit_; }
+  // 0 = no time-out.
+  void SetTimeout(int seconds) { SetTimeoutMs(static_cast<long>(seconds) * 1000); }
+  void SetTimeoutMs(long milliseconds);
+  // The raw body of a POST replaced after the fact (content type left as set).
+  void SetBody(std::string body);
+
+  // Starts the transfer. A second call, or a call after Abort, does nothing.
+  void Send();
+  // Stops the transfer; the request completes with the error kind Aborted.
+  void Abort();
+  // Pumps every request until this one is done or the time-out passes.
+  // Returns whether it is done. Blocks the calling thread.
+  bool WaitBlocking(double timeoutSeconds);
+
+  // AsyncOperation.
+  bool isDone() const override { return done_; }
+  float progress() const override { return downloadProgress(); }
+
+  // Fraction of the body received: 0 until the length is known, 1 once the
+  // request finished without a transport error.
+  float downloadProgress() const;
+  std::uint64_t downloadedBytes() const { return body_.size(); }
+  bool sent() const { return sent_; }
+
+  const std::string& url() const { return url_; }
+  const std::string& method() const { return method_; }
+
+  // Response. responseCode() is 0 when no answer arrived.
+  long responseCode() const { return responseCode_; }
+  const std::string& statusLine() const { return statusLine_; }  // "HTTP/1.1 404 Not Found"
+  std::string statusDescription() const;                            // "Not Found"
+  const std::string& bytes() const { return body_; }
+  const std::string& text() const { return body_; }
+  // Case-insensitive; empty when absent (the first of repeated headers).
+  std::string GetResponseHeader(std::string_view name) const;
+  bool HasResponseHeader(std::string_view name) const;
+  const std::vector<Header>& responseHeaders() const { return responseHeaders_; }
+
+  // Errors: empty / None on success.
+  const std::string& error() const { return error_; }
+  WebErrorKind errorKind() const { return errorKind_; }
+  bool isNetworkError() const;  // transport failures (not HttpStatus)
+  bool isHttpError() const { return errorKind_ == WebErrorKind::HttpStatus; }
+
+  // Process-wide.
+  static void PumpAll();
+  static std::size_t ActiveCount();
+  // Trusted CA bundle for https; empty = the system bundle.
+  static void SetCAFile(std::string path);
+  static const std::string& CAFile();
+
+ private:
+  struct Private;
+  friend struct Private;
+  WebRequest(std::string method, std::string url);
+
+  void Configure();
+  void Finish(int curlCode);
+  void OnHeaderLine(std::string_view line);
+
+  std::string method_;
+  std::string url_;
+  std::vector<Header> requestHeaders_;
+  std::string requestBody_;
+  bool hasBody_ = false;
+  std::string contentType_;
+  std::vector<MultipartPart> parts_;
+  int redirectLimit_ = kDefaultRedirectLimit;
+  long timeoutMs_ = 0;
+
+  void* easy_ = nullptr;     // CURL*
+  void* headerList_ = nullptr;  // curl_slist*
+  void* mime_ = nullptr;     // curl_mime*
+  char errorBuffer_[256] = {};
+
+  bool sent_ = false;
+  bool done_ = false;
+  long responseCode_ = 0;
+  std::string statusLine_;
+  std::vector<Header> responseHeaders_;
+  std::string body_;
+  std::int64_t contentLength_ = -1;
+  std::string error_;
+  WebErrorKind errorKind_ = WebErrorKind::None;
+};
+
+}  // namespace kelvo
