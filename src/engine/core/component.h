@@ -105,6 +105,7 @@ class Behaviour : public Component {
  private:
   friend class GameObject;
   friend struct Lifecycle;
+  friend struct ApplicationHooks;
   bool enabled_ = true;
   bool live_ = false;     // OnEnable ran and OnDisable has not
   bool started_ = false;  // Start ran (or is running)

@@ -25,6 +25,7 @@ class Scene {
   friend class SceneManager;
   friend class GameObject;
   friend struct Hierarchy;
+  friend class Transform;
   std::string name_;
   bool loaded_ = true;
   std::vector<std::unique_ptr<GameObject>> roots_;
