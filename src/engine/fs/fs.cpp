@@ -105,6 +105,7 @@ bool ReplaceFile(const stdfs::path& path, std::string_view bytes, std::optional<
 // nothing when the path is absolute or climbs above its start.
 std::optional<stdfs::path> FoldRelative(const stdfs::path& path) {
   if (path.empty() || path.has_root_path()) return std::nullopt;
+  if (path.native().find('\0') != std::string::npos) return std::nullopt;  // the system would cut the name there
   std::vector<stdfs::path> parts;
   for (const auto& part : path) {
     if (part.empty() || part == ".") continue;

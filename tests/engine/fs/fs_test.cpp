@@ -174,6 +174,12 @@ TEST(Confine, RootWithTrailingSlashAndIsInside) {
   const auto confined = fs::Confine((dir / "r").string() + "/", "x/y");
   ASSERT_TRUE(confined);
   EXPECT_EQ(*confined, stdfs::canonical(dir / "r") / "x" / "y");
+  EXPECT_FALSE(fs::Confine(dir / "r", std::string("a\0/../../x", 11)));
+  // A root that does not exist yet still confines.
+  const auto later = fs::Confine(dir / "later", "sub/f");
+  ASSERT_TRUE(later);
+  EXPECT_EQ(*later, stdfs::canonical(dir.path()) / "later" / "sub" / "f");
+  EXPECT_FALSE(fs::Confine(dir / "later", "../r/x"));
   EXPECT_TRUE(fs::IsInside(dir / "r", dir / "r" / "x"));
   EXPECT_FALSE(fs::IsInside(dir / "r", dir / "r2"));
 }
