@@ -8,6 +8,7 @@
 #include <charconv>
 #include <unordered_map>
 
+#include "engine/core/player.h"
 #include "engine/log/log.h"
 
 namespace kelvo {
@@ -103,6 +104,9 @@ struct WebRequest::Private {
     Multi() {
       curl_global_init(CURL_GLOBAL_DEFAULT);
       handle = curl_multi_init();
+      // Every frame moves the transfers on; the player keeps its hooks
+      // across resets, so one subscription lasts the process.
+      Player::onFrameStart().Add([] { WebRequest::PumpAll(); });
     }
     ~Multi() {
       for (auto& [easy, request] : active) curl_multi_remove_handle(handle, easy);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/player.h"
+#include "engine/routine/scheduler.h"
 #include "engine/web/loopback_server.h"
 #include "support/temp_dir.h"
 
@@ -130,6 +132,31 @@ TEST_F(WebRequestTest, PostBodiesArriveAsBuilt) {
     EXPECT_EQ(seen_.body, c.body) << c.label;
     EXPECT_EQ(seen_.contentType, c.contentType) << c.label;
   }
+}
+
+// A routine awaits the request; only the frame loop pumps it.
+TEST_F(WebRequestTest, RoutineAwaitsRequestAcrossFrames) {
+  std::string got;
+  bool finished = false;
+  auto fetch = [&]() -> kelvo::Routine {
+    auto request = WebRequest::Get(server_.url("/hello"));
+    request->Send();
+    co_await *request;
+    got = request->text();
+    finished = true;
+  };
+  const kelvo::RoutineHandle handle = kelvo::RoutineScheduler::Start(fetch());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int frames = 0;
+  while (!finished && std::chrono::steady_clock::now() < deadline) {
+    kelvo::Player::Step(0.02);
+    ++frames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(frames, 0);
+  EXPECT_EQ(got, "hello world");
+  kelvo::RoutineScheduler::Stop(handle);
 }
 
 TEST(WebRequestMultipart, SectionsNamedAndUnnamedAsSent) {
