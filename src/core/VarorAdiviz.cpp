@@ -1,7 +1,6 @@
 #include "core/VarorAdiviz.h"
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
 
 #include "boot/Localizable.h"
@@ -20,6 +19,7 @@
 #include "engine/time/time.h"
 #include "engine/web/web_request.h"
 #include "log/ADLocalLog.h"
+#include "log/CommonUtils.h"
 #include "log/GameLogUtil.h"
 #include "log/Logger.h"
 #include "net/tcp/TcpClient.h"
@@ -257,15 +257,7 @@ void VarorAdiviz::UpdateProgress(float progress, bool isDownload, const std::str
 }
 
 std::string VarorAdiviz::TransformNetSpeedStr(float distance, float time) {
-  // Single precision on purpose: 4.6 MB in 2 s reads "2.3MB/s".
-  const float speed = distance / time;
-  if (!(time > 0.0f) || !std::isfinite(speed)) return "0B/s";
-  if (speed > 1.0f) {
-    const float tenths = static_cast<float>(static_cast<int>(speed * 10.0f));
-    return FloatText(tenths / 10.0f) + "MB/s";
-  }
-  if (speed > 0.001f) return std::to_string(static_cast<int>(speed * 1024.0f)) + "KB/s";
-  return std::to_string(static_cast<int>(speed * 1024.0f * 1024.0f)) + "B/s";
+  return CommonUtils::TransformNetSpeedStr(distance, time);
 }
 
 void VarorAdiviz::UpdateDownloadProgress(float totalProgress, float totalSize, const std::string& netSpeed) {

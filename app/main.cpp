@@ -1,0 +1,97 @@
+// The desktop player: sets up the engine's roots and preferences, loads the
+// main scene "Game" with the root object and runs the frame loop.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "PlayerOptions.h"
+#include "core/AppConst.h"
+#include "core/BuildSettings.h"
+#include "core/FloatText.h"
+#include "core/VarorAdiviz.h"
+#include "engine/app/application.h"
+#include "engine/core/game_object.h"
+#include "engine/core/player.h"
+#include "engine/core/scene_manager.h"
+#include "engine/log/log.h"
+#include "engine/prefs/prefs.h"
+#include "engine/time/time.h"
+#include "engine/web/web_request.h"
+
+namespace {
+
+void ConfigureRoots(const ShellOptions& options) {
+  kelvo::Application::SetStreamingAssetsPath(options.packageDir);
+  kelvo::Application::SetPersistentDataPath(options.dataDir);
+  kelvo::Application::SetTemporaryCachePath(options.cacheDir);
+}
+
+bool OpenPreferences() {
+  const std::filesystem::path data = kelvo::Application::persistentDataPath();
+  std::error_code error;
+  std::filesystem::create_directories(data, error);
+  std::filesystem::create_directories(kelvo::Application::temporaryCachePath(), error);
+  return kelvo::Prefs::Open(data / "prefs.sqlite");
+}
+
+void RegisterMainScene() {
+  kelvo::SceneManager::RegisterScene("Game", [] {
+    kelvo::GameObject::Create("VarorAdiviz")->AddComponent<VarorAdiviz>();
+  });
+}
+
+// One line per second of game time, so a headless run's log shows the ticks.
+void LogFrameTicks() {
+  kelvo::Player::onFrameStart().Add([] {
+    const int frame = kelvo::Time::frameCount();
+    if (frame > 0 && frame % LuaFramework::AppConst::GameFrameRate == 0) {
+      kelvo::Log::Info("shell: frame " + std::to_string(frame) + ", " + FloatText(kelvo::Time::time()) + " s");
+    }
+  });
+}
+
+kelvo::PlayerOptions FrameLoopOptions(const ShellOptions& options) {
+  kelvo::PlayerOptions loop;
+  loop.frames = options.frames;
+  loop.fixedDt = options.fixedDt;
+  return loop;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  const auto options = ParseShellOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!options) {
+    std::fprintf(stderr, "shell: %s\n%s", error.c_str(), ShellUsage().c_str());
+    return 2;
+  }
+  kelvo::Log::SetMainThread();
+  ConfigureRoots(*options);
+  if (!options->settingsFile.empty() && !BuildSettings::LoadOverride(options->settingsFile)) {
+    std::fprintf(stderr, "shell: cannot use the settings file %s\n", options->settingsFile.c_str());
+    return 2;
+  }
+  LuaFramework::AppConst::DebugMode = BuildSettings::Flag("DebugMode");
+  if (!OpenPreferences()) {
+    std::fprintf(stderr, "shell: cannot open the preferences in %s\n", kelvo::Application::persistentDataPath().c_str());
+    return 1;
+  }
+  if (!options->headless) {
+    kelvo::Log::Info("shell: the window backend is not built yet; running headless");
+  }
+
+  kelvo::Player::onFrameStart().Add(&kelvo::WebRequest::PumpAll);
+  LogFrameTicks();
+  RegisterMainScene();
+  kelvo::SceneManager::LoadScene("Game");
+  const int frames = kelvo::Player::Run(FrameLoopOptions(*options));
+
+  kelvo::Player::Reset();  // destroys the main scene: the root object's destruction steps run
+  kelvo::Prefs::Close();
+  std::printf("shell: ran %d frames (the state machine has no states yet)\n", frames);
+  return 0;
+}

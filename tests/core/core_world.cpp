@@ -1,0 +1,85 @@
+#include "core/core_world.h"
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "boot/LocalHotfix.h"
+#include "core/AppConst.h"
+#include "core/AppData.h"
+#include "core/BuildSettings.h"
+#include "core/RoderConst.h"
+#include "core/VarorAdiviz.h"
+#include "engine/app/application.h"
+#include "engine/core/game_object.h"
+#include "engine/core/player.h"
+#include "engine/log/log.h"
+#include "engine/prefs/prefs.h"
+#include "engine/web/web_request.h"
+#include "sdk/CrashReporter.h"
+
+namespace core_test {
+
+void CoreWorld::SetUp() {
+  EngineTest::SetUp();
+  builtin = temp / "Resources";
+  std::filesystem::create_directories(builtin / "Data");
+  std::filesystem::create_directories(temp / "data");
+  std::filesystem::create_directories(temp / "cache");
+  kelvo::Application::SetPersistentDataPath((temp / "data").string());
+  kelvo::Application::SetTemporaryCachePath((temp / "cache").string());
+  kelvo::Application::SetStreamingAssetsPath((temp / "package").string());
+  kelvo::Application::SetBuiltinResourcesPath(builtin.string());
+  kelvo::Application::SetDataPath((temp / "project").string());
+  kelvo::Application::SetReachabilityOverride(kelvo::NetworkReachability::ReachableViaLocalAreaNetwork);
+  ASSERT_TRUE(kelvo::Prefs::Open(temp / "data" / "prefs.sqlite"));
+  // Developer mode keeps the engine log on after the root object's creation.
+  LuaFramework::AppConst::DebugMode = true;
+  pumpToken = kelvo::Player::onFrameStart().Add(&kelvo::WebRequest::PumpAll);
+}
+
+void CoreWorld::TearDown() {
+  kelvo::Player::Reset();
+  kelvo::Player::onFrameStart().Remove(pumpToken);
+  kelvo::Prefs::Close();
+  kelvo::Log::SetEnabled(true);
+  LuaFramework::AppConst::DebugMode = false;
+  LocalHotfix::isLocalHotfix = false;
+  AppData::SetChannelData(std::nullopt);
+  RoderConst::ResetFirstUse();
+  BuildSettings::ResetToDefaults();
+  VarorAdiviz::updateProgress.Clear();
+  VarorAdiviz::lastInfo.clear();
+  kelvo::Application::SetReachabilityOverride(std::nullopt);
+  for (auto* set : {&kelvo::Application::SetPersistentDataPath, &kelvo::Application::SetTemporaryCachePath,
+                    &kelvo::Application::SetStreamingAssetsPath, &kelvo::Application::SetBuiltinResourcesPath,
+                    &kelvo::Application::SetDataPath}) {
+    set("");
+  }
+  kelvo::Application::ResetQuitting();
+  EngineTest::TearDown();
+}
+
+VarorAdiviz* CoreWorld::CreateRoot() {
+  return kelvo::GameObject::Create("VarorAdiviz")->AddComponent<VarorAdiviz>();
+}
+
+bool CoreWorld::StepUntil(const std::function<bool()>& done, int maxFrames) {
+  for (int frame = 0; frame < maxFrames; ++frame) {
+    if (done()) return true;
+    StepFrames(1);
+    // Gives the loopback server's thread room to answer between frames.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+std::string CoreWorld::CrashReports() const {
+  std::ifstream in(temp / "cache" / CrashReporter::ReportFileName);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace core_test
