@@ -14,6 +14,7 @@
 #include <random>
 #include <utility>
 
+#include "demo_protocol.h"
 #include "server_log.h"
 #include "session_crypto.h"
 
@@ -23,6 +24,7 @@ namespace {
 constexpr int kPollIntervalMs = 200;           // how often the stop flag is looked at
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr int kReadsPerTurn = 16;
+constexpr int kAcceptPauseMs = 100;
 constexpr std::size_t kReadPauseBacklog = 4 * 1024 * 1024;   // stop reading a client that does not read
 constexpr std::size_t kMaxOutputBacklog = 16 * 1024 * 1024;  // close a client that never reads
 
@@ -107,7 +109,10 @@ void Server::Run(const volatile std::sig_atomic_t& stopRequested) {
   std::vector<pollfd> watched;
   std::vector<int> ids;
   while (stopRequested == 0) {
-    watched.assign(1, pollfd{listener_, POLLIN, 0});
+    // Out of descriptors: leave new clients waiting in the backlog for a while
+    // instead of spinning on a listener that stays readable.
+    const bool acceptPaused = std::chrono::steady_clock::now() < acceptPausedUntil_;
+    watched.assign(1, pollfd{listener_, static_cast<short>(acceptPaused ? 0 : POLLIN), 0});
     ids.assign(1, 0);
     for (auto& [id, connection] : connections_) {
       short events = 0;
@@ -148,7 +153,10 @@ void Server::AcceptClients() {
     socklen_t length = sizeof peer;
     const int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
-      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        LogLine(std::string("accept failed, pausing new connections: ") + std::strerror(errno));
+        acceptPausedUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAcceptPauseMs);
+      } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED) {
         LogLine(std::string("accept failed: ") + std::strerror(errno));
       }
       return;
@@ -273,7 +281,7 @@ Server::Connection* Server::Find(int id) {
 void Server::SendFrame(Connection& connection, const FrameHeader& header, std::span<const std::uint8_t> body) {
   if (connection.closed || options_.stall) return;
   if (body.size() > kMaxBodyLength) {
-    LogLine(Prefix(connection.id) + "a reply to command " + std::to_string(header.commandId) + " would exceed the frame limit");
+    LogLine(Prefix(connection.id) + "dropped a frame of command " + std::to_string(header.commandId) + " above the frame limit");
     return;
   }
   if (options_.verbose) {
@@ -285,6 +293,10 @@ void Server::SendFrame(Connection& connection, const FrameHeader& header, std::s
 }
 
 void Server::Reply(Connection& connection, const FrameHeader& request, std::int16_t errorCode, std::span<const std::uint8_t> body) {
+  if (body.size() > kMaxBodyLength) {
+    ReplyError(connection, request, error::kBadRequest, "the reply would exceed the frame limit");
+    return;
+  }
   SendFrame(connection, FrameHeader{request.commandId, request.indexId, 0, errorCode}, body);
 }
 

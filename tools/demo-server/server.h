@@ -3,6 +3,7 @@
 // connection has its own input and output buffer; requests are handled in
 // the order they arrive and every reply echoes the request's index id.
 
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -97,6 +98,7 @@ class Server {
   int listener_ = -1;
   std::uint16_t port_ = 0;
   int nextConnectionId_ = 1;
+  std::chrono::steady_clock::time_point acceptPausedUntil_{};
   std::map<int, std::unique_ptr<Connection>> connections_;
   std::map<std::string, Room> rooms_;
 };

@@ -176,7 +176,10 @@ void Server::HandleLogin(Connection& connection, const FrameHeader& header, cons
 
 void Server::HandleHeartbeat(Connection& connection, const FrameHeader& header, const json& request) {
   json reply{{"serverTime", NowMilliseconds()}};
-  if (const auto it = request.find("clientTime"); it != request.end()) reply["clientTime"] = *it;
+  // Only a number or a string is echoed: the reply stays small and flat.
+  if (const auto it = request.find("clientTime"); it != request.end() && (it->is_number() || it->is_string())) {
+    reply["clientTime"] = *it;
+  }
   ReplyJson(connection, header, reply);
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <random>
 #include <set>
 
 #include "demo_server_fixture.h"
@@ -485,6 +486,45 @@ TEST_F(DemoServerE2E, EncryptedChatIsRelayedAsPlainBytes) {
   const auto relayed = bob.Receive();
   ASSERT_TRUE(relayed.has_value());
   EXPECT_EQ(relayed->body, message);
+}
+
+// --- robustness -------------------------------------------------------------
+
+// Random headers and bodies, plain and "encrypted": each request gets exactly
+// one reply with its index id, and the server ends cleanly (TearDown).
+TEST_F(DemoServerE2E, RandomRequestsAreAnsweredOneByOne) {
+  std::mt19937 random(20261222);
+  const std::vector<std::uint16_t> commands = {command::kLogin, command::kHeartbeat, command::kEcho, command::kJoinRoom,
+                                               command::kLeaveRoom, command::kDeal, command::kChat, 0, 4, 65535};
+  const std::vector<std::string> jsonBodies = {
+      R"({"user": "r", "keyLength": 32})", R"({"room": "chaos"})", R"({"handSize": 52})", R"({"handSize": 1e9})",
+      R"({"user": "é中"})", R"({"clientTime": [[[[1]]]]})", R"({"user": null})", "{\"user\": \"\xff\"}",
+      std::string(3000, '[') + std::string(3000, ']'), "{}", "null", "\"text\"",
+  };
+  RawClient client = Connect();
+  std::string key = Login(client, "r", 32);
+  for (int i = 0; i < 400; ++i) {
+    const std::uint16_t commandId = commands[random() % commands.size()];
+    std::string body;
+    if (random() % 2 == 0) {
+      body = jsonBodies[random() % jsonBodies.size()];
+    } else {
+      body.resize(random() % 200);
+      for (char& byte : body) byte = static_cast<char>(random());
+    }
+    const bool encrypt = random() % 3 == 0;
+    if (encrypt && random() % 2 == 0) body = EncryptEcb(key, body);
+    const std::int32_t index = 50000 + i;
+    ASSERT_TRUE(client.Send(commandId, index, body, encrypt ? 1 : 0));
+    std::optional<Frame> reply;
+    do {
+      reply = client.Receive();  // skips the hand pushes of deals
+    } while (reply && reply->indexId == 0);
+    ASSERT_TRUE(reply.has_value()) << "request " << i << " got no reply";
+    EXPECT_EQ(reply->indexId, index);
+    EXPECT_EQ(reply->commandId, commandId);
+    if (commandId == command::kLogin && reply->errorCode == 0) key = JsonBody(*reply).value("key", key);
+  }
 }
 
 // --- logging ------------------------------------------------------------------
