@@ -6,13 +6,15 @@ namespace demo_test {
 
 nlohmann::json JsonBody(const Frame& frame) { return nlohmann::json::parse(frame.body, nullptr, false); }
 
-void DemoServerFixture::TearDown() {
-  if (!server_.running()) return;
-  const std::optional<int> status = server_.Stop();
-  ASSERT_TRUE(status.has_value());
-  // A crash or a hang on the inputs of the test shows up here.
+void ExpectCleanExit(DemoServerProcess& server) {
+  const std::optional<int> status = server.Stop();
+  ASSERT_TRUE(status.has_value()) << "demo-server was not running";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-      << "demo-server ended with wait status " << *status << "; log:\n" << server_.LogText();
+      << "demo-server ended with wait status " << *status << "; log:\n" << server.LogText();
+}
+
+void DemoServerFixture::TearDown() {
+  if (server_.running()) ExpectCleanExit(server_);
 }
 
 void DemoServerFixture::StartServer(const std::vector<std::string>& arguments) {

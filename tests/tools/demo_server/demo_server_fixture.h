@@ -41,6 +41,10 @@ constexpr std::int16_t kRoomFull = 6;
 // The body as JSON; a discarded value when it is not JSON.
 nlohmann::json JsonBody(const Frame& frame);
 
+// Stops the server and expects it to end with status 0: a crash or a hang
+// on the inputs of a test shows up here.
+void ExpectCleanExit(DemoServerProcess& server);
+
 class DemoServerFixture : public ::testing::Test {
  protected:
   void TearDown() override;

@@ -4,7 +4,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -281,9 +280,7 @@ TEST(DemoServerIpv6E2E, ListensOnTheIpv6Loopback) {
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(reply->indexId, 30001);
   EXPECT_EQ(reply->body, "six");
-  const auto status = server.Stop();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  ExpectCleanExit(server);
 }
 
 // --- rooms and dealing -----------------------------------------------------
@@ -359,6 +356,8 @@ TEST_F(DemoServerE2E, TheSameSeedDealsTheSameCards) {
   EXPECT_EQ(std::set<std::string>(first.begin(), first.end()).size(), 52u);
   EXPECT_EQ(dealOnce(sameSeed), first);
   EXPECT_NE(dealOnce(otherSeed), first);
+  ExpectCleanExit(sameSeed);
+  ExpectCleanExit(otherSeed);
 }
 
 TEST_F(DemoServerE2E, RoomRequestsNeedALoginAndARoom) {
@@ -545,7 +544,7 @@ TEST(DemoServerLogE2E, VerboseLogsCommandIdsButNeverTheKeyOrBodies) {
   ASSERT_TRUE(echo.has_value());
   EXPECT_EQ(echo->body, secret);
   client.Close();
-  ASSERT_TRUE(server.Stop().has_value());
+  ExpectCleanExit(server);
 
   const std::string log = server.LogText();
   EXPECT_NE(log.find("received command 1 index 40001"), std::string::npos) << log;
