@@ -10,7 +10,9 @@
 // * OnEnable / OnDisable: every time the behaviour becomes active and enabled
 //   or stops being so (SetActive, setEnabled, parent changes), and OnDisable
 //   before destruction.
-// * Start: once, just before the behaviour's first FixedUpdate/Update.
+// * Start: once, just before the behaviour's first FixedUpdate/Update. A
+//   behaviour that goes live during a frame gets its first Start/Update in
+//   the next frame.
 // * FixedUpdate (per 0.02 s fixed step), Update, LateUpdate: every frame
 //   while active and enabled.
 // * OnDestroy: always once, also for objects that were never active.
@@ -109,6 +111,7 @@ class Behaviour : public Component {
   bool enabled_ = true;
   bool live_ = false;     // OnEnable ran and OnDisable has not
   bool started_ = false;  // Start ran (or is running)
+  int liveSince_ = -1;    // frame in which it went live, -1 outside a frame
   std::size_t slot_ = static_cast<std::size_t>(-1);  // index in the frame loop's list
 };
 

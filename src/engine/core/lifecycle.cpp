@@ -1,6 +1,8 @@
 #include <algorithm>
 
 #include "engine/core/internal.h"
+#include "engine/core/player.h"
+#include "engine/time/time.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/routine/scheduler.h"
@@ -103,6 +105,7 @@ void Lifecycle::Enable(Behaviour* behaviour) {
   if (behaviour->live_ || !behaviour->enabled_ || behaviour->destroying_) return;
   if (owner == nullptr || !owner->activeInHierarchy_ || !behaviour->awoken_) return;
   behaviour->live_ = true;
+  behaviour->liveSince_ = Player::inFrame() ? Time::frameCount() : -1;
   Register(behaviour);
   Guard(owner, [behaviour] { behaviour->OnEnable(); });
 }
@@ -185,9 +188,10 @@ void Lifecycle::RunPass(Pass pass) {
   LiveList& list = live();
   ++list.walking;
   const std::size_t count = list.entries.size();
+  const int frame = Time::frameCount();
   for (std::size_t i = 0; i < count; ++i) {
     Behaviour* behaviour = list.entries[i];
-    if (behaviour == nullptr) continue;
+    if (behaviour == nullptr || behaviour->liveSince_ == frame) continue;
     GameObject* owner = behaviour->gameObject_;
     if (!behaviour->started_) {
       behaviour->started_ = true;
