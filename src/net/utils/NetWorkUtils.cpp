@@ -1,0 +1,242 @@
+#include "net/utils/NetWorkUtils.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "engine/app/application.h"
+#include "log/Logger.h"
+
+const std::string NetWorkUtils::NET_WORK_PERMISSION = "android.permission.INTERNET";
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kPingCheckInterval = 0.1;
+constexpr int kPingGiveUpCount = 50;
+// The worker's own bounds stay inside the routine's ~5.2 s.
+constexpr auto kIcmpWait = std::chrono::milliseconds(5000);
+constexpr auto kTcpConnectWait = std::chrono::milliseconds(2500);
+constexpr auto kPollSlice = std::chrono::milliseconds(50);
+constexpr int kIcmpNotAllowed = -2;
+
+struct PingState {
+  std::atomic<bool> done{false};
+  std::atomic<int> timeMs{-1};
+  std::atomic<bool> cancelled{false};
+};
+
+int ElapsedMs(Clock::time_point start) {
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// Waits for `events` on fd in short slices so a cancelled ping ends soon.
+// Returns the revents, or 0 when the deadline passed or the ping was cancelled.
+short WaitFor(int fd, short events, Clock::time_point deadline, const PingState& state) {
+  while (!state.cancelled && Clock::now() < deadline) {
+    pollfd entry{fd, events, 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(kPollSlice.count()));
+    if (ready > 0) return entry.revents;
+    if (ready < 0 && errno != EINTR) return 0;
+  }
+  return 0;
+}
+
+struct Target {
+  sockaddr_storage address{};
+  socklen_t length = 0;
+  int family = AF_UNSPEC;
+};
+
+bool ParseAddress(const std::string& text, Target& target) {
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&target.address);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&target.address);
+  if (::inet_pton(AF_INET, text.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    target.family = AF_INET;
+    target.length = sizeof(sockaddr_in);
+    return true;
+  }
+  if (::inet_pton(AF_INET6, text.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    target.family = AF_INET6;
+    target.length = sizeof(sockaddr_in6);
+    return true;
+  }
+  return false;
+}
+
+// One echo over an unprivileged ICMP socket; kIcmpNotAllowed when the system
+// does not offer such sockets to this process.
+int IcmpEchoTime(const Target& target, const PingState& state) {
+  const bool v4 = target.family == AF_INET;
+  const int fd = ::socket(target.family, SOCK_DGRAM | SOCK_CLOEXEC, v4 ? int{IPPROTO_ICMP} : int{IPPROTO_ICMPV6});
+  if (fd < 0) return kIcmpNotAllowed;
+  unsigned char packet[24] = {};
+  packet[0] = v4 ? 8 : 128;  // echo request; the kernel sets id and checksum
+  packet[7] = 1;             // sequence 1
+  std::memcpy(packet + 8, "kelvo-ping-probe", 16);
+  const auto start = Clock::now();
+  int result = -1;
+  if (::sendto(fd, packet, sizeof packet, 0, reinterpret_cast<const sockaddr*>(&target.address), target.length) ==
+      static_cast<ssize_t>(sizeof packet)) {
+    const auto deadline = start + kIcmpWait;
+    unsigned char reply[1500];
+    while (result < 0 && (WaitFor(fd, POLLIN, deadline, state) & POLLIN)) {
+      const ssize_t got = ::recv(fd, reply, sizeof reply, 0);
+      if (got >= 8 && reply[0] == (v4 ? 0 : 129) && reply[7] == 1) result = ElapsedMs(start);
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+// The time until the host answers a TCP connect (accepted or refused: either
+// is a reply from the host), or -1.
+int TcpConnectTime(Target target, std::uint16_t port, const PingState& state) {
+  if (target.family == AF_INET) {
+    reinterpret_cast<sockaddr_in*>(&target.address)->sin_port = htons(port);
+  } else {
+    reinterpret_cast<sockaddr_in6*>(&target.address)->sin6_port = htons(port);
+  }
+  const int fd = ::socket(target.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const auto start = Clock::now();
+  int result = -1;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&target.address), target.length) == 0 ||
+      errno == ECONNREFUSED) {
+    result = ElapsedMs(start);
+  } else if (errno == EINPROGRESS && WaitFor(fd, POLLOUT, start + kTcpConnectWait, state) != 0) {
+    int error = 0;
+    socklen_t length = sizeof error;
+    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+    if (error == 0 || error == ECONNREFUSED) result = ElapsedMs(start);
+  }
+  ::close(fd);
+  return result;
+}
+
+int MeasurePing(const std::string& address, const PingState& state) {
+  Target target;
+  if (!ParseAddress(address, target)) return -1;
+  const int icmp = IcmpEchoTime(target, state);
+  if (icmp != kIcmpNotAllowed) return icmp;
+  for (const std::uint16_t port : {443, 80}) {
+    const int time = TcpConnectTime(target, port, state);
+    if (time >= 0 || state.cancelled) return time;
+  }
+  return -1;
+}
+
+// A ping measured on a short-lived worker thread, so the main thread never
+// waits for it. Dropping the probe cancels the worker, which ends by itself.
+class PingProbe {
+ public:
+  explicit PingProbe(const std::string& address) : state_(std::make_shared<PingState>()) {
+    if (address.empty()) {
+      state_->done = true;  // nothing to ping: no reply
+      return;
+    }
+    std::thread([state = state_, address] {
+      state->timeMs = MeasurePing(address, *state);
+      state->done = true;
+    }).detach();
+  }
+  ~PingProbe() { state_->cancelled = true; }
+  PingProbe(const PingProbe&) = delete;
+  PingProbe& operator=(const PingProbe&) = delete;
+
+  bool isDone() const { return state_->done; }
+  int time() const { return state_->timeMs; }
+
+ private:
+  std::shared_ptr<PingState> state_;
+};
+
+std::string FormatAddress(const addrinfo& entry) {
+  if (entry.ai_family == AF_INET) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(
+        &reinterpret_cast<const sockaddr_in*>(entry.ai_addr)->sin_addr);
+    return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." + std::to_string(bytes[2]) + "." +
+           std::to_string(bytes[3]);
+  }
+  const auto* bytes = reinterpret_cast<const sockaddr_in6*>(entry.ai_addr)->sin6_addr.s6_addr;
+  std::string text;
+  for (int i = 0; i < 16; ++i) {
+    if (i > 0 && i % 2 == 0) text += ':';
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
+    text += digits;
+  }
+  return text;
+}
+
+}  // namespace
+
+bool NetWorkUtils::IsConnectedNetwork() {
+  if (kelvo::Application::internetReachability() != kelvo::NetworkReachability::NotReachable) return true;
+  Logger::Log("Kelvo自带判断，没有联网");
+  return false;
+}
+
+// Only the Android build asks the native host about permissions; this build
+// has no such host call yet, so the permission counts as not granted.
+bool NetWorkUtils::HasNetWorkPermission() { return false; }
+
+// Only the Android build can ask the user; nothing to do here yet.
+void NetWorkUtils::RequestNetWorkPermission() {}
+
+std::string NetWorkUtils::ResolveHostNameToIP(const std::string& host, std::string& error) {
+  error.clear();
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;  // one entry per address
+  addrinfo* list = nullptr;
+  const int code = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
+  if (code != 0) {
+    error = std::to_string(code) + ">>" + (code == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(code));
+    return {};
+  }
+  std::string address;
+  for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
+    if (entry->ai_family == AF_INET || entry->ai_family == AF_INET6) {
+      address = FormatAddress(*entry);
+      break;
+    }
+  }
+  ::freeaddrinfo(list);
+  return address;
+}
+
+kelvo::Routine NetWorkUtils::PingCheck(std::string hostName, PingCallback callback) {
+  std::string error;
+  const std::string address = ResolveHostNameToIP(hostName, error);
+  auto ping = std::make_unique<PingProbe>(address);
+  int counter = 0;
+  while (!ping->isDone()) {
+    co_await kelvo::WaitForSeconds(kPingCheckInterval);
+    if (counter++ > kPingGiveUpCount) break;
+  }
+  const int time = ping->isDone() ? ping->time() : -1;
+  ping.reset();
+  if (callback) callback(time, error);
+}
+
+void NetWorkUtils::OpenNetworkDetection(bool canSkip) {
+  // The network detection screen is built separately; until then this only
+  // says so.
+  Logger::Error(std::string("NetWorkUtils.OpenNetworkDetection(canSkip = ") + (canSkip ? "true" : "false") +
+                "): the network detection screen is not available yet");
+}

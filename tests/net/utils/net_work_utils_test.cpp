@@ -1,0 +1,126 @@
+#include "net/utils/NetWorkUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/app/application.h"
+#include "engine/routine/scheduler.h"
+#include "support/engine_world.h"
+#include "support/log_capture.h"
+
+using testing_support::LogCapture;
+
+namespace {
+
+const std::regex kResolverError(R"(^-?\d+>>.+$)");
+
+TEST(NetWorkUtilsResolve, AddressesAsText) {
+  struct Case {
+    std::string host;
+    std::vector<std::string> accepted;  // the resolver decides which family comes first
+  };
+  const std::vector<Case> cases = {
+      {"127.0.0.1", {"127.0.0.1"}},
+      {"::1", {"0000:0000:0000:0000:0000:0000:0000:0001"}},
+      {"2001:db8::ff00:42:8329", {"2001:0db8:0000:0000:0000:ff00:0042:8329"}},
+      {"FE80::1:ABCD", {"fe80:0000:0000:0000:0000:0000:0001:abcd"}},
+      {"localhost", {"127.0.0.1", "0000:0000:0000:0000:0000:0000:0000:0001"}},
+  };
+  for (const Case& c : cases) {
+    std::string error = "stale";
+    const std::string address = NetWorkUtils::ResolveHostNameToIP(c.host, error);
+    EXPECT_TRUE(error.empty()) << c.host << ": " << error;
+    EXPECT_NE(std::find(c.accepted.begin(), c.accepted.end(), address), c.accepted.end())
+        << c.host << " gave " << address;
+  }
+}
+
+TEST(NetWorkUtilsResolve, UnresolvableNameGivesEmptyAndCodeWithMessage) {
+  std::string error;
+  EXPECT_EQ(NetWorkUtils::ResolveHostNameToIP("no-such-host.invalid", error), "");
+  EXPECT_TRUE(std::regex_match(error, kResolverError)) << error;
+}
+
+TEST(NetWorkUtilsReachability, FollowsTheEngineAndLogsWhenOffline) {
+  using kelvo::NetworkReachability;
+  for (const auto& [reachability, expected] : {std::pair{NetworkReachability::NotReachable, false},
+                                              std::pair{NetworkReachability::ReachableViaCarrierDataNetwork, true},
+                                              std::pair{NetworkReachability::ReachableViaLocalAreaNetwork, true}}) {
+    kelvo::Application::SetReachabilityOverride(reachability);
+    LogCapture log;
+    EXPECT_EQ(NetWorkUtils::IsConnectedNetwork(), expected) << static_cast<int>(reachability);
+    kelvo::Log::DeliverPending();
+    EXPECT_EQ(log.Contains("Kelvo自带判断，没有联网"), !expected) << log.Dump();
+  }
+  kelvo::Application::SetReachabilityOverride(std::nullopt);
+}
+
+TEST(NetWorkUtilsDesktop, NoAndroidPermissionsAndNoDetectionScreenYet) {
+  EXPECT_EQ(NetWorkUtils::NET_WORK_PERMISSION, "android.permission.INTERNET");
+  EXPECT_FALSE(NetWorkUtils::HasNetWorkPermission());
+  NetWorkUtils::RequestNetWorkPermission();  // nothing to ask on desktop
+  LogCapture log;
+  NetWorkUtils::OpenNetworkDetection(true);
+  EXPECT_TRUE(log.Contains(kelvo::LogType::Error, "not available")) << log.Dump();
+}
+
+class PingCheckTest : public testing_support::EngineTest {
+ protected:
+  struct Outcome {
+    bool called = false;
+    int time = 0;
+    std::string error;
+  };
+
+  // Runs the ping routine, stepping frames with as much real time as game
+  // time so the worker has the time the routine gives it.
+  Outcome Ping(const std::string& host) {
+    Outcome outcome;
+    const kelvo::RoutineHandle handle =
+        kelvo::RoutineScheduler::Start(NetWorkUtils::PingCheck(host, [&](int time, const std::string& error) {
+          outcome = {true, time, error};
+        }));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!outcome.called && std::chrono::steady_clock::now() < deadline) {
+      StepFrames(1, 0.02);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kelvo::RoutineScheduler::Stop(handle);
+    return outcome;
+  }
+};
+
+TEST_F(PingCheckTest, LoopbackAnswers) {
+  for (const std::string host : {"127.0.0.1", "::1", "localhost"}) {
+    const Outcome outcome = Ping(host);
+    ASSERT_TRUE(outcome.called) << host;
+    EXPECT_GE(outcome.time, 0) << host;
+    EXPECT_TRUE(outcome.error.empty()) << host << ": " << outcome.error;
+  }
+}
+
+TEST_F(PingCheckTest, UnresolvableHostReportsMinusOneWithTheResolverError) {
+  const Outcome outcome = Ping("no-such-host.invalid");
+  ASSERT_TRUE(outcome.called);
+  EXPECT_EQ(outcome.time, -1);
+  EXPECT_TRUE(std::regex_match(outcome.error, kResolverError)) << outcome.error;
+}
+
+TEST_F(PingCheckTest, WithoutCallbackEndsQuietly) {
+  const kelvo::RoutineHandle handle = kelvo::RoutineScheduler::Start(NetWorkUtils::PingCheck("127.0.0.1", nullptr));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (handle.running() && std::chrono::steady_clock::now() < deadline) {
+    StepFrames(1, 0.02);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(handle.running());
+}
+
+}  // namespace
