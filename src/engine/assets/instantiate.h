@@ -10,6 +10,7 @@
 // Awake/OnEnable runs, so Awake sees its fields and references. An unknown
 // component type or an unread field logs a warning; the rest loads.
 
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,13 @@ namespace kelvo {
 // A template by resource path ("UI/Panel" → Resources root/UI/Panel.json).
 // Null (with an error line) when it cannot be loaded.
 GameObject* Instantiate(std::string_view templatePath, Transform* parent = nullptr);
+// Text paths pick the path overload, not the JSON one.
+inline GameObject* Instantiate(const char* templatePath, Transform* parent = nullptr) {
+  return Instantiate(std::string_view(templatePath), parent);
+}
+inline GameObject* Instantiate(const std::string& templatePath, Transform* parent = nullptr) {
+  return Instantiate(std::string_view(templatePath), parent);
+}
 // A template node given directly.
 GameObject* Instantiate(const nlohmann::json& node, Transform* parent = nullptr);
 // A copy of `original` and its children, named "<name>(Clone)". Components
