@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,7 +18,13 @@ using testing_support::LogCapture;
 
 namespace {
 
-const std::regex kResolverError(R"(^-?\d+>>.+$)");
+// "{code}>>{message}": a (possibly negative) number, ">>", a non-empty text.
+bool IsResolverError(const std::string& text) {
+  const std::size_t separator = text.find(">>");
+  if (separator == std::string::npos || separator + 2 >= text.size()) return false;
+  const std::string code = text.substr(text[0] == '-' ? 1 : 0, separator - (text[0] == '-' ? 1 : 0));
+  return !code.empty() && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 TEST(NetWorkUtilsResolve, AddressesAsText) {
   struct Case {
@@ -45,7 +50,7 @@ TEST(NetWorkUtilsResolve, AddressesAsText) {
 TEST(NetWorkUtilsResolve, UnresolvableNameGivesEmptyAndCodeWithMessage) {
   std::string error;
   EXPECT_EQ(NetWorkUtils::ResolveHostNameToIP("no-such-host.invalid", error), "");
-  EXPECT_TRUE(std::regex_match(error, kResolverError)) << error;
+  EXPECT_TRUE(IsResolverError(error)) << error;
 }
 
 TEST(NetWorkUtilsReachability, FollowsTheEngineAndLogsWhenOffline) {
@@ -110,7 +115,7 @@ TEST_F(PingCheckTest, UnresolvableHostReportsMinusOneWithTheResolverError) {
   const Outcome outcome = Ping("no-such-host.invalid");
   ASSERT_TRUE(outcome.called);
   EXPECT_EQ(outcome.time, -1);
-  EXPECT_TRUE(std::regex_match(outcome.error, kResolverError)) << outcome.error;
+  EXPECT_TRUE(IsResolverError(outcome.error)) << outcome.error;
 }
 
 TEST_F(PingCheckTest, WithoutCallbackEndsQuietly) {
