@@ -19,7 +19,6 @@
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/time/time.h"
-#include "engine/web/web_request.h"
 
 namespace {
 
@@ -84,7 +83,6 @@ int main(int argc, char** argv) {
     kelvo::Log::Info("shell: the window backend is not built yet; running headless");
   }
 
-  kelvo::Player::onFrameStart().Add(&kelvo::WebRequest::PumpAll);
   LogFrameTicks();
   RegisterMainScene();
   kelvo::SceneManager::LoadScene("Game");

@@ -16,7 +16,6 @@
 #include "engine/core/player.h"
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
-#include "engine/web/web_request.h"
 #include "sdk/CrashReporter.h"
 
 namespace core_test {
@@ -36,12 +35,10 @@ void CoreWorld::SetUp() {
   ASSERT_TRUE(kelvo::Prefs::Open(temp / "data" / "prefs.sqlite"));
   // Developer mode keeps the engine log on after the root object's creation.
   LuaFramework::AppConst::DebugMode = true;
-  pumpToken = kelvo::Player::onFrameStart().Add(&kelvo::WebRequest::PumpAll);
 }
 
 void CoreWorld::TearDown() {
   kelvo::Player::Reset();
-  kelvo::Player::onFrameStart().Remove(pumpToken);
   kelvo::Prefs::Close();
   kelvo::Log::SetEnabled(true);
   LuaFramework::AppConst::DebugMode = false;

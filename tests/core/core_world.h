@@ -1,6 +1,6 @@
 #pragma once
 // A clean engine world with the app's roots in a temporary folder, open
-// preferences, web requests pumped every frame and the core's class-wide
+// preferences and the core's class-wide
 // state put back after each test.
 
 #include <filesystem>
@@ -29,9 +29,6 @@ class CoreWorld : public testing_support::EngineTest {
 
   testing_support::TempDir temp;
   std::filesystem::path builtin;
-
- private:
-  unsigned long long pumpToken = 0;
 };
 
 }  // namespace core_test

@@ -46,9 +46,14 @@ class ReLoadResTest : public CoreWorld {
       response.status = 500;
       response.set_content("down", "text/plain");
     });
+    // One request per connection: no idle keep-alive holds up the server's stop.
+    server.set_keep_alive_max_count(1);
     port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     serverThread = std::thread([this] { server.listen_after_bind(); });
+    // A stop before the accept loop runs would be lost; wait (bounded) for it.
+    for (int i = 0; i < 5000 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(server.is_running());
     root = CreateRoot();
     token = VarorAdiviz::updateProgress.Add([this](const std::string&, float progress, bool, const std::string& size,
                                                    const std::string& speed) {
