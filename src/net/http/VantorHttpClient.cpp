@@ -21,7 +21,8 @@ std::string ToUpper(std::string text) {
   return text;
 }
 
-bool HasContentDisposition(const kelvo::WebRequest& request) {
+// The form POST's rule: a header whose upper-cased name contains it.
+bool HasHeaderContainingContentDisposition(const kelvo::WebRequest& request) {
   const auto& headers = request.responseHeaders();
   return std::any_of(headers.begin(), headers.end(), [](const kelvo::WebRequest::Header& header) {
     return ToUpper(header.first).find("CONTENT-DISPOSITION") != std::string::npos;
@@ -75,7 +76,7 @@ kelvo::Routine VantorHttpClient::request(std::string id, WebRequestPtr webReques
     Logger::Error("requestHandler " + webRequest->error());
     co_return;
   }
-  if (isByte || HasContentDisposition(*webRequest)) {
+  if (isByte || webRequest->HasResponseHeader("CONTENT-DISPOSITION")) {
     RecordBytes(std::move(id), webRequest->bytes());
   } else {
     RecordText(std::move(id), webRequest->text());
@@ -114,7 +115,7 @@ kelvo::Routine VantorHttpClient::HttpPostRequest(VantorHttpArgument argument) {
                       web->statusDescription());
 
   if (web->responseCode() == 200) {
-    if (HasContentDisposition(*web)) {
+    if (HasHeaderContainingContentDisposition(*web)) {
       RecordBytes(argument.CommandID(), web->bytes());
     } else {
       RecordText(argument.CommandID(), web->text());

@@ -67,10 +67,12 @@ class HttpClientTest : public testing_support::EngineTest {
     http.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
       response.set_redirect("/elsewhere?x=1");
     });
-    http.Get("/attachment", [](const httplib::Request&, httplib::Response& response) {
+    const auto attachment = [](const httplib::Request&, httplib::Response& response) {
       response.set_header("content-disposition", "attachment; filename=\"blob.bin\"");
       response.set_content(std::string("\x01\x00\x02", 3), "application/octet-stream");
-    });
+    };
+    http.Get("/attachment", attachment);
+    http.Post("/attachment", attachment);
     http.Post("/echo", [](const httplib::Request& request, httplib::Response& response) {
       response.set_content(request.body, "text/plain");
     });
@@ -232,13 +234,15 @@ TEST_F(HttpClientTest, FormPostErrorsNeedAnErrorListener) {
 TEST_F(HttpClientTest, ContentDispositionOrRawPostGivesByteResults) {
   client_->get("file", server_.url("/attachment"));
   client_->post("raw", server_.url("/echo"), std::string("\x00\xff\x10", 3));
-  ASSERT_TRUE(StepUntilWaiting(2));
+  client_->postChinese(VantorHttpArgument("form", "127.0.0.1", server_.port(), "attachment"));
+  ASSERT_TRUE(StepUntilWaiting(3));
   client_->releaseMessage();
   EXPECT_TRUE(texts_.empty());
-  ASSERT_EQ(bytes_.size(), 2u);
+  ASSERT_EQ(bytes_.size(), 3u);
   std::sort(bytes_.begin(), bytes_.end());
   EXPECT_EQ(bytes_[0], Delivery("file", std::string("\x01\x00\x02", 3)));
-  EXPECT_EQ(bytes_[1], Delivery("raw", std::string("\x00\xff\x10", 3)));
+  EXPECT_EQ(bytes_[1], Delivery("form", std::string("\x01\x00\x02", 3)));
+  EXPECT_EQ(bytes_[2], Delivery("raw", std::string("\x00\xff\x10", 3)));
 }
 
 TEST_F(HttpClientTest, ResultsRecordedDuringDeliveryWaitForTheNextPump) {
