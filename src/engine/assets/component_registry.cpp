@@ -12,8 +12,8 @@ struct Registry {
 };
 
 Registry& registry() {
-  static Registry instance;
-  return instance;
+  static auto* instance = new Registry();  // never destroyed: objects may outlive main
+  return *instance;
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ struct Store {
 };
 
 Store& store() {
-  static Store instance;
-  return instance;
+  static auto* instance = new Store();  // never destroyed: objects may outlive main
+  return *instance;
 }
 
 }  // namespace

@@ -46,9 +46,11 @@ void Component::DestroyNow() {
 Behaviour::Behaviour(const Behaviour& other) : Component(other), enabled_(other.enabled_) {}
 
 Behaviour::~Behaviour() {
-  // Freed without hooks (process exit, a failed attach): leave no dangling
-  // entry in the frame loop.
+  // Freed without hooks (a scene dropped at exit, a failed attach): leave no
+  // dangling entry in the frame loop and no routine that would resume on
+  // freed memory.
   if (live_) Lifecycle::Unregister(this);
+  RoutineScheduler::StopAll(instanceId());
 }
 
 void Behaviour::setEnabled(bool enabled) {

@@ -12,8 +12,8 @@ struct PendingDestroy {
 };
 
 std::vector<PendingDestroy>& pending() {
-  static std::vector<PendingDestroy> instance;
-  return instance;
+  static auto* instance = new std::vector<PendingDestroy>();  // never destroyed: objects may outlive main
+  return *instance;
 }
 
 }  // namespace

@@ -19,13 +19,13 @@ struct LiveList {
 };
 
 LiveList& live() {
-  static LiveList instance;
-  return instance;
+  static auto* instance = new LiveList();  // never destroyed: objects may outlive main
+  return *instance;
 }
 
 std::vector<GameObject*>& busy() {
-  static std::vector<GameObject*> instance;
-  return instance;
+  static auto* instance = new std::vector<GameObject*>();  // never destroyed: objects may outlive main
+  return *instance;
 }
 
 template <class T>

@@ -25,8 +25,8 @@ struct Loop {
 };
 
 Loop& loop() {
-  static Loop instance;
-  return instance;
+  static auto* instance = new Loop();  // never destroyed: objects may outlive main
+  return *instance;
 }
 
 template <class Fn>
@@ -87,6 +87,10 @@ struct ApplicationHooks {
 
 void Player::Step(double dt) {
   Loop& l = loop();
+  if (l.inFrame) {
+    Log::Error("Player::Step called from inside a frame; ignored");
+    return;
+  }
   SubscribeToApplication();
   l.inFrame = true;
   Time::BeginFrame(dt);
@@ -152,6 +156,10 @@ bool Player::inFrame() { return loop().inFrame; }
 
 void Player::Reset() {
   Loop& l = loop();
+  if (l.inFrame) {
+    Log::Error("Player::Reset called from inside a frame; ignored");
+    return;
+  }
   SceneManager::Reset();
   DestroyQueue::Clear();
   RoutineScheduler::Clear();

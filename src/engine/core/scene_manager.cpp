@@ -28,8 +28,8 @@ struct Scenes {
 };
 
 Scenes& scenes() {
-  static Scenes instance;
-  return instance;
+  static auto* instance = new Scenes();  // never destroyed: objects may outlive main
+  return *instance;
 }
 
 // Destroys every root of `scene`, again while hooks keep adding objects.

@@ -44,8 +44,8 @@ struct Scheduler {
 };
 
 Scheduler& scheduler() {
-  static Scheduler instance;
-  return instance;
+  static auto* instance = new Scheduler();  // never destroyed: objects may outlive main
+  return *instance;
 }
 
 void LogUnknownException() { Log::Exception("unknown exception in a routine"); }

@@ -28,8 +28,8 @@ struct FrameClock {
 };
 
 FrameClock& state() {
-  static FrameClock instance;
-  return instance;
+  static auto* instance = new FrameClock();  // never destroyed: objects may outlive main
+  return *instance;
 }
 
 }  // namespace
