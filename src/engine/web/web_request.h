@@ -121,7 +121,6 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
 
  private:
   struct Private;
-  friend struct Private;
   WebRequest(std::string method, std::string url);
 
   void Configure();
