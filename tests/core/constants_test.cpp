@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
 #include <string>
 
@@ -78,25 +79,48 @@ TEST(ChannelRecordTest, TextForm) {
   EXPECT_EQ(data.ToString(), " ChannelID: 2001 \n Version:1.2.3\n Branch:\n Svn:42 \n ModuleControl:1\n AppName:1");
 }
 
+// The character kinds of the identifiers' forms.
+bool AlphaNumeric(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+bool UpperHex(char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F'); }
+bool LowerHex(char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f'); }
+bool AnyCharacter(char) { return true; }
+
+bool HasForm(const std::string& value, std::size_t length, bool (*kind)(char)) {
+  return value.size() == length && std::all_of(value.begin(), value.end(), kind);
+}
+
+bool IsUuid(const std::string& value) {
+  if (value.size() != 36) return false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? value[i] != '-' : !LowerHex(value[i])) return false;
+  }
+  return true;
+}
+
 TEST(BuildSettingsTest, CompiledInIdentifiersHaveTheirForms) {
   BuildSettings::ResetToDefaults();
   struct Case {
     std::string value;
-    const char* form;
+    std::size_t length;
+    bool (*kind)(char);
   };
-  for (const Case& c : {Case{ThirdPartyConst::TalkingDataChannel(), "[A-Za-z0-9]{13}"},
-                        Case{ThirdPartyConst::TalkingDataAppId(), "[0-9A-F]{32}"},
-                        Case{ThirdPartyConst::CrashReporterAppId(), "[0-9a-f]{10}"},
-                        Case{ThirdPartyConst::OneSignalAppId(), "[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}"},
-                        Case{ThirdPartyConst::ChatAppKey(), ".{44}"}, Case{ThirdPartyConst::ChatDomain(), ".{18}"},
-                        Case{ThirdPartyConst::ChatAppId(), ".{53}"},
-                        Case{ThirdPartyConst::AppsFlyerDevKey(), "[A-Za-z0-9]{22}"},
-                        Case{ThirdPartyConst::AppsFlyerAppId(), ""},
-                        Case{ThirdPartyConst::ProductAnalyticsApiKey(), "[0-9a-f]{32}"},
-                        Case{ThirdPartyConst::AdUnitId(), ".{38}"},
-                        Case{ThirdPartyConst::AdjustAppToken(), "[A-Za-z0-9]{12}"}}) {
-    EXPECT_TRUE(std::regex_match(c.value, std::regex(c.form))) << c.value << " !~ " << c.form;
+  for (const Case& c : {Case{ThirdPartyConst::TalkingDataChannel(), 13, AlphaNumeric},
+                        Case{ThirdPartyConst::TalkingDataAppId(), 32, UpperHex},
+                        Case{ThirdPartyConst::CrashReporterAppId(), 10, LowerHex},
+                        Case{ThirdPartyConst::ChatAppKey(), 44, AnyCharacter},
+                        Case{ThirdPartyConst::ChatDomain(), 18, AnyCharacter},
+                        Case{ThirdPartyConst::ChatAppId(), 53, AnyCharacter},
+                        Case{ThirdPartyConst::AppsFlyerDevKey(), 22, AlphaNumeric},
+                        Case{ThirdPartyConst::AppsFlyerAppId(), 0, AnyCharacter},
+                        Case{ThirdPartyConst::UmengAppKey(), 0, AnyCharacter},
+                        Case{ThirdPartyConst::ProductAnalyticsApiKey(), 32, LowerHex},
+                        Case{ThirdPartyConst::AdUnitId(), 38, AnyCharacter},
+                        Case{ThirdPartyConst::AdMediationAppId(), 0, AnyCharacter},
+                        Case{ThirdPartyConst::AdjustAppToken(), 12, AlphaNumeric}}) {
+    EXPECT_TRUE(HasForm(c.value, c.length, c.kind)) << c.value << " is not " << c.length << " characters of its kind";
   }
+  EXPECT_TRUE(IsUuid(ThirdPartyConst::OneSignalAppId())) << ThirdPartyConst::OneSignalAppId();
   EXPECT_EQ(VantorAppUtil::osDir(), "android");
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/CoroutineManager.h"
 #include "core/VarorAdiviz.h"
 #include "core/core_world.h"
 #include "engine/app/application.h"
@@ -170,6 +171,17 @@ TEST_F(ReLoadResTest, OfflineDeviceAsksToRetryWithoutARequest) {
   EXPECT_FALSE(finished);
   EXPECT_FLOAT_EQ(root->curTotalSize, 3);
   EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ReLoadResTest, RootDestroyedMidDownloadEndsTheRoutineQuietly) {
+  bool called = false;
+  const kelvo::RoutineHandle started = Marlo::CoroutineManager::AddCoroutine(root->ReLoadRes(
+      Url("/file"), {}, [&called](kelvo::WebRequest&, const VarorAdiviz::ResArgs&) { called = true; }, {}, 2, 2, false));
+  ASSERT_TRUE(started.running());
+  kelvo::Object::DestroyImmediate(root->gameObject());
+  root = nullptr;
+  ASSERT_TRUE(StepUntil([&] { return !started.running(); }));
+  EXPECT_FALSE(called);
 }
 
 TEST_F(ReLoadResTest, DownloadProgressSizeTexts) {
