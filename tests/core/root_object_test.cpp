@@ -8,7 +8,9 @@
 #include "core/AppConst.h"
 #include "core/CoroutineManager.h"
 #include "core/ScriptCall.h"
+#include "core/Util.h"
 #include "core/VarorAdiviz.h"
+#include "engine/core/transform.h"
 #include "core/core_world.h"
 #include "engine/core/player.h"
 #include "engine/time/time.h"
@@ -55,7 +57,7 @@ class ScriptHostDouble : public Marlo::IGameModule, public Marlo::IScriptModule 
     calls_.push_back({funcName, args});
     return {};
   }
-  void LuaGC() override {}
+  void LuaGC() override { calls_.push_back({"LuaGC", {}}); }
 
  private:
   std::vector<Call>& calls_;
@@ -192,6 +194,22 @@ TEST_F(PauseTest, NoScriptHostNoScriptCalls) {
   kelvo::Player::SendApplicationPause(false);
   EXPECT_TRUE(calls.empty());
   EXPECT_TRUE(log.Contains("运行2"));
+}
+
+TEST_F(PauseTest, ClearMemoryAsksTheScriptHostToCollect) {
+  LuaFramework::Util::ClearMemory();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].function, "LuaGC");
+}
+
+TEST_F(RootObjectTest, ClearChildDestroysEveryChildAndNothingElse) {
+  kelvo::GameObject* parent = kelvo::GameObject::Create("Parent");
+  for (const char* name : {"a", "b", "c"}) kelvo::GameObject::Create(name, parent->transform());
+  LuaFramework::Util::ClearChild(parent->transform());
+  LuaFramework::Util::ClearChild(nullptr);
+  StepFrames(1);
+  EXPECT_EQ(parent->transform()->childCount(), 0);
+  EXPECT_NE(kelvo::GameObject::Find("Parent"), nullptr);
 }
 
 class CreationTest : public CoreWorld {
