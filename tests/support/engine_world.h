@@ -5,6 +5,11 @@
 //
 //   class MyTest : public testing_support::EngineTest {};
 //   TEST_F(MyTest, Works) { ...; StepFrames(3); }
+//
+// Objects still alive at TearDown get their OnDisable/OnDestroy there, after
+// the test body's locals are gone: keep whatever their hooks touch in the
+// fixture, not in the test body. Listeners added to engine multicasts
+// (sceneLoaded, Player::onFrameStart, ...) are not removed by the reset.
 
 #include <memory>
 

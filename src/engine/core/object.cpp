@@ -7,6 +7,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
+#include "engine/routine/scheduler.h"
 
 namespace kelvo {
 namespace {
@@ -56,9 +57,11 @@ void Object::DestroyImmediate(Object* object) {
     Log::Error("Destroying the Transform of \"" + object->name_ + "\" is not allowed; destroy its GameObject instead");
     return;
   }
-  // Freeing an object whose hook is on the stack would pull the floor from
-  // under that hook; such destroys wait for the end of the frame instead.
-  if (GameObject* owner = OwningObject(object); owner != nullptr && Lifecycle::IsBusy(owner)) {
+  // Freeing an object whose hook (or any routine) is on the stack would pull
+  // the floor from under that code; such destroys wait for the end of the
+  // frame instead.
+  GameObject* owner = OwningObject(object);
+  if (owner != nullptr && (Lifecycle::IsBusy(owner) || RoutineScheduler::resuming())) {
     DestroyQueue::Add(object, 0.0f);
     return;
   }

@@ -92,7 +92,9 @@ class Object {
   // time later). A GameObject goes with its children; a Component is removed
   // from its GameObject. Null is ignored.
   static void Destroy(Object* object, float delaySeconds = 0.0f);
-  // Destroys now. Prefer Destroy inside the frame.
+  // Destroys now. Called from a hook of the object itself (or of something
+  // below it) or from inside a routine, it waits for the end of the frame
+  // like Destroy, so no running code loses its object.
   static void DestroyImmediate(Object* object);
   // Marks the object's root GameObject (a component's GameObject's root) to
   // survive scene loads.

@@ -40,6 +40,7 @@ struct Scheduler {
   std::uint64_t lastId = 0;
   std::uint64_t endOfFramePasses = 0;
   int passDepth = 0;  // >0 while a pass walks `tasks`
+  int resumeDepth = 0;  // >0 while routine code runs
   bool needsSweep = false;
 };
 
@@ -69,7 +70,9 @@ void Finish(RoutineTask& task) {
 void Resume(RoutineTask& task) {
   task.wait = {};
   task.running = true;
+  ++scheduler().resumeDepth;
   task.leaf.resume();  // exceptions end in the promise
+  --scheduler().resumeDepth;
   task.running = false;
   if (task.stopRequested || task.root.done()) Finish(task);
 }
@@ -229,6 +232,8 @@ bool RoutineScheduler::IsRunning(RoutineHandle handle) {
   const RoutineTask* task = FindTask(handle.id());
   return task != nullptr && !task->stopRequested;
 }
+
+bool RoutineScheduler::resuming() { return scheduler().resumeDepth > 0; }
 
 std::size_t RoutineScheduler::count() {
   std::size_t n = 0;

@@ -42,6 +42,8 @@ class RoutineScheduler {
   static void Clear();  // stops every routine
 
   static bool IsRunning(RoutineHandle handle);
+  // True while some routine's code is running (inside a resume).
+  static bool resuming();
   static std::size_t count();
   static std::size_t CountOwnedBy(OwnerId owner);
 

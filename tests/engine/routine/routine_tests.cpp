@@ -243,6 +243,24 @@ TEST_F(Routines, DestroyingTheHostMidWaitEndsItsRoutines) {
   EXPECT_THAT(frames_, ElementsAre(1, 2, 3));
 }
 
+TEST_F(Routines, DestroyImmediateOfTheHostFromItsRoutineWaitsForFrameEnd) {
+  kelvo::Handle<Host> host(host_);
+  host_->StartCoroutine([](Host* host, Routines* self) -> Routine {
+    FrameGuard guard(&self->liveFrames_);
+    co_await kelvo::NextFrame();
+    kelvo::Object::DestroyImmediate(host->gameObject());
+    host->events->push_back("host still usable");  // no use after free
+    co_await kelvo::NextFrame();
+    host->events->push_back("never");
+  }(host_, this));
+  StepFrames(1);
+  EXPECT_FALSE(host.alive());
+  EXPECT_EQ(0, liveFrames_);
+  EXPECT_EQ(1, std::count(events_.begin(), events_.end(), "host still usable"));
+  StepFrames(1);
+  EXPECT_EQ(0, std::count(events_.begin(), events_.end(), "never"));
+}
+
 TEST_F(Routines, DeactivatingStopsRoutinesDisablingDoesNot) {
   RoutineHandle survives = host_->StartCoroutine(CountFrames(100));
   host_->setEnabled(false);
