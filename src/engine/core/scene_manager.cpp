@@ -35,7 +35,9 @@ Scenes& scenes() {
 // Destroys every root of `scene`, again while hooks keep adding objects.
 void DestroyAll(Scene& scene) {
   for (int round = 0; round < 8 && scene.rootCount() > 0; ++round) {
-    for (GameObject* root : scene.GetRootGameObjects()) Object::DestroyImmediate(root);
+    std::vector<Handle<GameObject>> roots;  // a root's hooks may destroy other roots
+    for (GameObject* root : scene.GetRootGameObjects()) roots.emplace_back(root);
+    for (const Handle<GameObject>& root : roots) Object::DestroyImmediate(root.get());
   }
 }
 

@@ -118,3 +118,27 @@ TEST_F(Scenes, BuilderExceptionIsLoggedAndTheSceneStillActivates) {
 
 }  // namespace
 }  // namespace engine_core_tests
+
+namespace engine_core_tests {
+namespace {
+
+TEST_F(Scenes, UnloadSurvivesHooksThatDestroyOtherRoots) {
+  struct TakesOthersAlong : kelvo::Behaviour {
+    void OnDestroy() override {
+      for (GameObject* other : {GameObject::Find("b"), GameObject::Find("c")}) kelvo::Object::DestroyImmediate(other);
+      GameObject::Create("made while unloading");
+    }
+  };
+  SceneManager::RegisterScene("empty", [] {});
+  GameObject::Create("a")->AddComponent<TakesOthersAlong>();
+  GameObject::Create("b")->AddComponent<Recorder>(&events_);
+  GameObject::Create("c")->AddComponent<Recorder>(&events_);
+  events_.clear();
+  ASSERT_TRUE(SceneManager::LoadScene("empty"));
+  EXPECT_EQ(0, SceneManager::GetActiveScene().rootCount());
+  EXPECT_EQ(1, std::count(events_.begin(), events_.end(), "b:OnDestroy"));
+  EXPECT_EQ(1, std::count(events_.begin(), events_.end(), "c:OnDestroy"));
+}
+
+}  // namespace
+}  // namespace engine_core_tests
