@@ -16,6 +16,10 @@
 // escaping a routine is logged (LogType::Exception) and ends that routine;
 // a routine that awaited it continues as if it had finished.
 //
+// A lambda used as a routine must not capture anything: the lambda object
+// is gone long before the routine ends. Pass what it needs as parameters
+// (they are copied into the routine's frame).
+//
 // Waits other than end-of-frame resume no earlier than the next frame's
 // routine phase (after Update); an async operation that is already done and
 // a nested routine that finishes without waiting continue at once.
