@@ -1,9 +1,11 @@
 #pragma once
 // Cuts a byte stream into frames by their 4-byte little-endian length field.
-// Reads large chunks into one reused buffer and splits frames out of it, one
-// allocation per frame; a large frame whose bytes are not all in the buffer
-// yet has the rest read straight into its own storage. The source is
-// abstract so the same code serves sockets and in-memory streams.
+// Reads large chunks into one buffer and hands out what a read brought as a
+// run: the chunk itself, holding whole frames each with its length field, so
+// the receive thread allocates nothing per frame and the reader of the run
+// copies each frame once. A large frame whose bytes are not all buffered yet
+// has the rest read straight into its own storage and comes alone. The
+// source is abstract so the same code serves sockets and in-memory streams.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,36 +31,58 @@ struct NetworkStreamExtensions {
 };
 
 enum class FrameStatus {
-  Frame,           // `content` holds one frame without its length field
+  Frame,           // one or more frames were read
   End,             // the stream ended (or failed) before a whole frame arrived
   TooBig,          // the length field exceeds the maximum; see lastLength()
   NegativeLength,  // the length field is negative; see lastLength()
 };
 
+// Whole frames, each still with its length field, in buffer[begin, end).
+struct FrameRun {
+  Bytes buffer;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::uint32_t frames = 0;
+
+  bool empty() const { return begin == end; }
+  // Copies the frame at `begin` (without its length field) into `content`,
+  // reusing its storage, and moves past it. The run must not be empty.
+  void TakeFrame(Bytes& content);
+};
+
 class FrameReader {
  public:
-  static constexpr std::size_t kChunkSize = 256 * 1024;
+  static constexpr std::size_t kChunkSize = 64 * 1024;
   static constexpr std::size_t kDirectReadThreshold = 16 * 1024;
 
-  // `directReadThreshold` must not exceed `chunkSize`: smaller frames are
-  // completed inside the chunk buffer.
   FrameReader(ByteSource& source, std::int32_t maxMessageSize, std::size_t chunkSize = kChunkSize,
               std::size_t directReadThreshold = kDirectReadThreshold);
 
+  // Reads until at least one frame is whole. Small frames come as `run` (its
+  // buffer becomes the run; `spare`, empty or a finished run's buffer, becomes
+  // the reader's next chunk); a large frame comes alone in `large` with an
+  // empty run. Errors are reported only after the frames before them.
+  FrameStatus NextRun(FrameRun& run, Bytes& large, Bytes&& spare = {});
+  // One frame at a time (built on NextRun).
   FrameStatus Next(Bytes& content);
   std::int32_t lastLength() const { return lastLength_; }
 
  private:
   bool Ensure(std::size_t count);  // at least `count` unread bytes in the buffer
   std::size_t Buffered() const { return end_ - begin_; }
+  std::int32_t LengthAt(std::size_t offset) const;
+  void HandOver(FrameRun& run, std::size_t runEnd, std::uint32_t frames, Bytes&& spare);
+  bool ReadLarge(std::size_t size, Bytes& large);
 
   ByteSource& source_;
   std::int32_t maxMessageSize_;
+  std::size_t chunkSize_;
   std::size_t directReadThreshold_;
   Bytes buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   std::int32_t lastLength_ = 0;
+  FrameRun pending_;  // for Next
 };
 
 }  // namespace Marlo::TCP

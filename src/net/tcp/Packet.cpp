@@ -190,6 +190,14 @@ const std::uint8_t* InputPacket::Take(std::int64_t width) {
 
 std::uint64_t InputPacket::ReadLittleEndian(int width) { return GetLittleEndian(Take(width), width); }
 
+Bytes InputPacket::ReleaseBody() {
+  Bytes body = std::move(m_pBuffer);
+  m_pBuffer.clear();
+  m_iBodyLen = 0;
+  m_iBufferIdx = 0;
+  return body;
+}
+
 std::uint8_t InputPacket::ReadByte() { return *Take(BYTE_LENGTH); }
 std::int16_t InputPacket::ReadShort() { return static_cast<std::int16_t>(ReadLittleEndian(SHORT_LENGTH)); }
 std::int32_t InputPacket::ReadInt() { return static_cast<std::int32_t>(ReadLittleEndian(INT_LENGTH)); }

@@ -29,6 +29,11 @@ class Packet {
   static constexpr std::int32_t INT_LENGTH = 4;
   static constexpr std::int32_t LONG_LENGTH = 8;
 
+  Packet() = default;
+  Packet(const Packet&) = default;
+  Packet(Packet&&) noexcept = default;
+  Packet& operator=(const Packet&) = default;
+  Packet& operator=(Packet&&) noexcept = default;
   virtual ~Packet() = default;
 
   std::int32_t PacketLength() const { return m_iBodyLen + PACK_LENGTH + HEAD_LENGTH; }
@@ -113,6 +118,9 @@ class InputPacket : public Packet {
 
   std::int32_t Position() const { return m_iBufferIdx; }
   const MemoryStream& memBuffer() const { return m_memBuffer; }
+  // Gives up the body buffer, leaving the packet with an empty body; lets the
+  // transport reuse the storage of packets nobody keeps.
+  Bytes ReleaseBody();
 
  private:
   void ParseHeader(const std::uint8_t* header);

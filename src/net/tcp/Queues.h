@@ -62,7 +62,10 @@ class SafeQueue {
 // thread. Elements live in blocks of kBlockSize slots; the producer publishes
 // each slot with a release store of the block's fill count, and the consumer
 // frees a block once it has read it completely and seen its successor, after
-// which the producer never touches it again.
+// which the producer never touches it again. Each side writes only its own
+// cache lines: the consumer reloads the fill count only when it has caught up
+// with what it saw last, and the length is the difference of two counters
+// that each side bumps alone.
 template <class T>
 class SpscQueue {
  public:
@@ -91,7 +94,7 @@ class SpscQueue {
     tail_->slots[tailPos_] = std::move(item);
     ++tailPos_;
     tail_->filled.store(tailPos_, std::memory_order_release);
-    count_.fetch_add(1, std::memory_order_relaxed);
+    enqueued_.store(enqueued_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   }
 
   // Consumer only; false when nothing is queued.
@@ -102,32 +105,42 @@ class SpscQueue {
       delete head_;
       head_ = next;
       headPos_ = 0;
+      seenFilled_ = 0;
     }
-    if (headPos_ == head_->filled.load(std::memory_order_acquire)) return false;
+    if (headPos_ == seenFilled_) {
+      seenFilled_ = head_->filled.load(std::memory_order_acquire);
+      if (headPos_ == seenFilled_) return false;
+    }
     item = std::move(head_->slots[headPos_]);
     head_->slots[headPos_] = T{};  // release what the slot held now, not when the block goes
     ++headPos_;
-    count_.fetch_sub(1, std::memory_order_relaxed);
+    dequeued_.store(dequeued_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return true;
   }
 
   // Any thread; a snapshot.
-  int Count() const { return static_cast<int>(count_.load(std::memory_order_relaxed)); }
+  int Count() const {
+    const long out = dequeued_.load(std::memory_order_relaxed);
+    const long in = enqueued_.load(std::memory_order_relaxed);
+    return in > out ? static_cast<int>(in - out) : 0;
+  }
 
  private:
   struct Block {
     T slots[kBlockSize];
-    std::atomic<std::size_t> filled{0};
+    alignas(64) std::atomic<std::size_t> filled{0};
     std::atomic<Block*> next{nullptr};
   };
 
   // Consumer side.
   alignas(64) Block* head_;
   std::size_t headPos_ = 0;
+  std::size_t seenFilled_ = 0;
+  std::atomic<long> dequeued_{0};
   // Producer side.
   alignas(64) Block* tail_;
   std::size_t tailPos_ = 0;
-  alignas(64) std::atomic<long> count_{0};
+  std::atomic<long> enqueued_{0};
 };
 
 // An event that stays set until reset; Wait returns at once while it is set.
@@ -136,6 +149,7 @@ class ManualResetEvent {
   void Set() {
     {
       std::lock_guard lock(mutex_);
+      if (set_) return;  // nobody waits on a set event: spare the wake-up
       set_ = true;
     }
     cv_.notify_all();

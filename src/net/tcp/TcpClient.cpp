@@ -121,7 +121,9 @@ void TcpClient::PumpEvents() {
   // Listeners may connect or disconnect; a replaced transport is not read again.
   const std::shared_ptr<Client> transport = client;
   Message message;
-  while (client == transport && transport->GetNextMessage(message)) {
+  for (;;) {
+    if (message.data.capacity() == 0) message.data = std::move(spareBody_);  // room for the next frame
+    if (client != transport || !transport->GetNextMessage(message)) break;
     switch (message.eventType) {
       case EventType::Disconnected:
         TcpErrorHandler("Disconnect");
@@ -165,13 +167,27 @@ void TcpClient::ParseMessage(Bytes bytes) {
                   " bytes, shorter than the command header");
     return;
   }
-  const auto length = static_cast<std::int32_t>(bytes.size());
-  auto packet = std::make_shared<InputPacket>(std::move(bytes), length, false);
+  std::shared_ptr<InputPacket> packet = NextInputPacket(std::move(bytes));
   if (InforWritten()) {
     Logger::Infor("input packet command id : " + std::to_string(packet->CommandID()) +
                   ". index:" + std::to_string(packet->IndexID()));
   }
   ReceiveTcpHanler(packet);
+  RecycleIfUnused(std::move(packet));
+}
+
+std::shared_ptr<InputPacket> TcpClient::NextInputPacket(Bytes&& frame) {
+  const auto length = static_cast<std::int32_t>(frame.size());
+  if (!spare_) return std::make_shared<InputPacket>(std::move(frame), length, false);
+  std::shared_ptr<InputPacket> packet = std::move(spare_);
+  *packet = InputPacket(std::move(frame), length, false);
+  return packet;
+}
+
+void TcpClient::RecycleIfUnused(std::shared_ptr<InputPacket>&& packet) {
+  if (packet.use_count() != 1) return;  // a listener keeps it
+  spareBody_ = packet->ReleaseBody();
+  spare_ = std::move(packet);
 }
 
 }  // namespace Marlo::TCP

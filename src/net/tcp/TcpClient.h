@@ -60,7 +60,15 @@ class TcpClient {
   static std::string EncryptKey;  // a secret: never logged
 
  private:
+  // The last delivered packet and its body storage when no listener kept
+  // them: reused for the next frame.
+  std::shared_ptr<InputPacket> spare_;
+  Bytes spareBody_;
+
+ private:
   TcpClient() = default;
+  std::shared_ptr<InputPacket> NextInputPacket(Bytes&& frame);
+  void RecycleIfUnused(std::shared_ptr<InputPacket>&& packet);
   void PumpEvents();
   void PumpSendQueue();
 };

@@ -212,8 +212,11 @@ std::string ReadFrames(int connectionId, Connection& connection, int fd) {
   FrameReader reader(stream, connection.maxMessageSize);
   auto lastWarning = Clock::now();
   for (;;) {
-    Bytes content;
-    switch (reader.Next(content)) {
+    FrameRun run;
+    Bytes large;
+    Bytes spare;
+    queue.TakeSpareChunk(spare);
+    switch (reader.NextRun(run, large, std::move(spare))) {
       case FrameStatus::Frame:
         break;
       case FrameStatus::End:
@@ -225,7 +228,11 @@ std::string ReadFrames(int connectionId, Connection& connection, int fd) {
       case FrameStatus::NegativeLength:
         return "negative frame length " + std::to_string(reader.lastLength());
     }
-    queue.Enqueue(Message{connectionId, EventType::Data, std::move(content)});
+    if (run.empty()) {
+      queue.Enqueue(Message{connectionId, EventType::Data, std::move(large)});
+    } else {
+      queue.EnqueueRun(std::move(run));
+    }
     const int count = queue.Count();
     if (count > Common::messageQueueSizeWarning && Clock::now() - lastWarning > std::chrono::seconds(10)) {
       kelvo::Log::Warning("ReceiveLoop: messageQueue is getting big(" + std::to_string(count) +
@@ -289,6 +296,45 @@ void ReceiveThread(std::shared_ptr<Connection> connection) {
 }
 
 }  // namespace
+
+void ReceiveQueue::Enqueue(Message message) {
+  items_.Enqueue(Item{std::move(message), {}});
+  eventsIn_.store(eventsIn_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+void ReceiveQueue::EnqueueRun(FrameRun&& run) {
+  const std::uint32_t frames = run.frames;
+  items_.Enqueue(Item{{}, std::move(run)});
+  eventsIn_.store(eventsIn_.load(std::memory_order_relaxed) + frames, std::memory_order_relaxed);
+}
+
+bool ReceiveQueue::TakeSpareChunk(Bytes& chunk) { return spareChunks_.TryDequeue(chunk); }
+
+bool ReceiveQueue::TryDequeue(Message& message) {
+  if (current_.empty()) {
+    Item item;
+    if (!items_.TryDequeue(item)) return false;
+    eventsOut_.store(eventsOut_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    if (item.run.empty()) {
+      message = std::move(item.message);
+      return true;
+    }
+    current_ = std::move(item.run);
+  } else {
+    eventsOut_.store(eventsOut_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
+  message.connectionId = 0;
+  message.eventType = EventType::Data;
+  current_.TakeFrame(message.data);
+  if (current_.empty() && spareChunks_.Count() < kSpareChunks) spareChunks_.Enqueue(std::move(current_.buffer));
+  return true;
+}
+
+int ReceiveQueue::Count() const {
+  const long out = eventsOut_.load(std::memory_order_relaxed);
+  const long in = eventsIn_.load(std::memory_order_relaxed);
+  return in > out ? static_cast<int>(in - out) : 0;
+}
 
 bool Common::GetNextMessage(Message& message) { return receiveQueue->TryDequeue(message); }
 

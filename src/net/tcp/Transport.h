@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "net/tcp/FrameReader.h"
 #include "net/tcp/Packet.h"
 #include "net/tcp/Queues.h"
 
@@ -26,7 +27,38 @@ struct Message {
   Bytes data;  // for Data: one frame without its length field; empty otherwise
 };
 
-using ReceiveQueue = SpscQueue<Message>;
+// The events of one connection, written by its receive thread only and read
+// by the main thread only. Data arrives in runs of whole frames (a chunk of
+// the stream, see FrameRun) that the reader splits into one Message each;
+// finished chunks travel back to the receive thread to be filled again.
+class ReceiveQueue {
+ public:
+  static constexpr int kSpareChunks = 4;
+
+  // Receive thread.
+  void Enqueue(Message message);
+  void EnqueueRun(FrameRun&& run);
+  // A chunk the main thread is done with, if any.
+  bool TakeSpareChunk(Bytes& chunk);
+
+  // Main thread: the oldest event; reuses the storage of `message.data`
+  // when a frame is copied out of a run.
+  bool TryDequeue(Message& message);
+
+  // Any thread: queued events (each frame of a run counts), a snapshot.
+  int Count() const;
+
+ private:
+  struct Item {
+    Message message;
+    FrameRun run;  // when not empty, the item is this run of frames
+  };
+  SpscQueue<Item> items_;
+  SpscQueue<Bytes> spareChunks_;
+  FrameRun current_;  // main thread: the run being split
+  alignas(64) std::atomic<long> eventsIn_{0};
+  alignas(64) std::atomic<long> eventsOut_{0};
+};
 
 struct Connection;  // per-connection state shared with the threads (Transport.cpp)
 
@@ -40,7 +72,8 @@ class Common {
 
   virtual ~Common() = default;
 
-  // Takes the oldest event without blocking (main thread).
+  // Takes the oldest event without blocking (main thread). The storage of
+  // `message.data` is reused when it has room.
   bool GetNextMessage(Message& message);
   int ReceiveQueueCount() const;
 

@@ -1,4 +1,5 @@
 #include "net/tcp/FrameReader.h"
+#include "net/tcp/Transport.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,51 @@ TEST(FrameReaderTest, StreamEndingInsideAFrameGivesEnd) {
       EXPECT_TRUE(content.empty());
     }
   }
+}
+
+}  // namespace
+}  // namespace Marlo::TCP
+
+namespace Marlo::TCP {
+namespace {
+
+TEST(ReceiveQueueTest, RunsAreSplitInOrderBetweenSingleEventsAndTheirChunksComeBack) {
+  ReceiveQueue queue;
+  queue.Enqueue(Message{0, EventType::Connected, {}});
+  Bytes stream;
+  for (std::uint8_t i = 1; i <= 3; ++i) {
+    const Bytes frame = tcp_test::MakeFrame(i, i, 0, 0, Bytes(i, i));
+    stream.insert(stream.end(), frame.begin(), frame.end());
+  }
+  FrameRun run;
+  run.buffer = Bytes(5, 0xEE);  // a run need not start at the chunk's beginning
+  run.begin = run.buffer.size();
+  run.buffer.insert(run.buffer.end(), stream.begin(), stream.end());
+  run.end = run.buffer.size();
+  run.frames = 3;
+  queue.EnqueueRun(std::move(run));
+  queue.Enqueue(Message{0, EventType::Disconnected, {}});
+  EXPECT_EQ(queue.Count(), 5);
+
+  Bytes spare;
+  EXPECT_FALSE(queue.TakeSpareChunk(spare));
+  std::vector<EventType> types;
+  std::vector<Bytes> data;
+  Message message;
+  while (queue.TryDequeue(message)) {
+    types.push_back(message.eventType);
+    data.push_back(message.data);
+  }
+  EXPECT_EQ(types, (std::vector<EventType>{EventType::Connected, EventType::Data, EventType::Data, EventType::Data,
+                                           EventType::Disconnected}));
+  for (std::uint8_t i = 1; i <= 3; ++i) {
+    ASSERT_EQ(data[i].size(), 10u + i);
+    EXPECT_EQ(data[i][0], i);                           // command id
+    EXPECT_EQ(Bytes(data[i].begin() + 10, data[i].end()), Bytes(i, i));
+  }
+  EXPECT_EQ(queue.Count(), 0);
+  EXPECT_TRUE(queue.TakeSpareChunk(spare));
+  EXPECT_EQ(spare.size(), 5 + stream.size());
 }
 
 }  // namespace
