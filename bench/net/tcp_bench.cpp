@@ -473,7 +473,8 @@ Latency PlainRoundTrip(int port, int requests) {
 // how many frames after the request the reply is seen.
 struct FrameCounts {
   int maxTicksAfterArrival = 0;
-  int maxFramesAfterRequest = 0;
+  int nextFrame = 0;   // replies seen in the first frame after the request
+  int laterFrame = 0;  // replies seen later (the reply took longer than a frame)
   int requests = 0;
 };
 
@@ -501,11 +502,11 @@ FrameCounts FramedRoundTrips(int port, int requests, std::chrono::microseconds f
       tcp->TickClient();  // the first frame hands the request to the transport
       ++frames;
       if (frames > 10000) Fail("no reply");
-      next += frame;
+      next = std::max(next + frame, Clock::now());  // a late frame is not made up by hurried ones
       std::this_thread::sleep_until(next);
     }
     counts.maxTicksAfterArrival = std::max(counts.maxTicksAfterArrival, ticksSinceArrival);
-    counts.maxFramesAfterRequest = std::max(counts.maxFramesAfterRequest, frames - 1);
+    ++(frames - 1 <= 1 ? counts.nextFrame : counts.laterFrame);
   }
   counts.requests = requests;
   tcp->ReceiveTcpHanler.Remove(onReply);
@@ -602,8 +603,8 @@ int main(int argc, char** argv) {
     port = echo->port();
   }
   const FrameCounts framed = FramedRoundTrips(port, quick ? 100 : 500, std::chrono::microseconds(2000));
-  std::printf("| reply seen, 2 ms frames (%s) | at most %d pump call(s) after arrival; at most %d frame(s) after the "
-              "request (%d requests) | | |\n",
-              server, framed.maxTicksAfterArrival, framed.maxFramesAfterRequest, framed.requests);
+  std::printf("| reply seen, 2 ms frames (%s), %d requests | delivered by pump call no. %d after its arrival; "
+              "%d in the frame after the request, %d later | | |\n",
+              server, framed.requests, framed.maxTicksAfterArrival, framed.nextFrame, framed.laterFrame);
   return 0;
 }
