@@ -165,8 +165,42 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, std::int32_t s
   return true;
 }
 
+void QueueEvent(ReceiveQueue& queue, int connectionId, EventType type) {
+  queue.Enqueue(Message{connectionId, type, {}});
+}
+
+// Queues data events until the stream ends; returns why it stopped when an
+// error ended it, an empty text when the stream simply ended.
+std::string ReadFrames(int connectionId, Connection& connection, int fd) {
+  ReceiveQueue& queue = *connection.receiveQueue;
+  SocketStream stream(fd);
+  FrameReader reader(stream, connection.maxMessageSize);
+  auto lastWarning = Clock::now();
+  for (;;) {
+    FrameRun run;
+    Bytes large;
+    Bytes spare;
+    queue.TakeSpareChunk(spare);
+    std::string error;
+    if (!Common::ReadMessageBlocking(reader, run, large, std::move(spare), error)) return error;
+    if (run.empty()) {
+      queue.Enqueue(Message{connectionId, EventType::Data, std::move(large)});
+    } else {
+      queue.EnqueueRun(std::move(run));
+    }
+    const int count = queue.Count();
+    if (count > Common::messageQueueSizeWarning && Clock::now() - lastWarning > std::chrono::seconds(10)) {
+      kelvo::Log::Warning("ReceiveLoop: messageQueue is getting big(" + std::to_string(count) +
+                          "), try calling GetNextMessage more often. You can call it more than once per frame!");
+      lastWarning = Clock::now();
+    }
+  }
+}
+
+}  // namespace
+
 // Joins a batch in this thread's payload buffer and writes it in one go.
-bool SendMessagesBlocking(int fd, const std::vector<Bytes>& frames, Bytes& payload, std::int32_t sendTimeout) {
+bool Common::SendMessagesBlocking(int fd, const std::vector<Bytes>& frames, Bytes& payload, std::int32_t sendTimeout) {
   if (frames.size() == 1) return WriteAll(fd, frames.front().data(), frames.front().size(), sendTimeout);
   std::size_t total = 0;
   for (const Bytes& frame : frames) total += frame.size();
@@ -179,7 +213,7 @@ bool SendMessagesBlocking(int fd, const std::vector<Bytes>& frames, Bytes& paylo
   return WriteAll(fd, payload.data(), total, sendTimeout);
 }
 
-void SendLoop(int connectionId, std::shared_ptr<Connection> connection, int fd) {
+void Common::SendLoop(int connectionId, std::shared_ptr<Connection> connection, int fd) {
   Bytes payload;
   std::vector<Bytes> batch;
   try {
@@ -200,49 +234,25 @@ void SendLoop(int connectionId, std::shared_ptr<Connection> connection, int fd) 
   connection->socket.Shutdown();  // ends the receive loop too
 }
 
-void QueueEvent(ReceiveQueue& queue, int connectionId, EventType type) {
-  queue.Enqueue(Message{connectionId, type, {}});
-}
-
-// Queues data events until the stream ends; returns why it stopped when an
-// error ended it, an empty text when the stream simply ended.
-std::string ReadFrames(int connectionId, Connection& connection, int fd) {
-  ReceiveQueue& queue = *connection.receiveQueue;
-  SocketStream stream(fd);
-  FrameReader reader(stream, connection.maxMessageSize);
-  auto lastWarning = Clock::now();
-  for (;;) {
-    FrameRun run;
-    Bytes large;
-    Bytes spare;
-    queue.TakeSpareChunk(spare);
-    switch (reader.NextRun(run, large, std::move(spare))) {
-      case FrameStatus::Frame:
-        break;
-      case FrameStatus::End:
-        return {};
-      case FrameStatus::TooBig:
-        kelvo::Log::Error("ReadMessageBlocking: possible allocation attack with a header of: " +
-                          std::to_string(reader.lastLength()) + " bytes.");
-        return {};
-      case FrameStatus::NegativeLength:
-        return "negative frame length " + std::to_string(reader.lastLength());
-    }
-    if (run.empty()) {
-      queue.Enqueue(Message{connectionId, EventType::Data, std::move(large)});
-    } else {
-      queue.EnqueueRun(std::move(run));
-    }
-    const int count = queue.Count();
-    if (count > Common::messageQueueSizeWarning && Clock::now() - lastWarning > std::chrono::seconds(10)) {
-      kelvo::Log::Warning("ReceiveLoop: messageQueue is getting big(" + std::to_string(count) +
-                          "), try calling GetNextMessage more often. You can call it more than once per frame!");
-      lastWarning = Clock::now();
-    }
+bool Common::ReadMessageBlocking(FrameReader& reader, FrameRun& run, Bytes& large, Bytes&& spare,
+                                 std::string& error) {
+  switch (reader.NextRun(run, large, std::move(spare))) {
+    case FrameStatus::Frame:
+      return true;
+    case FrameStatus::End:
+      return false;
+    case FrameStatus::TooBig:
+      kelvo::Log::Error("ReadMessageBlocking: possible allocation attack with a header of: " +
+                        std::to_string(reader.lastLength()) + " bytes.");
+      return false;
+    case FrameStatus::NegativeLength:
+      error = "negative frame length " + std::to_string(reader.lastLength());
+      return false;
   }
+  return false;
 }
 
-void ReceiveLoop(int connectionId, Connection& connection, int fd) {
+void Common::ReceiveLoop(int connectionId, Connection& connection, int fd) {
   std::string reason;
   try {
     reason = ReadFrames(connectionId, connection, fd);
@@ -257,6 +267,8 @@ void ReceiveLoop(int connectionId, Connection& connection, int fd) {
   connection.socket.Shutdown();
   QueueEvent(*connection.receiveQueue, connectionId, EventType::Disconnected);
 }
+
+namespace {
 
 void ReceiveThread(std::shared_ptr<Connection> connection) {
   std::thread sendThread;
@@ -277,13 +289,13 @@ void ReceiveThread(std::shared_ptr<Connection> connection) {
       connection->connected.store(true);
       connection->connecting.store(false);
       try {
-        sendThread = std::thread(SendLoop, 0, connection, fd);
+        sendThread = std::thread(Common::SendLoop, 0, connection, fd);
       } catch (...) {
         connection->connected.store(false);
         QueueEvent(*connection->receiveQueue, 0, EventType::Disconnected);
         throw;
       }
-      ReceiveLoop(0, *connection, fd);
+      Common::ReceiveLoop(0, *connection, fd);
     }
   } catch (const std::exception& error) {
     kelvo::Log::Error(std::string("Client Recv Exception: ") + error.what());

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "net/tcp/FrameReader.h"
 #include "net/tcp/Packet.h"
@@ -71,6 +72,18 @@ class Common {
   std::int32_t SendTimeout = 5000;  // milliseconds
 
   virtual ~Common() = default;
+
+  // Bodies of a connection's threads and their blocking reads and writes.
+  static void ReceiveLoop(int connectionId, Connection& connection, int fd);
+  static void SendLoop(int connectionId, std::shared_ptr<Connection> connection, int fd);
+  // Reads at least one frame (see FrameReader::NextRun); false when the
+  // stream ended or a length field was refused, with `error` set when an
+  // error ended it.
+  static bool ReadMessageBlocking(FrameReader& reader, FrameRun& run, Bytes& large, Bytes&& spare,
+                                  std::string& error);
+  // Writes one batch of frames in one write from this thread's `payload`.
+  static bool SendMessagesBlocking(int fd, const std::vector<Bytes>& frames, Bytes& payload,
+                                   std::int32_t sendTimeout);
 
   // Takes the oldest event without blocking (main thread). The storage of
   // `message.data` is reused when it has room.
