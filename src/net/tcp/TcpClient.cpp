@@ -78,7 +78,10 @@ void TcpClient::send(std::int32_t id) {
   send(std::make_shared<OutputPacket>(id, static_cast<std::int16_t>(0), OutputPacket::DefaultPacketSize));
 }
 
-void TcpClient::send(std::shared_ptr<OutputPacket> pack) { getInstance()->sendQueue.push_back(std::move(pack)); }
+void TcpClient::send(std::shared_ptr<OutputPacket> pack) {
+  if (!pack) return;  // nothing to send
+  getInstance()->sendQueue.push_back(std::move(pack));
+}
 
 void TcpClient::sendPbf(std::int32_t id, const Bytes& mes) {
   const bool encrypt = IsEncrypt;
