@@ -15,11 +15,12 @@ function(shell_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# shell_test(<name> SOURCES ... DEPS ...)
-# One GoogleTest binary. Suites whose name ends in "E2E" get the label e2e,
+# shell_test(<name> SOURCES ... DEPS ... [NO_ENGINE])
+# One GoogleTest binary; NO_ENGINE leaves out the engine test fixture (and so
+# the engine) for binaries that test code standing on the log alone. Suites whose name ends in "E2E" get the label e2e,
 # suites ending in "Picture" the label picture, every other suite the label unit.
 function(shell_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_ENGINE" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -27,6 +28,9 @@ function(shell_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${SHELL_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} shell_test_support GTest::gtest GTest::gmock)
+  if(NOT ARG_NO_ENGINE)
+    target_link_libraries(${name} PRIVATE shell_engine_fixture)
+  endif()
   set(test_env "SHELL_SOURCE_DIR=${PROJECT_SOURCE_DIR};SHELL_BINARY_DIR=${PROJECT_BINARY_DIR}")
   # One CTest entry per label, made only for the labels the binary's suites have.
   set(labels "")
@@ -79,9 +83,13 @@ endfunction()
 
 # shell_folder_test(<name> [DEPS ...]): a test binary of every .cpp below the folder.
 function(shell_folder_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_ENGINE" "TIMEOUT" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(no_engine "")
+  if(ARG_NO_ENGINE)
+    set(no_engine NO_ENGINE)
+  endif()
   if(sources)
-    shell_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS} TIMEOUT ${ARG_TIMEOUT})
+    shell_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS} TIMEOUT ${ARG_TIMEOUT} ${no_engine})
   endif()
 endfunction()
