@@ -1,6 +1,7 @@
 // The desktop player: sets up the engine's roots and preferences, loads the
 // main scene "Game" with the root object and runs the frame loop.
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -52,6 +53,15 @@ void LogFrameTicks() {
   });
 }
 
+// Ctrl-C or a termination request ends the frame loop at the next frame edge,
+// so the root object's destruction steps still run.
+void QuitOnSignals() {
+  kelvo::Application::isQuitting();  // the flag exists before a handler can touch it
+  const auto quit = [](int) { kelvo::Application::Quit(); };
+  std::signal(SIGINT, quit);
+  std::signal(SIGTERM, quit);
+}
+
 kelvo::PlayerOptions FrameLoopOptions(const ShellOptions& options) {
   kelvo::PlayerOptions loop;
   loop.frames = options.frames;
@@ -83,6 +93,7 @@ int main(int argc, char** argv) {
     kelvo::Log::Info("shell: the window backend is not built yet; running headless");
   }
 
+  QuitOnSignals();
   LogFrameTicks();
   RegisterMainScene();
   kelvo::SceneManager::LoadScene("Game");
