@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "net/tcp/FrameReader.h"
@@ -56,22 +57,32 @@ std::int32_t LengthAt(const std::uint8_t* at) {
 
 // Reads the packet the way a script would, driven by its own bytes; only
 // std::out_of_range may come out, and the cursor never passes the body.
-void ReadAround(InputPacket& packet, const Bytes& script) {
+// Returns what each read gave (the value, or that it was refused) so that two
+// packets holding the same body can be compared.
+std::vector<std::string> ReadAround(InputPacket& packet, const Bytes& script) {
+  std::vector<std::string> results;
   for (std::uint8_t op : script) {
     try {
       switch (op % 6) {
-        case 0: packet.ReadByte(); break;
-        case 1: packet.ReadShort(); break;
-        case 2: packet.ReadInt(); break;
-        case 3: packet.ReadLong(); break;
-        case 4: packet.ReadString(); break;
-        case 5: packet.ReadByteBuffer(op / 6); break;
+        case 0: results.push_back(std::to_string(packet.ReadByte())); break;
+        case 1: results.push_back(std::to_string(packet.ReadShort())); break;
+        case 2: results.push_back(std::to_string(packet.ReadInt())); break;
+        case 3: results.push_back(std::to_string(packet.ReadLong())); break;
+        case 4: results.push_back(packet.ReadString()); break;
+        case 5: {
+          const Bytes taken = packet.ReadByteBuffer(op / 6);
+          results.emplace_back(taken.begin(), taken.end());
+          break;
+        }
       }
     } catch (const std::out_of_range&) {
+      results.emplace_back("refused");
     }
     Require(packet.Position() >= 0 && static_cast<std::size_t>(packet.Position()) <= packet.Body().size(),
             "cursor inside the body");
+    results.push_back("@" + std::to_string(packet.Position()));
   }
+  return results;
 }
 
 void ParseFrame(const Bytes& frame) {
@@ -90,10 +101,11 @@ void ParseFrame(const Bytes& frame) {
   InputPacket stream(frame, length, true);
   InputPacket moved(Bytes(frame), length, false);
   Require(copied.BodyLength() == length - 10 && copied.Body().size() == frame.size() - 10, "body length");
-  Require(moved.Body() == copied.Body() && moved.IndexID() == copied.IndexID() &&
+  Require(std::ranges::equal(moved.Body(), copied.Body()) && moved.IndexID() == copied.IndexID() &&
               moved.CommandID() == copied.CommandID() && moved.ErrorCode() == copied.ErrorCode(),
           "both constructors agree");
-  Require(stream.Body().empty() && stream.memBuffer().data == copied.Body(), "stream mode keeps the body aside");
+  Require(stream.Body().empty() && std::ranges::equal(stream.memBuffer().data, copied.Body()),
+          "stream mode keeps the body aside");
 
   Bytes whole(4 + frame.size());
   whole[0] = static_cast<std::uint8_t>(length);
@@ -101,10 +113,14 @@ void ParseFrame(const Bytes& frame) {
   whole[2] = static_cast<std::uint8_t>(length >> 16);
   std::copy(frame.begin(), frame.end(), whole.begin() + 4);
   InputPacket fromWhole(whole, false);
-  Require(fromWhole.Body() == copied.Body() && fromWhole.MarkCode() == copied.MarkCode(), "whole-frame form agrees");
+  Require(std::ranges::equal(fromWhole.Body(), copied.Body()) && fromWhole.MarkCode() == copied.MarkCode(),
+          "whole-frame form agrees");
 
-  // The first bytes of the frame drive the reads; more would only repeat exceptions.
-  ReadAround(copied, Bytes(frame.begin(), frame.begin() + std::min<std::size_t>(frame.size(), 64)));
+  // The first bytes of the frame drive the reads; more would only repeat
+  // exceptions. The packet that kept the frame's storage (body after the
+  // header) must read exactly like the one with a copied body.
+  const Bytes script(frame.begin(), frame.begin() + std::min<std::size_t>(frame.size(), 64));
+  Require(ReadAround(copied, script) == ReadAround(moved, script), "both bodies read alike");
 }
 
 }  // namespace

@@ -157,10 +157,11 @@ InputPacket::InputPacket(Bytes&& input, std::int32_t lenth, bool isProtoBuf) {
     TakeBody(input.data() + HEAD_LENGTH, true);
     return;
   }
-  // Slide the body to the front of the frame's own storage: no second allocation.
-  input.erase(input.begin(), input.begin() + HEAD_LENGTH);
-  input.resize(static_cast<std::size_t>(m_iBodyLen));
+  // Keep the body where it is: moving it to the front would cost a pass over
+  // every byte of a large frame.
+  input.resize(static_cast<std::size_t>(lenth));
   m_pBuffer = std::move(input);
+  m_iBodyOffset = HEAD_LENGTH;
 }
 
 void InputPacket::ParseHeader(const std::uint8_t* header) {
@@ -178,24 +179,26 @@ void InputPacket::TakeBody(const std::uint8_t* body, bool isProtoBuf) {
 }
 
 const std::uint8_t* InputPacket::Take(std::int64_t width) {
-  if (width < 0 || m_iBufferIdx + width > static_cast<std::int64_t>(m_pBuffer.size())) {
+  const ByteView body = Body();
+  if (width < 0 || m_iBufferIdx + width > static_cast<std::int64_t>(body.size())) {
     throw std::out_of_range("InputPacket: reading " + std::to_string(width) + " bytes at " +
                             std::to_string(m_iBufferIdx) + " passes the end of the body (" +
-                            std::to_string(m_pBuffer.size()) + " bytes)");
+                            std::to_string(body.size()) + " bytes)");
   }
-  const std::uint8_t* at = m_pBuffer.data() + m_iBufferIdx;
+  const std::uint8_t* at = body.data() + m_iBufferIdx;
   m_iBufferIdx += static_cast<std::int32_t>(width);
   return at;
 }
 
 std::uint64_t InputPacket::ReadLittleEndian(int width) { return GetLittleEndian(Take(width), width); }
 
-Bytes InputPacket::ReleaseBody() {
-  Bytes body = std::move(m_pBuffer);
+Bytes InputPacket::ReleaseStorage() {
+  Bytes storage = std::move(m_pBuffer);
   m_pBuffer.clear();
+  m_iBodyOffset = 0;
   m_iBodyLen = 0;
   m_iBufferIdx = 0;
-  return body;
+  return storage;
 }
 
 std::uint8_t InputPacket::ReadByte() { return *Take(BYTE_LENGTH); }

@@ -10,8 +10,10 @@
 // InputPacket constructors throw std::out_of_range as well.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,7 @@
 namespace Marlo::TCP {
 
 using Bytes = std::vector<std::uint8_t>;
+using ByteView = std::span<const std::uint8_t>;
 
 class Packet {
  public:
@@ -39,7 +42,9 @@ class Packet {
   std::int32_t PacketLength() const { return m_iBodyLen + PACK_LENGTH + HEAD_LENGTH; }
   std::int32_t BodyLength() const { return m_iBodyLen; }
   std::uint16_t CommandID() const { return m_iCmdId; }
-  const Bytes& Body() const { return m_pBuffer; }
+  // The body buffer (for an OutputPacket its whole capacity). A received
+  // packet keeps the frame's storage and its body starts after the header.
+  ByteView Body() const { return ByteView(m_pBuffer).subspan(m_iBodyOffset); }
   std::int32_t IndexID() const { return m_iIndexId; }
   std::int16_t MarkCode() const { return m_iMarkCode; }
   std::int16_t ErrorCode() const { return m_iErrCode; }
@@ -53,6 +58,7 @@ class Packet {
   std::int16_t m_iErrCode = 0;
   std::int32_t m_iBufferIdx = 0;
   Bytes m_pBuffer;
+  std::size_t m_iBodyOffset = 0;  // where the body starts in m_pBuffer
 };
 
 class OutputPacket : public Packet {
@@ -106,7 +112,8 @@ class InputPacket : public Packet {
   // `input` is a frame without the length field, `lenth` its size (what the
   // transport delivers).
   InputPacket(const Bytes& input, std::int32_t lenth, bool isProtoBuf);
-  // The same, taking over the frame's storage instead of copying the body.
+  // The same, taking over the frame's storage instead of copying the body:
+  // the body stays where it is, after the header.
   InputPacket(Bytes&& input, std::int32_t lenth, bool isProtoBuf);
 
   std::uint8_t ReadByte();
@@ -118,9 +125,10 @@ class InputPacket : public Packet {
 
   std::int32_t Position() const { return m_iBufferIdx; }
   const MemoryStream& memBuffer() const { return m_memBuffer; }
-  // Gives up the body buffer, leaving the packet with an empty body; lets the
-  // transport reuse the storage of packets nobody keeps.
-  Bytes ReleaseBody();
+  // Gives up the packet's storage (the body, after the header bytes when the
+  // packet took over a frame), leaving the packet with an empty body; lets
+  // the transport reuse the storage of packets nobody keeps.
+  Bytes ReleaseStorage();
 
  private:
   void ParseHeader(const std::uint8_t* header);

@@ -189,7 +189,7 @@ std::shared_ptr<InputPacket> TcpClient::NextInputPacket(Bytes&& frame) {
 
 void TcpClient::RecycleIfUnused(std::shared_ptr<InputPacket>&& packet) {
   if (packet.use_count() != 1) return;  // a listener keeps it
-  spareBody_ = packet->ReleaseBody();
+  spareBody_ = packet->ReleaseStorage();
   spare_ = std::move(packet);
 }
 

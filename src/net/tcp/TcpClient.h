@@ -60,8 +60,8 @@ class TcpClient {
   static std::string EncryptKey;  // a secret: never logged
 
  private:
-  // The last delivered packet and its body storage when no listener kept
-  // them: reused for the next frame.
+  // The last delivered packet and its storage when no listener kept them:
+  // reused for the next frame.
   std::shared_ptr<InputPacket> spare_;
   Bytes spareBody_;
 

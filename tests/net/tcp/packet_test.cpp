@@ -4,9 +4,13 @@
 
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace Marlo::TCP {
 namespace {
+
+Bytes BodyOf(const Packet& packet) { return Bytes(packet.Body().begin(), packet.Body().end()); }
 
 Bytes FrameOf(const OutputPacket& packet) {
   std::optional<Bytes> frame = packet.BufferData();
@@ -154,9 +158,79 @@ TEST(InputPacketTest, BothFrameFormsParseTheHeaderAndCopyTheBody) {
     EXPECT_EQ(packet->ErrorCode(), -2);
     EXPECT_EQ(packet->BodyLength(), 3);
     EXPECT_EQ(packet->PacketLength(), 17);
-    EXPECT_EQ(packet->Body(), (Bytes{0xAA, 0xBB, 0xCC}));
+    EXPECT_EQ(BodyOf(*packet), (Bytes{0xAA, 0xBB, 0xCC}));
     EXPECT_EQ(packet->Position(), 0);
   }
+}
+
+// A packet that takes over the frame's storage keeps its body after the
+// header; every reader, its bounds and the cursor must behave as for a packet
+// whose body was copied to a buffer of its own.
+TEST(InputPacketTest, BodyKeptAfterTheHeaderReadsLikeACopiedBody) {
+  const Bytes body{0xF1, 0x02, 0x01, 3, 0, 0, 0, 'a', 'b', 'c', 0xFE, 0xFF, 0xFF, 0xFF,
+                   8,    7,    6,    5, 4, 3, 2, 1,   9,   0,   0,    0,    'x'};
+  Bytes headless{0x34, 0x12, 0x11, 0x27, 0, 0, 0x01, 0, 0, 0};
+  headless.insert(headless.end(), body.begin(), body.end());
+  const auto length = static_cast<std::int32_t>(headless.size());
+  Bytes padded = headless;  // bytes past `lenth` are not part of the body
+  padded.insert(padded.end(), 8, 0xEE);
+
+  // Applied in this order to each packet; "refused" is a std::out_of_range.
+  struct Step {
+    const char* name;
+    std::string (*read)(InputPacket&);
+    std::string result;
+    std::int32_t position;
+  };
+  const Step steps[] = {
+      {"byte", [](InputPacket& p) { return std::to_string(p.ReadByte()); }, "241", 1},
+      {"short", [](InputPacket& p) { return std::to_string(p.ReadShort()); }, "258", 3},
+      {"string", [](InputPacket& p) { return p.ReadString(); }, "abc", 10},
+      {"int", [](InputPacket& p) { return std::to_string(p.ReadInt()); }, "-2", 14},
+      {"long", [](InputPacket& p) { return std::to_string(p.ReadLong()); }, "72623859790382856", 22},
+      {"string longer than the rest", [](InputPacket& p) { return p.ReadString(); }, "refused", 22},
+      {"long past the end", [](InputPacket& p) { return std::to_string(p.ReadLong()); }, "refused", 22},
+      {"buffer", [](InputPacket& p) { return std::to_string(p.ReadByteBuffer(4).size()); }, "4", 26},
+      {"negative buffer", [](InputPacket& p) { return std::to_string(p.ReadByteBuffer(-1).size()); }, "refused", 26},
+      {"last byte", [](InputPacket& p) { return std::to_string(p.ReadByte()); }, "120", 27},
+      {"byte past the end", [](InputPacket& p) { return std::to_string(p.ReadByte()); }, "refused", 27},
+      {"empty buffer at the end", [](InputPacket& p) { return std::to_string(p.ReadByteBuffer(0).size()); }, "0", 27},
+  };
+
+  InputPacket copied(headless, length, false);
+  InputPacket kept(Bytes(headless), length, false);
+  InputPacket keptPadded(std::move(padded), length, false);
+  for (auto [name, packet] : {std::pair{"copied", &copied}, {"kept", &kept}, {"kept, padded", &keptPadded}}) {
+    EXPECT_EQ(packet->CommandID(), 0x1234) << name;
+    EXPECT_EQ(packet->MarkCode(), 1) << name;
+    EXPECT_EQ(packet->BodyLength(), static_cast<std::int32_t>(body.size())) << name;
+    EXPECT_EQ(BodyOf(*packet), body) << name;
+    for (const Step& step : steps) {
+      std::string result;
+      try {
+        result = step.read(*packet);
+      } catch (const std::out_of_range&) {
+        result = "refused";
+      }
+      EXPECT_EQ(result, step.result) << name << ": " << step.name;
+      EXPECT_EQ(packet->Position(), step.position) << name << ": " << step.name;
+    }
+  }
+}
+
+// The storage given up for reuse may hold the header before the body; the
+// packet is left empty and reads nothing more.
+TEST(InputPacketTest, ReleasedStorageLeavesAnEmptyPacket) {
+  Bytes headless(10, 0);
+  headless.insert(headless.end(), {5, 6, 7});
+  InputPacket packet(Bytes(headless), 13, false);
+  EXPECT_EQ(packet.ReadByte(), 5);
+  const Bytes storage = packet.ReleaseStorage();
+  EXPECT_EQ(storage, headless);
+  EXPECT_TRUE(packet.Body().empty());
+  EXPECT_EQ(packet.BodyLength(), 0);
+  EXPECT_EQ(packet.Position(), 0);
+  EXPECT_THROW(packet.ReadByte(), std::out_of_range);
 }
 
 TEST(InputPacketTest, StreamModeKeepsTheBodyInTheMemoryStream) {

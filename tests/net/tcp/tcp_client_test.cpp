@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -168,8 +170,50 @@ TEST_F(TcpClientTest, ConnectedAndAPacketQueuedTogetherReachTheListenersInOrderI
   EXPECT_EQ(received->IndexID(), 10007);
   EXPECT_EQ(received->MarkCode(), 1);  // received bodies are never decrypted
   EXPECT_EQ(received->ErrorCode(), -3);
-  EXPECT_EQ(received->Body(), (Bytes{9, 8, 7}));
+  EXPECT_EQ(Bytes(received->Body().begin(), received->Body().end()), (Bytes{9, 8, 7}));
   EXPECT_EQ(log.Count(kelvo::LogType::Log, "input packet command id : 17185. index:10007"), 1) << log.Dump();
+}
+
+// Large frames keep their storage in the packet and hand it back to the
+// transport when no listener kept the packet; small frames come out of shared
+// chunks. Whatever a buffer held before, each packet must carry its own body,
+// and a packet a listener kept must not change afterwards.
+TEST_F(TcpClientTest, FramesOfEverySizeArriveIntactWhetherOrNotTheListenerKeepsThem) {
+  const std::size_t sizes[] = {60000, 30, 40000, 65526, 17000, 0, 16384, 65526, 5, 60000, 20000, 61000};
+  std::vector<Bytes> bodies;
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    Bytes body(sizes[i]);
+    for (std::size_t at = 0; at < body.size(); ++at) body[at] = static_cast<std::uint8_t>(i * 31 + at * 7);
+    bodies.push_back(std::move(body));
+  }
+  LoopbackPeer peer;
+  std::vector<std::shared_ptr<InputPacket>> kept;
+  std::vector<std::string> faults;
+  int seen = 0;
+  tcp->ReceiveTcpHanler.Add([&](const std::shared_ptr<InputPacket>& p) {
+    const Bytes& expected = bodies[p->IndexID() % bodies.size()];
+    if (!std::ranges::equal(p->Body(), expected) || p->BodyLength() != static_cast<std::int32_t>(expected.size())) {
+      faults.push_back("frame " + std::to_string(p->IndexID()) + " arrived with a wrong body");
+    }
+    if (p->IndexID() % 2 == 1) kept.push_back(p);
+    ++seen;
+  });
+  ConnectAndWait(peer);
+  // Three rounds, one frame at a time, so storage given back is used again.
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+      const auto index = static_cast<std::int32_t>(round * bodies.size() + i);
+      ASSERT_TRUE(peer.Write(MakeFrame(static_cast<std::uint16_t>(i + 1), index, 0, 0, bodies[i])));
+      ASSERT_TRUE(TickUntil([&] { return seen == index + 1; })) << "frame " << index;
+    }
+  }
+  EXPECT_EQ(faults, std::vector<std::string>{});
+  ASSERT_EQ(kept.size(), 3 * bodies.size() / 2);
+  for (const std::shared_ptr<InputPacket>& packet : kept) {
+    const Bytes& expected = bodies[packet->IndexID() % bodies.size()];
+    EXPECT_TRUE(std::ranges::equal(packet->Body(), expected)) << "kept frame " << packet->IndexID();
+    EXPECT_EQ(packet->CommandID(), packet->IndexID() % bodies.size() + 1);
+  }
 }
 
 TEST_F(TcpClientTest, EncryptedBodiesArePaddedAesEcbWithMarkOne) {
