@@ -47,6 +47,19 @@ FrameReader::FrameReader(ByteSource& source, std::int32_t maxMessageSize, std::s
 
 std::int32_t FrameReader::LengthAt(std::size_t offset) const { return ReadLength(buffer_.data() + offset); }
 
+// Right after a large frame, reads just the next length field: another large
+// frame then goes straight into its own storage instead of into the chunk
+// and, on the main thread, a copy out of it.
+bool FrameReader::EnsureLengthField() {
+  const bool afterLarge = lastWasLarge_ && Buffered() == 0;
+  lastWasLarge_ = false;
+  if (!afterLarge) return Ensure(Packet::PACK_LENGTH);
+  begin_ = end_ = 0;
+  if (!NetworkStreamExtensions::ReadExactly(source_, buffer_.data(), Packet::PACK_LENGTH)) return false;
+  end_ = Packet::PACK_LENGTH;
+  return true;
+}
+
 bool FrameReader::Ensure(std::size_t count) {
   if (Buffered() >= count) return true;
   if (buffer_.size() - begin_ < count) {  // slide the unread bytes to the front
@@ -93,7 +106,7 @@ FrameStatus FrameReader::NextRun(FrameRun& run, Bytes& large, Bytes&& spare) {
   run.frames = 0;
   large.clear();
   for (;;) {
-    if (!Ensure(Packet::PACK_LENGTH)) return FrameStatus::End;
+    if (!EnsureLengthField()) return FrameStatus::End;
     // Walk the whole frames in the buffer.
     std::size_t at = begin_;
     std::uint32_t frames = 0;
@@ -116,6 +129,7 @@ FrameStatus FrameReader::NextRun(FrameRun& run, Bytes& large, Bytes&& spare) {
     const auto size = static_cast<std::size_t>(length);
     if (size >= directReadThreshold_) {
       begin_ += Packet::PACK_LENGTH;
+      lastWasLarge_ = true;
       return ReadLarge(size, large) ? FrameStatus::Frame : FrameStatus::End;
     }
     if (!Ensure(Packet::PACK_LENGTH + size)) return FrameStatus::End;

@@ -4,8 +4,10 @@
 // run: the chunk itself, holding whole frames each with its length field, so
 // the receive thread allocates nothing per frame and the reader of the run
 // copies each frame once. A large frame whose bytes are not all buffered yet
-// has the rest read straight into its own storage and comes alone. The
-// source is abstract so the same code serves sockets and in-memory streams.
+// has the rest read straight into its own storage and comes alone; after it
+// only the next length field is read, so a stream of large frames does not
+// pass through the chunk. The source is abstract so the same code serves
+// sockets and in-memory streams.
 
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +71,7 @@ class FrameReader {
 
  private:
   bool Ensure(std::size_t count);  // at least `count` unread bytes in the buffer
+  bool EnsureLengthField();        // the next frame's length field is buffered
   std::size_t Buffered() const { return end_ - begin_; }
   std::int32_t LengthAt(std::size_t offset) const;
   void HandOver(FrameRun& run, std::size_t runEnd, std::uint32_t frames, Bytes&& spare);
@@ -82,6 +85,7 @@ class FrameReader {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   std::int32_t lastLength_ = 0;
+  bool lastWasLarge_ = false;
   FrameRun pending_;  // for Next
 };
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "loopback_peer.h"
 
@@ -108,6 +110,53 @@ TEST(FrameReaderTest, StreamEndingInsideAFrameGivesEnd) {
       EXPECT_TRUE(content.empty());
     }
   }
+}
+
+// After a large frame the reader asks for the next length field alone, so a
+// following large frame is read straight into its own storage rather than
+// into the chunk first; small frames after it and a stream that ends in the
+// middle of that length field are handled as anywhere else.
+TEST(FrameReaderTest, AfterALargeFrameOnlyTheNextLengthFieldIsRead) {
+  // Notes the size of every read and how many frames had come out before it.
+  class RecordingSource : public ByteSource {
+   public:
+    explicit RecordingSource(Bytes data) : source_(std::move(data), {1 << 20}) {}
+    std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
+      asked.push_back({size, delivered});
+      return source_.Read(buffer, size);
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> asked;
+    std::size_t delivered = 0;
+
+   private:
+    PieceSource source_;
+  };
+  const std::vector<std::size_t> sizes{40000, 65536, 10, 64, 20000};
+  std::vector<Bytes> expected;
+  Bytes stream;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    expected.push_back(Pattern(sizes[i], static_cast<std::uint8_t>(i)));
+    const Bytes field = tcp_test::LengthField(static_cast<std::int32_t>(sizes[i]));
+    stream.insert(stream.end(), field.begin(), field.end());
+    stream.insert(stream.end(), expected.back().begin(), expected.back().end());
+  }
+  stream.insert(stream.end(), {0x10, 0x27});  // half a length field, then the end
+  RecordingSource source(stream);
+  FrameReader reader(source, 65536, 1024, 512);
+  std::vector<Bytes> frames;
+  Bytes content;
+  FrameStatus last;
+  while ((last = reader.Next(content)) == FrameStatus::Frame) {
+    frames.push_back(std::move(content));
+    source.delivered = frames.size();
+  }
+  for (std::size_t large : {std::size_t{1}, std::size_t{2}, std::size_t{5}}) {  // frames 0, 1 and 4 are large
+    const auto next = std::ranges::find(source.asked, large, &std::pair<std::size_t, std::size_t>::second);
+    ASSERT_NE(next, source.asked.end()) << "after frame " << large - 1;
+    EXPECT_EQ(next->first, 4u) << "after frame " << large - 1;
+  }
+  EXPECT_EQ(last, FrameStatus::End);
+  EXPECT_EQ(frames, expected);
 }
 
 }  // namespace
