@@ -88,6 +88,9 @@ class GameObject final : public Object {
   static std::vector<T*> FindObjectsOfType(bool includeInactive = false);
 
  private:
+  template <class T, class Visit>
+  static void VisitObjectsOfType(bool includeInactive, Visit&& visit);
+
   friend class Transform;
   friend class Scene;
   friend class SceneManager;
@@ -177,11 +180,12 @@ T* GameObject::GetComponentInParent(bool includeInactive) const {
   return nullptr;
 }
 
-template <class T>
-T* GameObject::FindObjectOfType(bool includeInactive) {
+// Calls visit(T*) for each match in object order until it returns false.
+template <class T, class Visit>
+void GameObject::VisitObjectsOfType(bool includeInactive, Visit&& visit) {
   for (GameObject* object : AllObjects(includeInactive)) {
     if constexpr (IsGameObject<T>) {
-      return object;
+      if (!visit(object)) return;
     } else {
       for (const auto& component : object->components_) {
         auto* typed = dynamic_cast<T*>(component.get());
@@ -189,30 +193,29 @@ T* GameObject::FindObjectOfType(bool includeInactive) {
         if constexpr (std::is_base_of_v<Behaviour, T>) {
           if (!includeInactive && !typed->enabled()) continue;
         }
-        return typed;
+        if (!visit(typed)) return;
       }
     }
   }
-  return nullptr;
+}
+
+template <class T>
+T* GameObject::FindObjectOfType(bool includeInactive) {
+  T* found = nullptr;
+  VisitObjectsOfType<T>(includeInactive, [&](T* match) {
+    found = match;
+    return false;
+  });
+  return found;
 }
 
 template <class T>
 std::vector<T*> GameObject::FindObjectsOfType(bool includeInactive) {
   std::vector<T*> out;
-  for (GameObject* object : AllObjects(includeInactive)) {
-    if constexpr (IsGameObject<T>) {
-      out.push_back(object);
-    } else {
-      for (const auto& component : object->components_) {
-        auto* typed = dynamic_cast<T*>(component.get());
-        if (typed == nullptr) continue;
-        if constexpr (std::is_base_of_v<Behaviour, T>) {
-          if (!includeInactive && !typed->enabled()) continue;
-        }
-        out.push_back(typed);
-      }
-    }
-  }
+  VisitObjectsOfType<T>(includeInactive, [&](T* match) {
+    out.push_back(match);
+    return true;
+  });
   return out;
 }
 
