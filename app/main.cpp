@@ -11,7 +11,7 @@
 #include "PlayerOptions.h"
 #include "core/AppConst.h"
 #include "core/BuildSettings.h"
-#include "core/FloatText.h"
+#include "base/FloatText.h"
 #include "core/VarorAdiviz.h"
 #include "engine/app/application.h"
 #include "engine/core/game_object.h"

@@ -1,5 +1,9 @@
 # Helpers that keep every library and test binary built the same way.
+include(GoogleTest)
 
+# Warnings are errors in the presets and in CI; a plain configure only warns,
+# so a newer compiler's new warning does not stop someone from building.
+option(SHELL_WERROR "Treat warnings as errors" OFF)
 set(SHELL_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
 if(SHELL_WERROR)
   list(APPEND SHELL_WARNINGS -Werror)
@@ -15,10 +19,38 @@ function(shell_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# shell_test(<name> SOURCES ... DEPS ... [NO_ENGINE])
+# shell_folder_library(<name> [FOLDERS dir ...] [EXCLUDE regex ...] [DEPS ...])
+# A static library of the .cpp files directly in the calling folder, or in
+# each of FOLDERS (relative to it). Sub-folders are not searched: a backend
+# folder (null/, sdl/, posix/, ...) is a target of its own, so a phone
+# backend never compiles into the desktop build by accident. New files in a
+# listed folder join the build without touching the CMakeLists.
+function(shell_folder_library name)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS;EXCLUDE" ${ARGN})
+  if(NOT ARG_FOLDERS)
+    set(ARG_FOLDERS .)
+  endif()
+  set(sources "")
+  foreach(folder IN LISTS ARG_FOLDERS)
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  foreach(pattern IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${pattern}")
+  endforeach()
+  if(NOT sources)
+    set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  shell_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+endfunction()
+
+# shell_test(<name> SOURCES ... DEPS ... [NO_ENGINE] [TIMEOUT s])
 # One GoogleTest binary; NO_ENGINE leaves out the engine test fixture (and so
-# the engine) for binaries that test code standing on the log alone. Suites whose name ends in "E2E" get the label e2e,
-# suites ending in "Picture" the label picture, every other suite the label unit.
+# the engine) for binaries that test code standing on the log alone.
+# Its CTest entries are listed from the built binary after every build, one
+# per test case, so a new case or suite runs without re-configuring. Suites
+# whose name ends in "E2E" get the label e2e, suites ending in "Picture" the
+# label picture, every other suite the label unit.
 function(shell_test name)
   cmake_parse_arguments(ARG "NO_ENGINE" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -31,57 +63,28 @@ function(shell_test name)
   if(NOT ARG_NO_ENGINE)
     target_link_libraries(${name} PRIVATE shell_engine_fixture)
   endif()
-  set(test_env "SHELL_SOURCE_DIR=${PROJECT_SOURCE_DIR};SHELL_BINARY_DIR=${PROJECT_BINARY_DIR}")
-  # One CTest entry per label, made only for the labels the binary's suites have.
-  set(labels "")
-  foreach(source IN LISTS ARG_SOURCES)
-    file(READ ${source} text)
-    string(REGEX MATCHALL "TEST(_F|_P)?\\([A-Za-z0-9_]+," suites "${text}")
-    foreach(suite IN LISTS suites)
-      if(suite MATCHES "E2E,$")
-        list(APPEND labels e2e)
-      elseif(suite MATCHES "Picture,$")
-        list(APPEND labels picture)
-      else()
-        list(APPEND labels unit)
-      endif()
-    endforeach()
-  endforeach()
-  list(REMOVE_DUPLICATES labels)
-  set(filter_unit "-*E2E.*:*Picture.*")
-  set(filter_e2e "*E2E.*")
-  set(filter_picture "*Picture.*")
-  foreach(label IN LISTS labels)
-    add_test(NAME ${name}.${label} COMMAND ${name} --gtest_filter=${filter_${label}})
-    set_tests_properties(${name}.${label} PROPERTIES LABELS ${label} TIMEOUT ${ARG_TIMEOUT}
-      ENVIRONMENT "${test_env}")
+  # Tests find the source tree (game/, fixtures) and the build tree (tools)
+  # without environment, so a binary also runs on its own.
+  target_compile_definitions(${name} PRIVATE SHELL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    SHELL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  foreach(label unit e2e picture)
+    if(label STREQUAL "unit")
+      set(filter "-*E2E.*:*Picture.*")
+    elseif(label STREQUAL "e2e")
+      set(filter "*E2E.*")
+    else()
+      set(filter "*Picture.*")
+    endif()
+    gtest_discover_tests(${name}
+      TEST_PREFIX "${name}."
+      TEST_FILTER "${filter}"
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${label} TIMEOUT ${ARG_TIMEOUT})
   endforeach()
 endfunction()
 
-# Adds add_subdirectory(<dir>) only when the folder has a CMakeLists.txt,
-# so a subsystem that is not started yet does not break the configure step.
-function(shell_optional_subdirectory dir)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    add_subdirectory(${dir})
-  endif()
-endfunction()
-
-# shell_folder_library(<name> [DEPS ...])
-# A static library made of every .cpp file below the calling folder.
-# New files join the build without touching the CMakeLists.
-function(shell_folder_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  foreach(pattern IN LISTS ARG_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "${pattern}")
-  endforeach()
-  if(NOT sources)
-    set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-  endif()
-  shell_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
-endfunction()
-
-# shell_folder_test(<name> [DEPS ...]): a test binary of every .cpp below the folder.
+# shell_folder_test(<name> [DEPS ...] [NO_ENGINE] [TIMEOUT s]): a test binary
+# of every .cpp below the calling folder.
 function(shell_folder_test name)
   cmake_parse_arguments(ARG "NO_ENGINE" "TIMEOUT" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -91,5 +94,35 @@ function(shell_folder_test name)
   endif()
   if(sources)
     shell_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS} TIMEOUT ${ARG_TIMEOUT} ${no_engine})
+  endif()
+endfunction()
+
+# shell_test_subdirectories()
+# Adds every sub-folder of the calling folder that has a CMakeLists.txt; a
+# sub-folder with C++ sources but no CMakeLists.txt stops the configure step,
+# so no test folder can sit unbuilt. A new folder re-runs the configure step
+# by itself (the globs are checked at every build).
+function(shell_test_subdirectories)
+  file(GLOB children CONFIGURE_DEPENDS LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child IN LISTS children)
+    if(NOT IS_DIRECTORY ${child})
+      continue()
+    endif()
+    file(GLOB_RECURSE child_sources CONFIGURE_DEPENDS ${child}/*.cpp ${child}/*.cc ${child}/*.h)
+    if(EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    elseif(child_sources)
+      file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${child})
+      message(FATAL_ERROR "${shown} has sources but no CMakeLists.txt: its tests would never be built. "
+        "Add one (shell_folder_test(...) or shell_test_subdirectories()).")
+    endif()
+  endforeach()
+endfunction()
+
+# Adds add_subdirectory(<dir>) only when the folder has a CMakeLists.txt,
+# so a subsystem that is not started yet does not break the configure step.
+function(shell_optional_subdirectory dir)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
   endif()
 endfunction()

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "core/SingletonComponent.h"
+#include "base/SingletonComponent.h"
 
 class TipsManager : public SingletonComponent<TipsManager> {
  public:

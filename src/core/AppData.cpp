@@ -7,7 +7,7 @@
 #include "boot/Localizable.h"
 #include "core/DateTimeText.h"
 #include "core/VarorAdiviz.h"
-#include "log/Logger.h"
+#include "base/Logger.h"
 #include "res/ResourceManager.h"
 #include "sdk/CrashReporter.h"
 

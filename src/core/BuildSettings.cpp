@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/BuildSettingsDefaults.h"
-#include "log/Logger.h"
+#include "base/Logger.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "core/AppConst.h"
-#include "core/ScriptCall.h"
+#include "base/ScriptCall.h"
 #include "core/VarorAdiviz.h"
 #include "engine/app/application.h"
 #include "engine/core/game_object.h"

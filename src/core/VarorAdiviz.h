@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/IGameModule.h"
-#include "core/VantorDelegates.h"
-#include "core/VantorFSM.h"
+#include "base/IGameModule.h"
+#include "base/VantorDelegates.h"
+#include "base/VantorFSM.h"
 #include "engine/core/component.h"
 #include "engine/routine/routine.h"
 

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/FloatText.h"
+#include "base/FloatText.h"
 #include "engine/app/application.h"
 #include "engine/fs/fs.h"
 #include "engine/log/log.h"

@@ -4,7 +4,7 @@
 
 #include "engine/app/application.h"
 #include "engine/fs/fs.h"
-#include "log/Logger.h"
+#include "base/Logger.h"
 
 namespace Marlo {
 

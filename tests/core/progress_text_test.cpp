@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/FloatText.h"
+#include "base/FloatText.h"
 #include "core/VarorAdiviz.h"
 
 namespace {

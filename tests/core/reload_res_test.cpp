@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/CoroutineManager.h"
+#include "base/CoroutineManager.h"
 #include "core/VarorAdiviz.h"
 #include "core/core_world.h"
 #include "engine/app/application.h"

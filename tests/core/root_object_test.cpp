@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "core/AppConst.h"
-#include "core/CoroutineManager.h"
-#include "core/ScriptCall.h"
+#include "base/CoroutineManager.h"
+#include "base/ScriptCall.h"
 #include "core/Util.h"
 #include "core/VarorAdiviz.h"
 #include "engine/core/transform.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/CoroutineManager.h"
-#include "core/SingletonComponent.h"
+#include "base/CoroutineManager.h"
+#include "base/SingletonComponent.h"
 #include "core/core_world.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"

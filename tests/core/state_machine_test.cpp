@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/VantorFSM.h"
+#include "base/VantorFSM.h"
 #include "support/log_capture.h"
 
 using Marlo::VantorFSMState;

@@ -1,6 +1,7 @@
 #include "support/engine_world.h"
 
 #include "engine/core/player.h"
+#include "engine/log/log.h"
 #include "engine/time/time.h"
 
 namespace testing_support {
@@ -10,6 +11,7 @@ void StepFrames(int frames, double dt) {
 }
 
 void EngineTest::SetUp() {
+  kelvo::Log::SetMainThread();  // lines from a test's workers wait for the frame
   kelvo::Player::Reset();
   clock_ = kelvo::Time::UseDeterministicClock();
 }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/multicast.h"
+#include "engine/delegate/multicast.h"
 
 namespace kelvo {
 

@@ -12,7 +12,7 @@
 
 #include <functional>
 
-#include "engine/core/multicast.h"
+#include "engine/delegate/multicast.h"
 
 namespace kelvo {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/multicast.h"
+#include "engine/delegate/multicast.h"
 #include "engine/core/scene.h"
 #include "engine/routine/async_operation.h"
 

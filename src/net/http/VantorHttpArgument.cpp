@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/FloatText.h"
-#include "log/Logger.h"
+#include "base/FloatText.h"
+#include "base/Logger.h"
 
 namespace Marlo::Net {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/CoroutineManager.h"
+#include "base/CoroutineManager.h"
 #include "engine/log/log.h"
-#include "log/Logger.h"
+#include "base/Logger.h"
 
 namespace Marlo::Net {
 

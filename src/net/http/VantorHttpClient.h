@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/multicast.h"
+#include "engine/delegate/multicast.h"
 #include "engine/routine/routine.h"
 #include "engine/web/web_request.h"
 #include "net/http/VantorHttpArgument.h"

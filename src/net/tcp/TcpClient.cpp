@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "engine/log/log.h"
-#include "log/Logger.h"
+#include "base/Logger.h"
 
 namespace Marlo::TCP {
 namespace {

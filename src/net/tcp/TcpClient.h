@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/multicast.h"
+#include "engine/delegate/multicast.h"
 #include "net/tcp/Packet.h"
 #include "net/tcp/Transport.h"
 

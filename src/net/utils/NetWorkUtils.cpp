@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "engine/app/application.h"
-#include "log/Logger.h"
+#include "base/Logger.h"
 
 const std::string NetWorkUtils::NET_WORK_PERMISSION = "android.permission.INTERNET";
 

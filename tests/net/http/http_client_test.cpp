@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/CoroutineManager.h"
+#include "base/CoroutineManager.h"
 #include "engine/core/player.h"
 #include "engine/web/loopback_server.h"
 #include "net/http/VantorHttpArgument.h"

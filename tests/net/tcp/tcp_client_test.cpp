@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/log/log.h"
-#include "log/Logger.h"
+#include "base/Logger.h"
 #include "loopback_peer.h"
 #include "support/log_capture.h"
 

@@ -1,8 +1,8 @@
-#include "core/VantorFSM.h"
+#include "base/VantorFSM.h"
 
 #include <string>
 
-#include "log/Logger.h"
+#include "base/Logger.h"
 
 namespace Marlo {
 

@@ -1,4 +1,4 @@
-#include "core/CoroutineManager.h"
+#include "base/CoroutineManager.h"
 
 namespace Marlo {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
-#include "engine/core/multicast.h"
+#include "engine/delegate/multicast.h"
 #include "engine/core/object.h"
 
 namespace VantorDelegates {

@@ -2,7 +2,7 @@
 // The host of routines across frames for objects that are not scene
 // components (HTTP client, boot steps, retries started from dialogs).
 
-#include "core/SingletonComponent.h"
+#include "base/SingletonComponent.h"
 #include "engine/routine/routine.h"
 
 namespace Marlo {

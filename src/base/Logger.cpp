@@ -1,4 +1,4 @@
-#include "log/Logger.h"
+#include "base/Logger.h"
 
 #include "engine/log/log.h"
 
