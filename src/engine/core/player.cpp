@@ -5,6 +5,7 @@
 #include "engine/app/application.h"
 #include "engine/core/internal.h"
 #include "engine/core/scene_manager.h"
+#include "engine/input/input.h"
 #include "engine/log/log.h"
 #include "engine/routine/scheduler.h"
 #include "engine/time/time.h"
@@ -96,6 +97,7 @@ void Player::Step(double dt) {
   Time::BeginFrame(dt);
   GuardEdge([] { Log::DeliverPending(); });
   CallHooks(l.frameStart);
+  GuardEdge([dt] { Input::BeginFrame(static_cast<float>(dt)); });
   CallHooks(l.input);
   GuardEdge([] { SceneManager::UpdateLoads(); });
   Lifecycle::RunPass(Lifecycle::Pass::Start);
@@ -165,6 +167,7 @@ void Player::Reset() {
   RoutineScheduler::Clear();
   Lifecycle::ClearLive();
   Time::Reset();
+  Input::Reset();
   l.fixedAccumulator = 0.0;
   l.inFrame = false;
 }
