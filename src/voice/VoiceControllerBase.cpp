@@ -1,0 +1,178 @@
+#include "voice/VoiceControllerBase.h"
+
+#include <string>
+
+#include "base/Logger.h"
+#include "engine/time/time.h"
+#include "voice/AudioUtils.h"
+#include "voice/SpeexCodec.h"
+
+int VoiceControllerBase::Quality = 4;
+bool VoiceControllerBase::VBR = false;
+
+namespace {
+constexpr std::size_t kPacketHeader = 10;  // length byte + 9 header bytes
+}
+
+IAudioPlayer* VoiceControllerBase::AudioOutputDevice() const {
+  return dynamic_cast<IAudioPlayer*>(speaker.get());
+}
+
+std::unique_ptr<IAudioCodec> VoiceControllerBase::GetCodec() {
+  AudioUtils::FrequencyProvider = std::make_shared<SpeexCodec::FrequencyProvider>();
+  return std::make_unique<SpeexCodec>(VBR, Quality);
+}
+
+void VoiceControllerBase::Awake() {
+  codec = GetCodec();
+  if (auto* input = GetComponent<AudioInputDeviceBase>()) microphone = input->handle<AudioInputDeviceBase>();
+  if (auto* player = GetComponent<IAudioPlayer>()) {
+    if (auto* component = dynamic_cast<kelvo::Component*>(player)) speaker = component->handle<kelvo::Component>();
+  }
+  if (!microphone) {
+    Logger::Warning("No audio input component attached to speaker");
+    return;
+  }
+  if (!speaker) {
+    Logger::Warning("No audio output component attached to speaker");
+    return;
+  }
+  if (!IsLocal()) return;
+  AudioInputDeviceBase& input = *microphone;
+  bufferToken_ = input.OnAudioBufferReady.Add(
+      [this](const BigArray<float>& data, int frequency) { OnMicrophoneDataReady(data, frequency); });
+  startToken_ = input.OnRecordingStart.Add([this] { RecordingStart(); });
+  permissionToken_ = input.OnNoRecordingPerimission.Add([this] { NoRecordingPermission(); });
+  endToken_ = input.OnRecordingEnd.Add([this](int length) { RecordingEnd(length); });
+  attached_ = true;
+}
+
+void VoiceControllerBase::OnDestroy() { Detach(); }
+
+void VoiceControllerBase::Detach() {
+  if (!attached_) return;
+  attached_ = false;
+  if (AudioInputDeviceBase* input = microphone.get()) {
+    input->OnAudioBufferReady.Remove(bufferToken_);
+    input->OnRecordingStart.Remove(startToken_);
+    input->OnNoRecordingPerimission.Remove(permissionToken_);
+    input->OnRecordingEnd.Remove(endToken_);
+  }
+}
+
+void VoiceControllerBase::RecordeStartTime() { startTime = kelvo::Time::realtimeSinceStartup(); }
+
+float VoiceControllerBase::CalcEndTime() const { return kelvo::Time::realtimeSinceStartup() - startTime; }
+
+void VoiceControllerBase::RecordingStart() {
+  nextFrameIndex = 0;
+  // Samples left from an earlier recording must not open this one.
+  if (codec) codec->ClearBufferedAudio();
+}
+
+void VoiceControllerBase::OnMicrophoneDataReady(const BigArray<float>& newData, int frequency) {
+  if (!codec) return;
+  codec->OnAudioAvailable(newData);
+  while (std::optional<VoicePacketWrapper> frame = codec->GetNextEncodedFrame(frequency)) {
+    frame->Index = nextFrameIndex++;
+    OnAudioDataEncoded(std::move(*frame));
+  }
+}
+
+void VoiceControllerBase::ReceiveAudioData(const VoicePacketWrapper& frame) {
+  IAudioPlayer* player = AudioOutputDevice();
+  if (!codec || player == nullptr) return;
+  if (IsLocal() && !DebugAudio) return;
+  if (frame.Index < nextExpectedIndex) return;
+  if (Mute) {
+    nextExpectedIndex = frame.Index + 1;
+    return;
+  }
+  if (nextExpectedIndex != 0 && frame.Index != nextExpectedIndex && player->PlayingSound()) {
+    const std::uint64_t missing = frame.Index - nextExpectedIndex;
+    const std::uint64_t concealed = std::min<std::uint64_t>(missing, MAX_CONCEALED_FRAMES);
+    for (std::uint64_t i = 0; i < concealed; ++i) {
+      if (const BigArray<float>* filler = codec->GenerateMissingFrame(frame.Frequency)) player->BufferAudio(*filler);
+    }
+  }
+  if (const BigArray<float>* decoded = codec->DecodeFrame(frame)) {
+    player->BufferAudio(*decoded);
+  } else if (player->PlayingSound()) {
+    // Undecodable data counts as a lost frame.
+    if (const BigArray<float>* filler = codec->GenerateMissingFrame(frame.Frequency)) player->BufferAudio(*filler);
+  }
+  nextExpectedIndex = frame.Index + 1;
+}
+
+namespace {
+
+struct PacketSpan {
+  std::size_t offset;
+  std::size_t length;
+};
+
+// Splits a stored message into packets. Stops at a length byte below the
+// header size or a packet that runs past the end; `stopReason` says why.
+std::vector<PacketSpan> WalkPackets(const std::vector<std::uint8_t>& bytes, std::string* stopReason) {
+  std::vector<PacketSpan> packets;
+  std::size_t offset = 0;
+  while (offset < bytes.size()) {
+    const std::size_t length = bytes[offset];
+    if (length < kPacketHeader) {
+      *stopReason = "length byte " + std::to_string(length) + " at offset " + std::to_string(offset);
+      break;
+    }
+    if (offset + length > bytes.size()) {
+      *stopReason = "packet at offset " + std::to_string(offset) + " runs past the end (" +
+                    std::to_string(length) + " bytes, " + std::to_string(bytes.size() - offset) + " left)";
+      break;
+    }
+    packets.push_back({offset, length});
+    offset += length;
+  }
+  return packets;
+}
+
+}  // namespace
+
+std::shared_ptr<kelvo::AudioClip> VoiceControllerBase::DecodeMessage(const std::vector<std::uint8_t>& allData,
+                                                                     int seconds) {
+  IAudioPlayer* player = AudioOutputDevice();
+  if (!codec || player == nullptr) return nullptr;
+  nextExpectedIndex = 0;
+
+  std::string stopReason;
+  const std::vector<PacketSpan> packets = WalkPackets(allData, &stopReason);
+  if (!stopReason.empty()) {
+    Logger::Error("[Decode] voice message damaged, decoding stops: " + stopReason);
+  }
+  // The message's rate is that of its first packet with a known rate code.
+  int rateCode = 0;
+  int usable = 0;
+  for (const PacketSpan& packet : packets) {
+    const int code = allData[packet.offset + 9];
+    if (SpeexCodec::FrameSize(code * 1000) == 0) continue;
+    if (rateCode == 0) rateCode = code;
+    if (code == rateCode) ++usable;
+  }
+  const int rate = rateCode != 0 ? rateCode * 1000 : 16000;
+  // Room for every frame, even when the given length is too short.
+  player->SetSampleRate(rate, seconds, usable * SpeexCodec::FrameSize(rate));
+
+  int skipped = 0;
+  for (const PacketSpan& packet : packets) {
+    const std::uint8_t* start = allData.data() + packet.offset;
+    if (start[9] != rateCode) {
+      ++skipped;
+      continue;
+    }
+    VoicePacketWrapper frame(start + 1, std::vector<std::uint8_t>(start + kPacketHeader, start + packet.length));
+    ReceiveAudioData(frame);
+  }
+  if (skipped > 0) {
+    Logger::Warning("[Decode] skipped " + std::to_string(skipped) +
+                    " packets with an unknown rate code or another rate than the message's " +
+                    std::to_string(rateCode) + " kHz");
+  }
+  return player->GetAudioClip();
+}

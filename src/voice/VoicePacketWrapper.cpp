@@ -1,0 +1,71 @@
+#include "voice/VoicePacketWrapper.h"
+
+#include <string>
+
+#include "base/Logger.h"
+#include "voice/TempArray.h"
+
+VoicePacketWrapper::VoicePacketWrapper(std::uint64_t index, std::int32_t rateHz, std::vector<std::uint8_t> rawData)
+    : Index(index), Frequency(static_cast<std::uint8_t>(rateHz / 1000)), RawData(std::move(rawData)) {}
+
+VoicePacketWrapper::VoicePacketWrapper(std::uint64_t index, std::uint8_t rateCode, std::vector<std::uint8_t> rawData)
+    : Index(index), Frequency(rateCode), RawData(std::move(rawData)) {}
+
+VoicePacketWrapper::VoicePacketWrapper(const std::uint8_t* header, std::vector<std::uint8_t> rawData)
+    : Frequency(header[8]), RawData(std::move(rawData)) {
+  for (int i = 7; i >= 0; --i) Index = (Index << 8) | header[i];
+}
+
+VoicePacketWrapper::VoicePacketWrapper(const VoicePacketWrapper& other)
+    : Index(other.Index), Frequency(other.Frequency), RawData(other.RawData) {}
+
+VoicePacketWrapper& VoicePacketWrapper::operator=(const VoicePacketWrapper& other) {
+  Index = other.Index;
+  Frequency = other.Frequency;
+  RawData = other.RawData;
+  return *this;
+}
+
+VoicePacketWrapper::~VoicePacketWrapper() {
+  if (haveHeader) TempArray<std::uint8_t>::Release(std::move(tempHeaderData));
+}
+
+const std::vector<std::uint8_t>& VoicePacketWrapper::ObtainHeaders() {
+  if (!haveHeader) {
+    tempHeaderData = TempArray<std::uint8_t>::Obtain(HEADER_LENGTH);
+    haveHeader = true;
+  }
+  for (int i = 0; i < 8; ++i) tempHeaderData[i] = static_cast<std::uint8_t>((Index >> (8 * i)) & 0xFF);
+  tempHeaderData[8] = Frequency;
+  return tempHeaderData;
+}
+
+void VoicePacketWrapper::ReleaseHeaders() {
+  if (!haveHeader) {
+    Logger::Warning("[VoicePacketWrapper.ReleaseHeaders]tempHeaderData is null!");
+    return;
+  }
+  TempArray<std::uint8_t>::Release(std::move(tempHeaderData));
+  tempHeaderData = {};
+  haveHeader = false;
+}
+
+std::vector<std::uint8_t> VoicePacketWrapper::GetSampleData() {
+  if (RawData.size() > static_cast<std::size_t>(MAX_RAW_LENGTH)) {
+    Logger::Error("[VoicePacketWrapper.GetSampleData] frame " + std::to_string(Index) + " has " +
+                  std::to_string(RawData.size()) + " bytes, more than a packet holds; left out");
+    return {};
+  }
+  const std::vector<std::uint8_t>& header = ObtainHeaders();
+  if (!temp) temp = FastList<std::uint8_t>::Obtain();
+  temp->Clear();
+  temp->Add(static_cast<std::uint8_t>(HEADER_LENGTH + RawData.size() + 1));
+  temp->AddRange(header);
+  temp->AddRange(RawData);
+  return temp->ToArray();
+}
+
+void VoicePacketWrapper::ReleaseSampleData() {
+  ReleaseHeaders();
+  temp.reset();
+}
