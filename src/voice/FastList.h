@@ -46,10 +46,10 @@ class FastList {
   // --- pool ---------------------------------------------------------------
   static Ptr Obtain() {
     std::lock_guard lock(PoolMutex());
-    std::deque<FastList*>& pool = Pool();
+    std::vector<FastList*>& pool = Pool();
     if (pool.empty()) return Ptr(new FastList());
-    FastList* list = pool.front();
-    pool.pop_front();
+    FastList* list = pool.back();
+    pool.pop_back();
     return Ptr(list);
   }
   static Ptr Obtain(int capacity) {
@@ -452,13 +452,15 @@ class FastList {
     static std::mutex mutex;
     return mutex;
   }
-  // Released lists; they live until ClearPool or the end of the process.
-  static std::deque<FastList*>& Pool() {
+  // Released lists, kept as a stack (reuse never allocates); they live until
+  // ClearPool or the end of the process.
+  static std::vector<FastList*>& Pool() {
     static PoolStorage storage;
     return storage.lists;
   }
   struct PoolStorage {
-    std::deque<FastList*> lists;
+    PoolStorage() { lists.reserve(1024); }
+    std::vector<FastList*> lists;
     ~PoolStorage() {
       for (FastList* list : lists) delete list;
     }

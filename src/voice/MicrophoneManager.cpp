@@ -98,7 +98,7 @@ void MicrophoneManager::RecordingEnd(int length) {
   auto bytes = FastList<std::uint8_t>::Obtain();
   if (voiceArr) {
     for (VoicePacketWrapper& frame : *voiceArr) {
-      bytes->AddRange(frame.GetSampleData());
+      frame.AppendSampleData(*bytes);
       frame.ReleaseSampleData();
     }
   }

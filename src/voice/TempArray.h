@@ -4,10 +4,12 @@
 // allocation) and handed back by moving them in. Contents are neither
 // cleared on the way out nor on the way back: callers overwrite what they use.
 //
+// Idle arrays are kept as a stack, so handing them out and back never
+// allocates once warm.
+//
 // Threads: main thread only (no lock), like the voice code that uses it.
 
 #include <cstddef>
-#include <deque>
 #include <map>
 #include <vector>
 
@@ -16,10 +18,10 @@ class TempArray {
  public:
   // An idle array of exactly `length` elements, or a new one.
   static std::vector<T> Obtain(std::size_t length) {
-    std::deque<std::vector<T>>& idle = pool()[length];
+    std::vector<std::vector<T>>& idle = pool()[length];
     if (idle.empty()) return std::vector<T>(length);
-    std::vector<T> array = std::move(idle.front());
-    idle.pop_front();
+    std::vector<T> array = std::move(idle.back());
+    idle.pop_back();
     return array;
   }
   // Puts the array back into the queue for its length. An array of a length
@@ -36,8 +38,8 @@ class TempArray {
   }
 
  private:
-  static std::map<std::size_t, std::deque<std::vector<T>>>& pool() {
-    static std::map<std::size_t, std::deque<std::vector<T>>> queues;
+  static std::map<std::size_t, std::vector<std::vector<T>>>& pool() {
+    static std::map<std::size_t, std::vector<std::vector<T>>> queues;
     return queues;
   }
 };

@@ -6,13 +6,10 @@
 #include "engine/time/time.h"
 #include "voice/AudioUtils.h"
 #include "voice/SpeexCodec.h"
+#include "voice/VoiceMessage.h"
 
 int VoiceControllerBase::Quality = 4;
 bool VoiceControllerBase::VBR = false;
-
-namespace {
-constexpr std::size_t kPacketHeader = 10;  // length byte + 9 header bytes
-}
 
 IAudioPlayer* VoiceControllerBase::AudioOutputDevice() const {
   return dynamic_cast<IAudioPlayer*>(speaker.get());
@@ -104,70 +101,35 @@ void VoiceControllerBase::ReceiveAudioData(const VoicePacketWrapper& frame) {
   nextExpectedIndex = frame.Index + 1;
 }
 
-namespace {
-
-struct PacketSpan {
-  std::size_t offset;
-  std::size_t length;
-};
-
-// Splits a stored message into packets. Stops at a length byte below the
-// header size or a packet that runs past the end; `stopReason` says why.
-std::vector<PacketSpan> WalkPackets(const std::vector<std::uint8_t>& bytes, std::string* stopReason) {
-  std::vector<PacketSpan> packets;
-  std::size_t offset = 0;
-  while (offset < bytes.size()) {
-    const std::size_t length = bytes[offset];
-    if (length < kPacketHeader) {
-      *stopReason = "length byte " + std::to_string(length) + " at offset " + std::to_string(offset);
-      break;
-    }
-    if (offset + length > bytes.size()) {
-      *stopReason = "packet at offset " + std::to_string(offset) + " runs past the end (" +
-                    std::to_string(length) + " bytes, " + std::to_string(bytes.size() - offset) + " left)";
-      break;
-    }
-    packets.push_back({offset, length});
-    offset += length;
-  }
-  return packets;
-}
-
-}  // namespace
-
 std::shared_ptr<kelvo::AudioClip> VoiceControllerBase::DecodeMessage(const std::vector<std::uint8_t>& allData,
                                                                      int seconds) {
   IAudioPlayer* player = AudioOutputDevice();
   if (!codec || player == nullptr) return nullptr;
   nextExpectedIndex = 0;
 
-  std::string stopReason;
-  const std::vector<PacketSpan> packets = WalkPackets(allData, &stopReason);
-  if (!stopReason.empty()) {
-    Logger::Error("[Decode] voice message damaged, decoding stops: " + stopReason);
+  const VoiceMessageLayout layout = ParseVoiceMessage(allData.data(), allData.size());
+  if (!layout.stopReason.empty()) {
+    Logger::Error("[Decode] voice message damaged, decoding stops: " + layout.stopReason);
   }
-  // The message's rate is that of its first packet with a known rate code.
-  int rateCode = 0;
+  // The message's rate is that of its first packet with a known rate code;
+  // packets of another rate, or of an unknown one, are skipped.
+  const int rateCode = layout.rateCode;
   int usable = 0;
-  for (const PacketSpan& packet : packets) {
-    const int code = allData[packet.offset + 9];
-    if (SpeexCodec::FrameSize(code * 1000) == 0) continue;
-    if (rateCode == 0) rateCode = code;
-    if (code == rateCode) ++usable;
-  }
+  for (const VoiceMessagePacket& packet : layout.packets) usable += packet.rateCode == rateCode ? 1 : 0;
   const int rate = rateCode != 0 ? rateCode * 1000 : 16000;
   // Room for every frame, even when the given length is too short.
   player->SetSampleRate(rate, seconds, usable * SpeexCodec::FrameSize(rate));
 
   int skipped = 0;
-  for (const PacketSpan& packet : packets) {
-    const std::uint8_t* start = allData.data() + packet.offset;
-    if (start[9] != rateCode) {
+  for (const VoiceMessagePacket& packet : layout.packets) {
+    if (packet.rateCode != rateCode) {
       ++skipped;
       continue;
     }
-    VoicePacketWrapper frame(start + 1, std::vector<std::uint8_t>(start + kPacketHeader, start + packet.length));
-    ReceiveAudioData(frame);
+    received_.Index = packet.index;
+    received_.Frequency = packet.rateCode;
+    received_.RawData.assign(packet.data, packet.data + packet.dataLength());
+    ReceiveAudioData(received_);
   }
   if (skipped > 0) {
     Logger::Warning("[Decode] skipped " + std::to_string(skipped) +

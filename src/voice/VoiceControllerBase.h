@@ -67,6 +67,7 @@ class VoiceControllerBase : public kelvo::Behaviour {
  private:
   void Detach();
   bool attached_ = false;
+  VoicePacketWrapper received_;  // reused for every packet of a message
   AudioBufferReadyHandler::Token bufferToken_ = 0;
   AudioStateHandler::Token startToken_ = 0;
   AudioStateHandler::Token permissionToken_ = 0;

@@ -51,18 +51,23 @@ void VoicePacketWrapper::ReleaseHeaders() {
 }
 
 std::vector<std::uint8_t> VoicePacketWrapper::GetSampleData() {
+  if (!temp) temp = FastList<std::uint8_t>::Obtain();
+  temp->Clear();
+  if (!AppendSampleData(*temp)) return {};
+  return temp->ToArray();
+}
+
+bool VoicePacketWrapper::AppendSampleData(FastList<std::uint8_t>& out) {
   if (RawData.size() > static_cast<std::size_t>(MAX_RAW_LENGTH)) {
     Logger::Error("[VoicePacketWrapper.GetSampleData] frame " + std::to_string(Index) + " has " +
                   std::to_string(RawData.size()) + " bytes, more than a packet holds; left out");
-    return {};
+    return false;
   }
   const std::vector<std::uint8_t>& header = ObtainHeaders();
-  if (!temp) temp = FastList<std::uint8_t>::Obtain();
-  temp->Clear();
-  temp->Add(static_cast<std::uint8_t>(HEADER_LENGTH + RawData.size() + 1));
-  temp->AddRange(header);
-  temp->AddRange(RawData);
-  return temp->ToArray();
+  out.Add(static_cast<std::uint8_t>(HEADER_LENGTH + RawData.size() + 1));
+  out.AddRange(header);
+  out.AddRange(RawData);
+  return true;
 }
 
 void VoicePacketWrapper::ReleaseSampleData() {

@@ -46,6 +46,9 @@ class VoicePacketWrapper {
   // described by the length byte: the packet is refused (empty result and an
   // error line) rather than written with a wrong length.
   std::vector<std::uint8_t> GetSampleData();
+  // The same packet appended to `out` (no array of its own); false when
+  // refused as above.
+  bool AppendSampleData(FastList<std::uint8_t>& out);
   // Hands the scratch header and byte list back to their pools.
   void ReleaseSampleData();
 
