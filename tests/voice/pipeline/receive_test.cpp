@@ -81,6 +81,22 @@ TEST_F(ReceiveTest, GapsAreConcealedOnlyWhilePlayingAndAtMostFiveFrames) {
   }
 }
 
+TEST_F(ReceiveTest, AFrameTheCodecCallsCorruptCountsAsLost) {
+  // Narrowband layer with sub-mode 10: libspeex reports it corrupt.
+  const VoicePacketWrapper corrupt(1, std::uint8_t{16}, std::vector<std::uint8_t>{0x50, 0x00, 0x00});
+  for (bool playing : {false, true}) {
+    player_->SetSampleRate(16000, 1);
+    if (playing) player_->Play("");
+    controller_->ReceiveAudioData(Frame(0));
+    controller_->ReceiveAudioData(corrupt);
+    controller_->ReceiveAudioData(Frame(2));
+    // Idle: the lost frame adds nothing; playing: one concealment frame.
+    EXPECT_EQ((playing ? 3 : 2) * 320, player_->WriteHead()) << "playing " << playing;
+    EXPECT_EQ(3u, controller_->NextExpectedIndex());
+    controller_->Decode({}, 1);
+  }
+}
+
 TEST_F(ReceiveTest, MuteCountsFramesWithoutAudioAndDebugAudioOffIgnoresThem) {
   player_->SetSampleRate(16000, 1);
   controller_->Mute = true;
