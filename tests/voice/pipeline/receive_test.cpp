@@ -226,6 +226,30 @@ TEST_F(ReceiveTest, PlayerWrapsWritesAndEqualisesEachBlock) {
   }
 }
 
+TEST_F(ReceiveTest, PlayerSetUpGivesItsSourceTheRingClipAndPlaysTheTestClipOnce) {
+  EXPECT_EQ(16000 * LocalVoiceController::RecordMaxLength, player_->GetAudioClip()->samples());
+  EXPECT_EQ(0.0f, player_->Source()->spatialBlend());
+  EXPECT_FALSE(player_->PlayingSound());
+
+  kelvo::GameObject* object = kelvo::GameObject::Create("positional");
+  object->SetActive(false);  // fields are set before it becomes active
+  auto* player = object->AddComponent<ClipAudioPlayer>();
+  player->IsThreeDimensional = true;
+  player->testClip = kelvo::AudioClip::Create("ding", 100, 1, 16000);
+  object->SetActive(true);
+  ASSERT_NE(nullptr, player->Source());
+  EXPECT_EQ(1.0f, player->Source()->spatialBlend());
+  EXPECT_EQ(player->GetAudioClip(), player->Source()->clip());
+  EXPECT_FALSE(player->Source()->loop());
+  auto sources = object->GetComponents<kelvo::AudioSource>();
+  ASSERT_EQ(2u, sources.size());
+  EXPECT_EQ(player->testClip, sources[1]->clip());
+  EXPECT_TRUE(sources[1]->isPlaying());
+  EXPECT_FALSE(sources[1]->loop());
+  player->Play("ignored.wav");
+  EXPECT_TRUE(player->PlayingSound());
+}
+
 TEST_F(ReceiveTest, ControllerWithoutDeviceOrPlayerStaysInert) {
   testing_support::LogCapture log;
   kelvo::GameObject* bare = kelvo::GameObject::Create("bare");
