@@ -1,14 +1,15 @@
 #pragma once
 // VoiceEvent<Args...>: a list of handlers that handlers can join or leave
-// from any thread: Add and Remove swap the whole list with a
-// compare-and-swap, and raising walks the list that was current when it
-// began, so a handler added or removed during a call takes effect from the
-// next call on.
+// from any thread: Add and Remove replace the whole list in one step (a
+// short lock around the swap of a shared, never-modified list), and raising
+// walks the list that was current when it began, outside the lock, so a
+// handler added or removed during a call takes effect from the next call on.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -27,12 +28,12 @@ class VoiceEvent {
     Swap([&](List& list) { std::erase_if(list, [&](const Entry& e) { return e.token == token; }); });
   }
   bool empty() const {
-    auto list = handlers_.load();
+    auto list = Current();
     return !list || list->empty();
   }
   // Calls every handler, if any are attached.
   void Raise(Args... args) const {
-    auto list = handlers_.load();
+    auto list = Current();
     if (!list) return;
     for (const Entry& entry : *list) entry.handler(args...);
   }
@@ -44,17 +45,19 @@ class VoiceEvent {
   };
   using List = std::vector<Entry>;
 
+  std::shared_ptr<const List> Current() const {
+    std::lock_guard lock(mutex_);
+    return handlers_;
+  }
   template <class Edit>
   void Swap(Edit&& edit) {
-    std::shared_ptr<const List> current = handlers_.load();
-    std::shared_ptr<const List> next;
-    do {
-      auto copy = std::make_shared<List>(current ? *current : List{});
-      edit(*copy);
-      next = std::move(copy);
-    } while (!handlers_.compare_exchange_weak(current, next));
+    std::lock_guard lock(mutex_);
+    auto next = std::make_shared<List>(handlers_ ? *handlers_ : List{});
+    edit(*next);
+    handlers_ = std::move(next);
   }
 
-  std::atomic<std::shared_ptr<const List>> handlers_;
+  mutable std::mutex mutex_;
+  std::shared_ptr<const List> handlers_;
   std::atomic<Token> nextToken_{0};
 };
