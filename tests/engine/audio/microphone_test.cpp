@@ -93,6 +93,22 @@ TEST_F(MicrophoneTest, RealTimePaceFollowsTheClockAndOtherRatesAreResampled) {
   EXPECT_GT(peak, 0.3f);  // the ramp, not silence
 }
 
+TEST_F(MicrophoneTest, ResampledFileKeepsItsLengthAndItsEnd) {
+  // One second of a 16 kHz ramp heard at 8 kHz: 8000 samples, the last ones not silent.
+  Install(std::make_unique<FileAudioBackend>(WriteRamp(16000), FileAudioBackend::Pace::PerFrame, 8000));
+  auto clip = Microphone::Start("", false, 2, 8000);
+  ASSERT_NE(nullptr, clip);
+  StepFrames(2);
+  std::vector<float> data(16000);
+  clip->GetData(data, 0);
+  float tail = 0;
+  for (int i = 7990; i < 8000; ++i) tail = std::max(tail, std::fabs(data[i]));
+  float after = 0;
+  for (int i = 8000; i < 16000; ++i) after = std::max(after, std::fabs(data[i]));
+  EXPECT_GT(tail, 0.2f);
+  EXPECT_EQ(0.0f, after);  // silence follows the file
+}
+
 TEST_F(MicrophoneTest, UnknownDeviceUnreadableFileAndBadArgumentsAreRefused) {
   Install(std::make_unique<FileAudioBackend>((dir_ / "none.wav").string()));
   EXPECT_TRUE(Microphone::devices().empty());

@@ -27,12 +27,17 @@ std::vector<float> Resample(const std::vector<float>& input, int from, int to) {
   SpeexResamplerState* state = speex_resampler_init(1, static_cast<spx_uint32_t>(from), static_cast<spx_uint32_t>(to),
                                                     SPEEX_RESAMPLER_QUALITY_DESKTOP, &error);
   if (state == nullptr) return {};
-  std::vector<float> output(input.size() * static_cast<std::size_t>(to) / static_cast<std::size_t>(from) + 64);
-  auto inLen = static_cast<spx_uint32_t>(input.size());
+  // Zeros after the input flush the filter, so the file's end is not lost;
+  // skipping the leading zeros keeps its start in place.
+  std::vector<float> padded(input);
+  padded.resize(input.size() + static_cast<std::size_t>(speex_resampler_get_input_latency(state)), 0.0f);
+  const std::size_t wanted = input.size() * static_cast<std::size_t>(to) / static_cast<std::size_t>(from);
+  std::vector<float> output(wanted + 64);
+  auto inLen = static_cast<spx_uint32_t>(padded.size());
   auto outLen = static_cast<spx_uint32_t>(output.size());
   speex_resampler_skip_zeros(state);
-  speex_resampler_process_float(state, 0, input.data(), &inLen, output.data(), &outLen);
-  output.resize(outLen);
+  speex_resampler_process_float(state, 0, padded.data(), &inLen, output.data(), &outLen);
+  output.resize(std::min<std::size_t>(outLen, wanted));
   speex_resampler_destroy(state);
   return output;
 }
