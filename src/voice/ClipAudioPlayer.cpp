@@ -1,6 +1,9 @@
 #include "voice/ClipAudioPlayer.h"
 
 #include <algorithm>
+#include <string>
+
+#include "base/Logger.h"
 
 #include "engine/core/game_object.h"
 #include "voice/AudioUtils.h"
@@ -38,8 +41,13 @@ void ClipAudioPlayer::SetSampleRate(int sampleRate, int seconds, int minSamples)
   frequency = sampleRate;
   kelvo::AudioSource* source = source_.get();
   if (source) source->setClip(nullptr);  // the previous clip goes
-  const long long wanted = static_cast<long long>(std::max(seconds, 0)) * sampleRate;
-  const int length = static_cast<int>(std::clamp<long long>(std::max<long long>(wanted, minSamples), 1, 1 << 28));
+  const long long wanted = std::max<long long>(static_cast<long long>(std::max(seconds, 0)) * sampleRate, minSamples);
+  const long long longest = static_cast<long long>(MAX_CLIP_SECONDS) * std::max(sampleRate, 1);
+  if (wanted > longest) {
+    Logger::Warning("[ClipAudioPlayer] playback clip of " + std::to_string(wanted) + " samples asked for; kept to " +
+                    std::to_string(MAX_CLIP_SECONDS) + " s (longer audio wraps to the beginning)");
+  }
+  const int length = static_cast<int>(std::clamp<long long>(wanted, 1, longest));
   playClip = kelvo::AudioClip::Create("vc", length, 1, sampleRate);
   if (source) {
     source->setClip(playClip);

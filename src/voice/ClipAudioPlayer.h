@@ -14,6 +14,9 @@
 
 class ClipAudioPlayer : public kelvo::Behaviour, public IAudioPlayer {
  public:
+  // The longest playback clip; a longer one asked for is kept to this.
+  static constexpr int MAX_CLIP_SECONDS = 600;
+
   bool PlayingSound() const override;
   void SetSampleRate(int sampleRate, int seconds, int minSamples = 0) override;
   void BufferAudio(const BigArray<float>& audioData) override;

@@ -24,7 +24,12 @@ void MicrophoneInputDevice::StartRecording() {
   const int captureFrequency = std::clamp(recordingFrequency, 0, maxFrequency);
   resampleBuffer = std::make_unique<BigArray<float>>(ChunkSize, 0);
   kelvo::Microphone::End("");
-  recordedAudio = kelvo::Microphone::Start("", false, maxRecordTime, captureFrequency);
+  const int seconds = std::clamp(maxRecordTime, 1, MAX_RECORD_SECONDS);
+  if (seconds != maxRecordTime) {
+    Logger::Warning("StartRecording(): recording time " + std::to_string(maxRecordTime) + " s kept to " +
+                    std::to_string(seconds) + " s");
+  }
+  recordedAudio = kelvo::Microphone::Start("", false, seconds, captureFrequency);
   if (!recordedAudio) {
     // The device is listed but would not open: nothing can be captured.
     Logger::Warning("StartRecording(): the microphone could not be opened");

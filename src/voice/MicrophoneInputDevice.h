@@ -13,6 +13,9 @@
 
 class MicrophoneInputDevice : public AudioInputDeviceBase {
  public:
+  // Recording times are kept within 1..MAX_RECORD_SECONDS.
+  static constexpr int MAX_RECORD_SECONDS = 600;
+
   void StartRecording() override;
   void StopRecording() override;
   bool IsRecording() const { return recording; }

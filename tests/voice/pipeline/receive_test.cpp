@@ -197,6 +197,11 @@ TEST_F(ReceiveTest, EmptyMessageGivesAFreshSilentClip) {
   auto zeroSeconds = controller_->Decode({}, 0);
   ASSERT_NE(nullptr, zeroSeconds);
   EXPECT_EQ(1, zeroSeconds->samples());
+  testing_support::LogCapture log;
+  auto huge = controller_->Decode(Message({0}), 2000000000);  // a script's absurd length
+  ASSERT_NE(nullptr, huge);
+  EXPECT_EQ(ClipAudioPlayer::MAX_CLIP_SECONDS * 16000, huge->samples());
+  EXPECT_TRUE(log.Contains(kelvo::LogType::Warning, "playback clip of"));
 }
 
 TEST_F(ReceiveTest, PlayerWrapsWritesAndEqualisesEachBlock) {

@@ -8,6 +8,7 @@
 
 #include "engine/audio/audio_backend.h"
 #include "engine/audio/file/file_audio.h"
+#include "engine/audio/microphone.h"
 #include "engine/audio/null/null_audio.h"
 #include "engine/audio/wav.h"
 #include "engine/core/game_object.h"
@@ -207,6 +208,20 @@ TEST_F(RecordingTest, NoMicrophoneWarnsAndAsksTheHostForPermission) {
   MicrophoneManager::SetHostCall(nullptr);
   manager->TryStartRecording();
   EXPECT_TRUE(log.Contains("no host to ask for the recording permission"));
+}
+
+TEST_F(RecordingTest, RecordingTimesOutsideTheRangeAreKeptInsideIt) {
+  HearSpeech(16000, FileAudioBackend::Pace::PerFrame);
+  MicrophoneManager* manager = MicrophoneManager::Instance();
+  for (auto [asked, kept] : {std::pair{0, 1}, std::pair{-5, 1}, std::pair{100000, 600}}) {
+    testing_support::LogCapture log;
+    manager->SetMaxRecordingTime(asked);
+    manager->TryStartRecording();
+    ASSERT_TRUE(kelvo::Microphone::IsRecording("")) << asked;
+    EXPECT_TRUE(log.Contains(kelvo::LogType::Warning, "kept to " + std::to_string(kept) + " s")) << log.Dump();
+    EXPECT_TRUE(hostCalls_.empty());  // not a permission problem
+    manager->CancelRecording();
+  }
 }
 
 TEST_F(RecordingTest, AFailingOpeningNotificationIsAWarningAndTheRecordingGoesOn) {
