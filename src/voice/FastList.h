@@ -472,9 +472,8 @@ class FastList {
     }
     return static_cast<std::size_t>(index);
   }
-  void ResetSlot(int index) {
-    if (!isElementTypeValueType) items_[index] = T{};
-  }
+  // A slot vacated by a removal is emptied whatever the element type.
+  void ResetSlot(int index) { items_[index] = T{}; }
   void InsertBlock(int index, const T* items, int length) {
     if (index < 0 || index > count_) throw ArgumentOutOfRangeException("index");
     if (length <= 0) return;

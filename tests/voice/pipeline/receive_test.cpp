@@ -255,6 +255,14 @@ TEST_F(ReceiveTest, PlayerSetUpGivesItsSourceTheRingClipAndPlaysTheTestClipOnce)
   EXPECT_TRUE(player->PlayingSound());
 }
 
+TEST_F(ReceiveTest, RecordingTimeIsMeasuredOnTheRealTimeClock) {
+  StepFrames(3, 0.1);
+  controller_->RecordeStartTime();
+  StepFrames(5, 0.1);
+  AdvanceRealTime(0.25);  // real time passes without frames too
+  EXPECT_NEAR(0.75f, controller_->CalcEndTime(), 1e-4);
+}
+
 TEST_F(ReceiveTest, ControllerWithoutDeviceOrPlayerStaysInert) {
   testing_support::LogCapture log;
   kelvo::GameObject* bare = kelvo::GameObject::Create("bare");

@@ -137,6 +137,20 @@ TEST(FastListTest, InsertRemoveAndTheirRangeChecks) {
   list->RemoveRange(0, 0);  // an empty list is left alone
 }
 
+TEST(FastListTest, RemovalsEmptyTheVacatedSlotsEvenForPlainValues) {
+  auto list = FastList<int>::Obtain();
+  list->Add(1, 2, 3, 4);
+  list->Add(5);
+  list->RemoveAt(0);
+  EXPECT_EQ(0, list->Items()[4]);
+  list->RemoveRange(1, 2);
+  EXPECT_EQ((std::vector<int>{2, 5}), list->ToArray());
+  EXPECT_EQ(0, list->Items()[2]);
+  EXPECT_EQ(0, list->Items()[3]);
+  EXPECT_EQ(5, list->Pop());
+  EXPECT_EQ(5, list->Items()[1]);  // Pop leaves the slot alone
+}
+
 TEST(FastListTest, CopyToChecksSourceDestinationAndRoom) {
   auto list = FastList<int>::Obtain();
   list->Add(1, 2, 3);
