@@ -1,5 +1,7 @@
 #include "voice/VoiceControllerBase.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "base/Logger.h"
@@ -114,11 +116,13 @@ std::shared_ptr<kelvo::AudioClip> VoiceControllerBase::DecodeMessage(const std::
   // The message's rate is that of its first packet with a known rate code;
   // packets of another rate, or of an unknown one, are skipped.
   const int rateCode = layout.rateCode;
-  int usable = 0;
+  long long usable = 0;
   for (const VoiceMessagePacket& packet : layout.packets) usable += packet.rateCode == rateCode ? 1 : 0;
   const int rate = rateCode != 0 ? rateCode * 1000 : 16000;
-  // Room for every frame, even when the given length is too short.
-  player->SetSampleRate(rate, seconds, usable * SpeexCodec::FrameSize(rate));
+  // Room for every frame, even when the given length is too short (the
+  // player keeps its clip within its own limit).
+  const long long needed = std::min<long long>(usable * SpeexCodec::FrameSize(rate), std::numeric_limits<int>::max());
+  player->SetSampleRate(rate, seconds, static_cast<int>(needed));
 
   int skipped = 0;
   for (const VoiceMessagePacket& packet : layout.packets) {
