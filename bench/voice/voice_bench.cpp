@@ -1,7 +1,8 @@
 // Voice pipeline next to plain libspeex on the same 30 s of speech, per mode:
 //   encode: chunks of 320 samples through the controller (chunk buffer,
 //           framing, Speex, frame numbering, storing), then packing every
-//           frame into the message — versus a loop that converts each frame
+//           frame into the message as the microphone manager does (scratch
+//           handed back, Speex bytes recycled) — versus a loop that converts each frame
 //           to 16 bits, encodes it and appends header and bytes to one buffer;
 //   decode: the controller's Decode of that message into the playback clip —
 //           versus a loop that decodes each packet's bytes into a float
@@ -108,6 +109,7 @@ std::vector<std::uint8_t> PipelineEncode(LocalVoiceController& controller, const
   for (VoicePacketWrapper& frame : *frames) {
     frame.AppendSampleData(*bytes);
     frame.ReleaseSampleData();
+    frame.RecycleRawData();
   }
   return bytes->ToArray();
 }

@@ -48,6 +48,7 @@ void LocalVoiceController::SetMaxRecordingTime(int recordingTime) {
 
 void LocalVoiceController::RecordingStart() {
   VoiceControllerBase::RecordingStart();
+  RecycleFrames();
   voiceArr = FastList<VoicePacketWrapper>::Obtain();
   isCallBack = true;
 }
@@ -56,7 +57,13 @@ void LocalVoiceController::RecordingEnd(int length) {
   if (!isCallBack) return;
   recordLength = length;
   Logger::Log("RecordingEnd copy start");
+  RecycleFrames();
   voiceArr.reset();
+}
+
+void LocalVoiceController::RecycleFrames() {
+  if (!voiceArr) return;
+  for (VoicePacketWrapper& frame : *voiceArr) frame.RecycleRawData();
 }
 
 void LocalVoiceController::OnAudioDataEncoded(VoicePacketWrapper encodedFrame) {

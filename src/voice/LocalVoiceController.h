@@ -60,6 +60,7 @@ class LocalVoiceController : public VoiceControllerBase {
 
  private:
   MicrophoneInputDevice* Microphone() const;
+  void RecycleFrames();  // the frames' Speex bytes back to the spare buffers
 
   bool isCallBack = true;
   FastList<VoicePacketWrapper>::Ptr voiceArr;

@@ -70,6 +70,9 @@ void MicrophoneManager::SetMaxRecordingTime(int recordingTime) {
 
 void MicrophoneManager::RecordingStart() {
   VoiceControllerBase::RecordingStart();
+  if (voiceArr) {
+    for (VoicePacketWrapper& frame : *voiceArr) frame.RecycleRawData();  // a cancelled recording's frames
+  }
   voiceArr = FastList<VoicePacketWrapper>::Obtain();
   needFinishCallBack = true;
   try {
@@ -100,6 +103,7 @@ void MicrophoneManager::RecordingEnd(int length) {
     for (VoicePacketWrapper& frame : *voiceArr) {
       frame.AppendSampleData(*bytes);
       frame.ReleaseSampleData();
+      frame.RecycleRawData();
     }
   }
   VoiceData data(length, bytes->ToArray());

@@ -126,6 +126,7 @@ std::optional<VoicePacketWrapper> SpeexCodec::GetNextEncodedFrame(int frequency)
   const int m = speex_bits_write(&wrapper.encodeBits, reinterpret_cast<char*>(bytes.data()), 2 * n);
   TempArray<std::int16_t>::Release(std::move(pcm));
 
+  tempPacketWrapper.RawData = VoicePacketWrapper::SpareRawData();
   tempPacketWrapper.RawData.assign(bytes.begin(), bytes.begin() + m);
   TempArray<std::uint8_t>::Release(std::move(bytes));
   return std::move(tempPacketWrapper);

@@ -74,3 +74,34 @@ void VoicePacketWrapper::ReleaseSampleData() {
   ReleaseHeaders();
   temp.reset();
 }
+
+namespace {
+// At most this many spare buffers are kept (about a minute of frames).
+constexpr std::size_t kMaxSpareBuffers = 4096;
+
+std::vector<std::vector<std::uint8_t>>& SpareBuffers() {
+  static std::vector<std::vector<std::uint8_t>> spares;
+  return spares;
+}
+}  // namespace
+
+void VoicePacketWrapper::RecycleRawData() {
+  std::vector<std::vector<std::uint8_t>>& spares = SpareBuffers();
+  if (RawData.capacity() == 0 || spares.size() >= kMaxSpareBuffers) {
+    RawData.clear();
+    return;
+  }
+  RawData.clear();
+  spares.push_back(std::move(RawData));
+  RawData = {};
+}
+
+std::vector<std::uint8_t> VoicePacketWrapper::SpareRawData() {
+  std::vector<std::vector<std::uint8_t>>& spares = SpareBuffers();
+  if (spares.empty()) return {};
+  std::vector<std::uint8_t> buffer = std::move(spares.back());
+  spares.pop_back();
+  return buffer;
+}
+
+std::size_t VoicePacketWrapper::SpareCount() { return SpareBuffers().size(); }

@@ -52,6 +52,14 @@ class VoicePacketWrapper {
   // Hands the scratch header and byte list back to their pools.
   void ReleaseSampleData();
 
+  // Speex byte buffers are recycled: a frame whose value is no longer needed
+  // (packed into a message, or dropped with a cancelled recording) gives its
+  // RawData back, and the codec takes the next frame's buffer from there, so
+  // a warm recording allocates nothing per frame. Main thread only.
+  void RecycleRawData();
+  static std::vector<std::uint8_t> SpareRawData();
+  static std::size_t SpareCount();
+
   std::uint64_t Index = 0;
   std::uint8_t Frequency = 0;
   std::vector<std::uint8_t> RawData;

@@ -110,6 +110,25 @@ TEST_F(RecordingTest, TwoSecondsAtSixteenKilohertzGiveAboutOneHundredNumberedPac
   EXPECT_GT(std::sqrt(energy / samples.size()), 0.01);
 }
 
+TEST_F(RecordingTest, PackedFramesGiveTheirBuffersToTheNextRecording) {
+  HearSpeech(16000, FileAudioBackend::Pace::PerFrame);
+  MicrophoneManager* manager = MicrophoneManager::Instance();
+  manager->PacketLoss = 0.0f;
+  const std::size_t before = VoicePacketWrapper::SpareCount();
+  manager->TryStartRecording();
+  StepFrames(10);  // 16000 samples: 50 frames, taking spares where there are any
+  manager->FinishRecording();
+  const std::size_t spare = VoicePacketWrapper::SpareCount();
+  EXPECT_EQ(std::max<std::size_t>(before, 50), spare);  // all 50 given back
+  manager->TryStartRecording();
+  StepFrames(4);  // 20 frames, each on a recycled buffer
+  EXPECT_EQ(spare - 20, VoicePacketWrapper::SpareCount());
+  manager->CancelRecording();
+  manager->TryStartRecording();  // the cancelled frames' buffers come back too
+  EXPECT_EQ(spare, VoicePacketWrapper::SpareCount());
+  manager->CancelRecording();
+}
+
 TEST_F(RecordingTest, PacketLossZeroKeepsEveryFrameAndOneKeepsNone) {
   HearSpeech(16000);
   MicrophoneManager* manager = MicrophoneManager::Instance();
