@@ -1,5 +1,6 @@
 #include "script/bind/BindCore.h"
 
+#include <cstring>
 #include <map>
 #include <new>
 #include <unordered_map>
@@ -17,7 +18,7 @@ struct BindState {
   lua_State* main = nullptr;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
   std::vector<std::unique_ptr<ClassInfo>> classes;
-  std::unordered_map<std::type_index, ClassInfo*> byType;
+  std::unordered_map<TypeKey, ClassInfo*> byType;
   std::vector<const ClassInfo*> engineClasses;
   std::map<std::string, std::unique_ptr<Method>> methods;  // "<class>.<name>" or "<class>:<name>"
   std::vector<std::unique_ptr<PropertyBase>> properties;
@@ -140,20 +141,35 @@ int AssignMember(lua_State* L, int members, const ClassInfo& cls) {
   return RaiseError(L);
 }
 
-// Object __index: upvalue 1 the members, 2 the class table (statics).
-int ObjectIndex(lua_State* L) {
-  lua_pushvalue(L, 2);
-  lua_rawget(L, lua_upvalueindex(1));
-  if (lua_isfunction(L, -1)) return 1;
-  if (lua_islightuserdata(L, -1)) {
-    auto* property = static_cast<PropertyBase*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    return ProtectedCall(L, property->fullName, PropertyGetBody, property);
-  }
-  lua_pop(L, 1);
-  lua_pushvalue(L, 2);
-  lua_rawget(L, lua_upvalueindex(2));
-  return 1;
+// Property read from the objects' __index: (object, property).
+int GetProperty(lua_State* L) {
+  auto* property = static_cast<PropertyBase*>(lua_touserdata(L, 2));
+  lua_settop(L, 1);
+  return ProtectedCall(L, property->fullName, PropertyGetBody, property);
+}
+
+// The objects' __index is a Lua function, so LuaJIT compiles the member
+// lookup into the caller's trace; only the member itself is a C call. The
+// property read is a tail call, so its errors name the script's line.
+const char* const kObjectIndex = R"(
+  local members, statics, getProperty, rawget, type = ...
+  return function(object, key)
+    local member = members[key]
+    if member == nil then return rawget(statics, key) end
+    if type(member) == "function" then return member end
+    return getProperty(object, member)
+  end
+)";
+
+// Pushes the __index function of a class.
+void PushObjectIndex(lua_State* L, const ClassInfo& cls) {
+  if (luaL_loadbuffer(L, kObjectIndex, std::strlen(kObjectIndex), "=binding") != 0) lua_error(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, cls.membersRef);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, cls.classTableRef);
+  lua_pushcfunction(L, GetProperty);
+  lua_getglobal(L, "rawget");
+  lua_getglobal(L, "type");
+  lua_call(L, 5, 1);
 }
 
 // Object __newindex: upvalue 1 the members, 2 the class.
@@ -205,9 +221,22 @@ int ReturnSelf(lua_State* L) {
   return 1;
 }
 
+ArgumentMismatch NoOverloadFits(const Method& method) {
+  return ArgumentMismatch(std::string(method.constructor ? "invalid arguments to ctor method: "
+                                                         : "invalid arguments to method: ") +
+                          method.fullName);
+}
+
+// One overload converts and checks in a single pass; several are scored
+// first and the best one called.
 int DispatchBody(lua_State* L, void* context) {
   const Method& method = *static_cast<const Method*>(context);
   const int count = lua_gettop(L);
+  if (method.overloads.size() == 1) {
+    const int results = method.overloads.front()->InvokeChecked(L, 1, count);
+    if (results >= 0) return results;
+    throw NoOverloadFits(method);
+  }
   const Overload* best = nullptr;
   int bestScore = 0;
   for (const auto& overload : method.overloads) {
@@ -217,11 +246,7 @@ int DispatchBody(lua_State* L, void* context) {
       bestScore = score;
     }
   }
-  if (best == nullptr) {
-    throw ArgumentMismatch(std::string(method.constructor ? "invalid arguments to ctor method: "
-                                                          : "invalid arguments to method: ") +
-                           method.fullName);
-  }
+  if (best == nullptr) throw NoOverloadFits(method);
   return best->Invoke(L, 1);
 }
 
@@ -258,12 +283,6 @@ std::string InvalidValue(lua_State* L, int value) {
   return std::string("invalid value (got ") + luaL_typename(L, value) + ")";
 }
 
-ObjectBox* ToBox(lua_State* L, int index) {
-  if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(ObjectBox)) return nullptr;
-  auto* box = static_cast<ObjectBox*>(lua_touserdata(L, index));
-  return box->magic == ObjectBox::kMagic ? box : nullptr;
-}
-
 void PushBox(lua_State* L, ObjectBox box) {
   const int metatable = box.cls->metatableRef;
   void* memory = lua_newuserdata(L, sizeof(ObjectBox));
@@ -272,16 +291,16 @@ void PushBox(lua_State* L, ObjectBox box) {
   lua_setmetatable(L, -2);
 }
 
-const ClassInfo* FindClass(lua_State* L, std::type_index type) {
+const ClassInfo* FindClass(lua_State* L, TypeKey type) {
   BindState* state = FindState(L);
   if (state == nullptr) return nullptr;
   auto found = state->byType.find(type);
   return found == state->byType.end() ? nullptr : found->second;
 }
 
-const ClassInfo& RequireClass(lua_State* L, std::type_index type) {
+const ClassInfo& RequireClass(lua_State* L, TypeKey type, const char* typeName) {
   const ClassInfo* cls = FindClass(L, type);
-  if (cls == nullptr) throw BindError(std::string("the C++ type ") + type.name() + " is not exposed to the scripts");
+  if (cls == nullptr) throw BindError(std::string("the C++ type ") + typeName + " is not exposed to the scripts");
   return *cls;
 }
 
@@ -291,23 +310,6 @@ const ClassInfo* EngineClassOf(lua_State* L, kelvo::Object* object) {
     if ((best == nullptr || cls->depth > best->depth) && cls->isInstance(object)) best = cls;
   }
   return best;
-}
-
-bool BoxIs(const ObjectBox& box, std::type_index type) {
-  for (const ClassInfo* cls = box.cls; cls != nullptr; cls = cls->parent) {
-    if (cls->type == type) return true;
-  }
-  return false;
-}
-
-void* UpcastPlain(const ObjectBox& box, std::type_index type) {
-  void* pointer = box.plain.get();
-  for (const ClassInfo* cls = box.cls; cls != nullptr; cls = cls->parent) {
-    if (cls->type == type) return pointer;
-    if (cls->toParent == nullptr) break;
-    pointer = cls->toParent(pointer);
-  }
-  return nullptr;
 }
 
 void PushNamespace(lua_State* L, std::string_view path) {
@@ -327,7 +329,7 @@ void PushNamespace(lua_State* L, std::string_view path) {
   }
 }
 
-ClassInfo& BeginClass(lua_State* L, std::string_view fullName, std::type_index type,
+ClassInfo& BeginClass(lua_State* L, std::string_view fullName, TypeKey type,
                       bool (*isInstance)(kelvo::Object*)) {
   BindState& state = EnsureState(L);
   if (state.byType.count(type) != 0) throw BindError("class registered twice: " + std::string(fullName));
@@ -366,9 +368,7 @@ ClassInfo& BeginClass(lua_State* L, std::string_view fullName, std::type_index t
 
   // The objects' metatable.
   lua_createtable(L, 0, 6);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, cls.membersRef);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, cls.classTableRef);
-  lua_pushcclosure(L, ObjectIndex, 2);
+  PushObjectIndex(L, cls);
   lua_setfield(L, -2, "__index");
   lua_rawgeti(L, LUA_REGISTRYINDEX, cls.membersRef);
   lua_pushlightuserdata(L, &cls);

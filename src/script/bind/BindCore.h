@@ -74,6 +74,15 @@ class ArgumentMismatch : public BindError {
 
 struct ClassInfo;
 
+// Identifies a bound C++ type; one address per type in the program, so a
+// type test is a pointer comparison.
+using TypeKey = const void*;
+template <class T>
+TypeKey KeyOf() {
+  static const char key = 0;
+  return &key;
+}
+
 // What an object userdata holds.
 struct ObjectBox {
   static constexpr std::uint32_t kMagic = 0x4b4c4f42;  // tells our userdata from others
@@ -85,7 +94,7 @@ struct ObjectBox {
 
 struct ClassInfo {
   std::string fullName;  // "Marlo.TCP.Packet"
-  std::type_index type = typeid(void);
+  TypeKey type = nullptr;
   const ClassInfo* parent = nullptr;
   void* (*toParent)(void*) = nullptr;          // plain classes: this class's pointer as the parent's
   bool (*isInstance)(kelvo::Object*) = nullptr;  // engine classes: dynamic type test
@@ -97,13 +106,23 @@ struct ClassInfo {
   int staticsRef = LUA_NOREF;    // static properties: name -> property
 };
 
-// The box at `index` when it is one of ours, else null.
-ObjectBox* ToBox(lua_State* L, int index);
+// The box at `index` when it is one of ours, else null. (Light userdata and
+// other values have no length of a box.)
+inline ObjectBox* ToBox(lua_State* L, int index) {
+  auto* box = static_cast<ObjectBox*>(lua_touserdata(L, index));
+  if (box == nullptr || lua_objlen(L, index) != sizeof(ObjectBox)) return nullptr;
+  return box->magic == ObjectBox::kMagic ? box : nullptr;
+}
 // A new userdata holding `box`, with its class's metatable, on the stack.
 void PushBox(lua_State* L, ObjectBox box);
 // The class registered for `type` in this VM, or null.
-const ClassInfo* FindClass(lua_State* L, std::type_index type);
-const ClassInfo& RequireClass(lua_State* L, std::type_index type);
+const ClassInfo* FindClass(lua_State* L, TypeKey type);
+// Throws BindError naming `typeName` when the type is not registered.
+const ClassInfo& RequireClass(lua_State* L, TypeKey type, const char* typeName);
+template <class T>
+const ClassInfo& RequireClassOf(lua_State* L) {
+  return RequireClass(L, KeyOf<T>(), typeid(T).name());
+}
 // The most derived registered engine class the object is an instance of.
 const ClassInfo* EngineClassOf(lua_State* L, kelvo::Object* object);
 // Converts a C++ exception (or BindError) into a Lua error naming `who`.
@@ -115,10 +134,25 @@ void LogCallbackError(const std::string& what);
 // Pushes the dotted path's table, creating missing levels ("Marlo.TCP").
 void PushNamespace(lua_State* L, std::string_view path);
 
+// Whether the box's class is `type` or derives from it.
+inline bool BoxIs(const ObjectBox& box, TypeKey type) {
+  for (const ClassInfo* cls = box.cls; cls != nullptr; cls = cls->parent) {
+    if (cls->type == type) return true;
+  }
+  return false;
+}
+
 // Walks the box's class chain up to `type`; the pointer as that class, or
 // null when the object is not one.
-void* UpcastPlain(const ObjectBox& box, std::type_index type);
-bool BoxIs(const ObjectBox& box, std::type_index type);
+inline void* UpcastPlain(const ObjectBox& box, TypeKey type) {
+  void* pointer = box.plain.get();
+  for (const ClassInfo* cls = box.cls; cls != nullptr; cls = cls->parent) {
+    if (cls->type == type) return pointer;
+    if (cls->toParent == nullptr) break;
+    pointer = cls->toParent(pointer);
+  }
+  return nullptr;
+}
 
 // --- values --------------------------------------------------------------
 
@@ -145,15 +179,28 @@ struct Conv<T> {
   static int Score(lua_State* L, int i) {
     if (lua_type(L, i) != LUA_TNUMBER) return 0;
     const lua_Number n = lua_tonumber(L, i);
-    if (!std::isfinite(n)) return 0;
-    const lua_Number t = std::trunc(n);
-    if (t < static_cast<lua_Number>(std::numeric_limits<T>::min()) ||
-        t > static_cast<lua_Number>(std::numeric_limits<T>::max()))
+    // Written so that NaN fails every comparison.
+    if (!(n > static_cast<lua_Number>(std::numeric_limits<T>::min()) - 1.0 &&
+          n < static_cast<lua_Number>(std::numeric_limits<T>::max()) + 1.0))
       return 0;
-    return IsWhole(n) ? 3 : 1;  // a fraction is cut toward zero
+    return std::trunc(n) == n ? 3 : 1;  // a fraction is cut toward zero
   }
-  static T Get(lua_State* L, int i) {
-    const lua_Number t = std::trunc(lua_tonumber(L, i));
+  static T TryGet(lua_State* L, int i, bool& fits) {
+    if (lua_type(L, i) != LUA_TNUMBER) {
+      fits = false;
+      return 0;
+    }
+    const lua_Number n = lua_tonumber(L, i);
+    if (!(n > static_cast<lua_Number>(std::numeric_limits<T>::min()) - 1.0 &&
+          n < static_cast<lua_Number>(std::numeric_limits<T>::max()) + 1.0)) {
+      fits = false;
+      return 0;
+    }
+    return FromNumber(n);
+  }
+  static T Get(lua_State* L, int i) { return FromNumber(lua_tonumber(L, i)); }
+  static T FromNumber(lua_Number n) {
+    const lua_Number t = std::trunc(n);
     // 2^63 itself is past int64's range although the double compares equal.
     if constexpr (sizeof(T) == 8) {
       if (t >= 9223372036854775807.0) return std::numeric_limits<T>::max();
@@ -328,18 +375,22 @@ struct ObjectConv {
   static int Score(lua_State* L, int i) {
     if (lua_isnil(L, i)) return 1;
     ObjectBox* box = ToBox(L, i);
-    return box != nullptr && BoxIs(*box, typeid(T)) ? 3 : 0;
+    return box != nullptr && BoxIs(*box, KeyOf<T>()) ? 3 : 0;
   }
   // Null for nil; throws for a destroyed engine object.
   static T* Pointer(lua_State* L, int i) {
     ObjectBox* box = ToBox(L, i);
-    if (box == nullptr) return nullptr;
+    return box == nullptr ? nullptr : FromBox(*box);
+  }
+  // Null when the object is not a T; throws for a destroyed engine object.
+  static T* FromBox(const ObjectBox& box) {
     if constexpr (kIsEngine<T>) {
-      kelvo::Object* object = box->handle.get();
-      if (object == nullptr) throw BindError("the " + box->cls->fullName + " has been destroyed");
+      if (!BoxIs(box, KeyOf<T>())) return nullptr;
+      kelvo::Object* object = box.handle.get();
+      if (object == nullptr) throw BindError("the " + box.cls->fullName + " has been destroyed");
       return dynamic_cast<T*>(object);
     } else {
-      return static_cast<T*>(UpcastPlain(*box, typeid(T)));
+      return static_cast<T*>(UpcastPlain(box, KeyOf<T>()));
     }
   }
   static std::shared_ptr<T> Shared(lua_State* L, int i) {
@@ -356,11 +407,11 @@ struct ObjectConv {
     ObjectBox box;
     if constexpr (kIsEngine<T>) {
       box.cls = EngineClassOf(L, object);
-      if (box.cls == nullptr) box.cls = &RequireClass(L, typeid(T));
+      if (box.cls == nullptr) box.cls = &RequireClassOf<T>(L);
       box.handle = kelvo::Handle<kelvo::Object>(static_cast<kelvo::Object*>(object));
     } else {
       // A plain object handed over by pointer lives for the process.
-      box.cls = &RequireClass(L, typeid(T));
+      box.cls = &RequireClassOf<T>(L);
       box.plain = std::shared_ptr<void>(std::shared_ptr<void>(), static_cast<void*>(object));
     }
     PushBox(L, std::move(box));
@@ -372,7 +423,7 @@ struct ObjectConv {
     }
     static_assert(!kIsEngine<T>, "engine objects travel as handles");
     ObjectBox box;
-    box.cls = &RequireClass(L, typeid(T));
+    box.cls = &RequireClassOf<T>(L);
     box.plain = std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(object));
     PushBox(L, std::move(box));
   }
@@ -469,6 +520,26 @@ struct Param {
         out, V, std::conditional_t<byRef, V*, std::decay_t<decltype(Conv<V>::Get(std::declval<lua_State*>(), 0))>>>;
     Stored value;
     Holder(lua_State* L, int i) : value(Make(L, i)) {}
+    // Converts and checks in one pass; `fits` turns false on a mismatch.
+    Holder(lua_State* L, int i, bool& fits) : value(TryMake(L, i, fits)) {}
+    static Stored TryMake(lua_State* L, int i, bool& fits) {
+      if constexpr (out) {
+        return V{};
+      } else if constexpr (byRef) {
+        ObjectBox* box = ToBox(L, i);
+        V* object = box == nullptr ? nullptr : ObjectConv<V>::FromBox(*box);
+        if (object == nullptr) fits = false;
+        return object;
+      } else if constexpr (requires(bool& ok) { Conv<V>::TryGet(L, i, ok); }) {
+        return Conv<V>::TryGet(L, i, fits);
+      } else {
+        if (Conv<V>::Score(L, i) == 0) {
+          fits = false;
+          return Stored{};
+        }
+        return Conv<V>::Get(L, i);
+      }
+    }
     static Stored Make(lua_State* L, int i) {
       if constexpr (out) {
         return V{};
@@ -512,6 +583,9 @@ class Overload {
   virtual int Score(lua_State* L, int base, int count) const = 0;
   // Calls with the arguments from `base`; pushes the results, returns their count.
   virtual int Invoke(lua_State* L, int base) const = 0;
+  // The same without a Score first: checks while converting; -1 (nothing
+  // called) when the arguments do not fit.
+  virtual int InvokeChecked(lua_State* L, int base, int count) const = 0;
 };
 
 template <class F, class R, class... P>
@@ -525,7 +599,11 @@ class FunctionOverload final : public Overload {
   }
 
   int Invoke(lua_State* L, int base) const override {
-    return InvokeAll(L, base, std::index_sequence_for<P...>{});
+    return InvokeAll<false>(L, base, std::index_sequence_for<P...>{});
+  }
+  int InvokeChecked(lua_State* L, int base, int count) const override {
+    if (count != kOffsets[sizeof...(P)]) return -1;
+    return InvokeAll<true>(L, base, std::index_sequence_for<P...>{});
   }
 
  private:
@@ -546,9 +624,19 @@ class FunctionOverload final : public Overload {
     return fits ? total : 0;
   }
 
-  template <std::size_t... I>
+  template <bool checked, std::size_t... I>
   int InvokeAll(lua_State* L, [[maybe_unused]] int base, std::index_sequence<I...>) const {
-    std::tuple<typename Param<P>::Holder...> holders{typename Param<P>::Holder(L, base + kOffsets[I])...};
+    [[maybe_unused]] bool fits = true;
+    auto holders = [&] {
+      if constexpr (checked) {
+        return std::tuple<typename Param<P>::Holder...>{typename Param<P>::Holder(L, base + kOffsets[I], fits)...};
+      } else {
+        return std::tuple<typename Param<P>::Holder...>{typename Param<P>::Holder(L, base + kOffsets[I])...};
+      }
+    }();
+    if constexpr (checked) {
+      if (!fits) return -1;
+    }
     int results = 0;
     if constexpr (std::is_void_v<R>) {
       std::invoke(fn_, std::get<I>(holders).get()...);
@@ -744,7 +832,7 @@ class ListenerProperty final : public PropertyBase {
       kelvo::Handle<C> handle = box->handle.template As<C>();
       return [handle] { return handle.get(); };
     } else {
-      C* raw = static_cast<C*>(UpcastPlain(*box, typeid(C)));
+      C* raw = static_cast<C*>(UpcastPlain(*box, KeyOf<C>()));
       if (box->plain.use_count() == 0) return [raw] { return raw; };  // lives for the process
       std::weak_ptr<void> weak = box->plain;
       return [weak, raw]() -> C* { return weak.expired() ? nullptr : raw; };
@@ -757,7 +845,7 @@ class ListenerProperty final : public PropertyBase {
 
 // Creates the class's tables; members are added by the builder.
 // Registering a class twice in one VM is refused (BindError).
-ClassInfo& BeginClass(lua_State* L, std::string_view fullName, std::type_index type,
+ClassInfo& BeginClass(lua_State* L, std::string_view fullName, TypeKey type,
                       bool (*isInstance)(kelvo::Object*));
 void SetParent(lua_State* L, ClassInfo& cls, const ClassInfo& parent, void* (*toParent)(void*));
 // The builder's Lua-facing steps.
@@ -779,14 +867,14 @@ AnyPusher FindAnyPusher(lua_State* L, std::type_index type);
 template <class T>
 class Class {
  public:
-  Class(lua_State* L, std::string_view fullName) : L_(L), cls_(BeginClass(L, fullName, typeid(T), InstanceTest())) {
+  Class(lua_State* L, std::string_view fullName) : L_(L), cls_(BeginClass(L, fullName, KeyOf<T>(), InstanceTest())) {
     RegisterAnyPushers();
   }
 
   template <class B>
   Class& Base() {
     static_assert(std::is_base_of_v<B, T>);
-    SetParent(L_, cls_, RequireClass(L_, typeid(B)),
+    SetParent(L_, cls_, RequireClassOf<B>(L_),
               [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); });
     return *this;
   }

@@ -26,7 +26,7 @@ void AddRegistration(Registration registration) {
 }
 
 void RegisterAll(lua_State* L) {
-  if (FindClass(L, typeid(kelvo::GameObject)) != nullptr) return;  // this VM has them already
+  if (FindClass(L, KeyOf<kelvo::GameObject>()) != nullptr) return;  // this VM has them already
   RegisterEngineClasses(L);
   RegisterNetClasses(L);
   RegisterLogClasses(L);
