@@ -338,6 +338,10 @@ struct LuaCallback {
     if (!fn || !fn->alive()) return;
     lua_State* L = fn->state();
     const int top = lua_gettop(L);
+    if (!lua_checkstack(L, static_cast<int>(sizeof...(Args)) + 2)) {
+      LogCallbackError("no room on the script stack");
+      return;
+    }
     try {
       if (!fn->Push()) return;
       (Conv<std::remove_cvref_t<Args>>::Push(L, args), ...);
