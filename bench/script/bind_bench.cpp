@@ -104,30 +104,36 @@ BENCHMARK(BM_BoundMethod);
 BENCHMARK(BM_RawMethod);
 BENCHMARK(BM_RawGlobalFunction);
 
-// Prints the ratios after the usual table.
+// Prints the ratios after the usual table: of the medians when repetitions
+// were asked for, else of the single runs; CPU time, so other load on the
+// machine weighs less.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        best_[run.run_name.function_name] = std::min(best_.count(run.run_name.function_name) != 0
-                                                         ? best_[run.run_name.function_name]
-                                                         : 1e300,
-                                                     run.GetAdjustedRealTime());
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        median_[name] = run.GetAdjustedCPUTime();
+      } else if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        single_[name] = run.GetAdjustedCPUTime();
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const double bound = best_["BM_BoundMethod"];
-    if (best_.count("BM_RawMethod") != 0)
-      std::printf("ratio bound / raw method: %.2f (target <= 1.5)\n", bound / best_["BM_RawMethod"]);
-    if (best_.count("BM_RawGlobalFunction") != 0)
-      std::printf("ratio bound / raw global function: %.2f\n", bound / best_["BM_RawGlobalFunction"]);
+    const auto& times = median_.empty() ? single_ : median_;
+    auto ratio = [&](const char* base, const char* label) {
+      if (times.count("BM_BoundMethod") == 0 || times.count(base) == 0) return;
+      std::printf("ratio bound / %s: %.2f\n", label, times.at("BM_BoundMethod") / times.at(base));
+    };
+    ratio("BM_RawMethod", "raw method (target <= 1.5)");
+    ratio("BM_RawGlobalFunction", "raw global function");
   }
 
  private:
-  std::map<std::string, double> best_;
+  std::map<std::string, double> median_;
+  std::map<std::string, double> single_;
 };
 
 }  // namespace
