@@ -33,6 +33,8 @@ const Case kCases[] = {
      "true"},
     {"static property", "return OutputPacket.DefaultPacketSize", "8192"},
     {"unknown member reads nil", "return out.NoSuchThing", "nil"},
+    {"statics through an object",
+     "local c = Marlo.TCP.TcpClient.getInstance(); return c.getInstance == Marlo.TCP.TcpClient.getInstance", "true"},
     {"inherited property", "return out.CommandID .. ',' .. out.MarkCode", "7,1"},
 
     // Overloads by count and kinds.

@@ -60,6 +60,16 @@ TEST_F(BindEngineObjects, ObjectsMadeInCppReachTheScriptsAsHandles) {
   EXPECT_EQ(vm.Run("return parent.transform:Find('nobody')"), "nil");
 }
 
+TEST_F(BindEngineObjects, ScriptFunctionAsCallbackParameterIsCalledOnce) {
+  LuaVm vm;
+  ASSERT_EQ(vm.Run("pings = {}; NetWorkUtils.PingCheck('127.0.0.1', function(ms, err)"
+                   "  pings[#pings + 1] = type(ms) .. '/' .. type(err) end)"),
+            "nil");
+  for (int frame = 0; frame < 400 && vm.Run("return #pings") == "0"; ++frame) StepFrames(1, 0.05);
+  StepFrames(5, 0.05);
+  EXPECT_EQ(vm.Run("return #pings .. ' ' .. tostring(pings[1])"), "1 number/string");
+}
+
 TEST(BindPlainObjects, SharedOwnershipKeepsAPacketTheScriptsHold) {
   LuaVm vm;
   auto packet = std::make_shared<InputPacket>(42, Marlo::TCP::Bytes{1, 2, 3});
