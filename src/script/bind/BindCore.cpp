@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/log/log.h"
+#include "script/bind/LuaBind.h"
 
 namespace LuaFramework::bind {
 
@@ -30,6 +31,16 @@ struct BindState {
     std::function<void(std::uint64_t)> remove;
   };
   std::vector<Subscription> subscriptions;
+  // For DescribeApi: members in registration order, enumerations.
+  struct MemberRecord {
+    const ClassInfo* cls;
+    std::string name;
+    bool isStatic;
+    const Method* method;          // or
+    const PropertyBase* property;
+  };
+  std::vector<MemberRecord> members;
+  std::vector<EnumDescription> enums;
   int eqRef = LUA_NOREF;  // one __eq for every class, so objects of any two compare
 };
 
@@ -409,6 +420,7 @@ Method& AddMethod(lua_State* L, ClassInfo& cls, const std::string& name, bool is
   slot = std::make_unique<Method>();
   slot->fullName = cls.fullName + "." + name;
   slot->constructor = constructor;
+  state.members.push_back({&cls, name, isStatic, slot.get(), nullptr});
   // Raw: the class table's __newindex refuses new names.
   lua_rawgeti(L, LUA_REGISTRYINDEX, isStatic ? cls.classTableRef : cls.membersRef);
   lua_pushlstring(L, name.data(), name.size());
@@ -427,6 +439,7 @@ void AddProperty(lua_State* L, ClassInfo& cls, const std::string& name, bool isS
   lua_pushlightuserdata(L, property.get());
   lua_setfield(L, -2, name.c_str());
   lua_pop(L, 1);
+  state.members.push_back({&cls, name, isStatic, nullptr, property.get()});
   state.properties.push_back(std::move(property));
 }
 
@@ -439,15 +452,61 @@ void MakeObjectsCallable(lua_State* L, ClassInfo& cls) {
 
 void RegisterEnum(lua_State* L, std::string_view fullName,
                   std::initializer_list<std::pair<const char*, lua_Number>> values) {
+  EnumDescription description{std::string(fullName), {}};
   const auto [space, leaf] = SplitName(fullName);
   PushNamespace(L, space);
   lua_createtable(L, 0, static_cast<int>(values.size()));
   for (const auto& [name, value] : values) {
+    description.values.emplace_back(name, value);
     lua_pushnumber(L, value);
     lua_setfield(L, -2, name);
   }
   lua_setfield(L, -2, std::string(leaf).c_str());
   lua_pop(L, 1);
+  EnsureState(L).enums.push_back(std::move(description));
+}
+
+std::string ClassKindName(lua_State* L, TypeKey type) {
+  const ClassInfo* cls = FindClass(L, type);
+  return cls != nullptr ? cls->fullName : "any";
+}
+
+ApiDescription DescribeApi(lua_State* L) {
+  ApiDescription api;
+  BindState* state = FindState(L);
+  if (state == nullptr) return api;
+  std::unordered_map<const ClassInfo*, std::size_t> index;
+  for (const auto& cls : state->classes) {
+    index[cls.get()] = api.classes.size();
+    ClassDescription description;
+    description.fullName = cls->fullName;
+    if (cls->parent != nullptr) description.baseName = cls->parent->fullName;
+    api.classes.push_back(std::move(description));
+  }
+  using Kind = MemberDescription::Kind;
+  for (const auto& record : state->members) {
+    MemberDescription member;
+    member.name = record.name;
+    if (record.method != nullptr) {
+      member.kind = record.method->constructor ? Kind::Constructor
+                    : record.isStatic          ? Kind::StaticMethod
+                                               : Kind::Method;
+      for (const auto& overload : record.method->overloads) {
+        member.parameterKinds.push_back(overload->ParameterKinds(L));
+        member.resultKinds.push_back(overload->ResultKinds(L));
+      }
+    } else {
+      member.kind = record.property->listener ? Kind::Listener
+                    : record.isStatic         ? Kind::StaticProperty
+                                              : Kind::Property;
+      member.readOnly = !record.property->writable;
+      member.valueKinds = record.property->ValueKinds(L);
+      if (member.name == "Instance" && record.isStatic) api.classes[index[record.cls]].callable = true;
+    }
+    api.classes[index[record.cls]].members.push_back(std::move(member));
+  }
+  api.enums = state->enums;
+  return api;
 }
 
 void AddAnyPusher(lua_State* L, std::type_index type, AnyPusher push) { EnsureState(L).anyPushers[type] = push; }

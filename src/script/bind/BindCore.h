@@ -578,6 +578,65 @@ constexpr auto ArgOffsets() {
   return offsets;
 }
 
+// --- kind names (for the API description) -------------------------------
+
+// The Lua kind of a C++ type as script authors read it: "integer",
+// "number", "boolean", "string", "function", "K[]" for arrays, "K?" for
+// values that may be nil, or the full name of a bound class ("any" when the
+// class is not registered).
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsShared : std::false_type {};
+template <class T>
+struct IsShared<std::shared_ptr<T>> : std::true_type {};
+template <class T>
+struct IsHandle : std::false_type {};
+template <class T>
+struct IsHandle<kelvo::Handle<T>> : std::true_type {};
+template <class T>
+struct IsFunction : std::false_type {};
+template <class F>
+struct IsFunction<std::function<F>> : std::true_type {};
+
+std::string ClassKindName(lua_State* L, TypeKey type);
+
+template <class T>
+std::string KindName(lua_State* L) {
+  using V = std::remove_cvref_t<T>;
+  if constexpr (std::is_same_v<V, bool>) {
+    return "boolean";
+  } else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) {
+    return "integer";
+  } else if constexpr (std::is_floating_point_v<V>) {
+    return "number";
+  } else if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, std::string_view> ||
+                       std::is_same_v<V, Bytes> || std::is_same_v<V, const char*> ||
+                       std::is_same_v<V, std::span<const std::uint8_t>>) {
+    return "string";
+  } else if constexpr (IsFunction<V>::value) {
+    return "function";
+  } else if constexpr (IsVector<V>::value) {
+    return KindName<typename V::value_type>(L) + "[]";
+  } else if constexpr (IsOptional<V>::value) {
+    return KindName<typename V::value_type>(L) + "?";
+  } else if constexpr (IsShared<V>::value || IsHandle<V>::value) {
+    return ClassKindName(L, KeyOf<std::remove_const_t<typename V::element_type>>());
+  } else if constexpr (std::is_pointer_v<V>) {
+    return ClassKindName(L, KeyOf<std::remove_const_t<std::remove_pointer_t<V>>>());
+  } else if constexpr (std::is_class_v<V> && requires { typename V::first_type; }) {
+    return KindName<typename V::first_type>(L) + "[]";  // a pair as a two-element array
+  } else {
+    return ClassKindName(L, KeyOf<V>());
+  }
+}
+
 // --- overloads -----------------------------------------------------------
 
 class Overload {
@@ -590,6 +649,9 @@ class Overload {
   // The same without a Score first: checks while converting; -1 (nothing
   // called) when the arguments do not fit.
   virtual int InvokeChecked(lua_State* L, int base, int count) const = 0;
+  // Kinds of the arguments it takes and of the values it returns.
+  virtual std::vector<std::string> ParameterKinds(lua_State* L) const = 0;
+  virtual std::vector<std::string> ResultKinds(lua_State* L) const = 0;
 };
 
 template <class F, class R, class... P>
@@ -608,6 +670,17 @@ class FunctionOverload final : public Overload {
   int InvokeChecked(lua_State* L, int base, int count) const override {
     if (count != kOffsets[sizeof...(P)]) return -1;
     return InvokeAll<true>(L, base, std::index_sequence_for<P...>{});
+  }
+  std::vector<std::string> ParameterKinds([[maybe_unused]] lua_State* L) const override {
+    std::vector<std::string> kinds;
+    ((Param<P>::slots == 1 ? kinds.push_back(KindName<P>(L)) : void()), ...);
+    return kinds;
+  }
+  std::vector<std::string> ResultKinds([[maybe_unused]] lua_State* L) const override {
+    std::vector<std::string> kinds;
+    if constexpr (!std::is_void_v<R>) kinds.push_back(KindName<R>(L));
+    ((kIsOut<P> ? kinds.push_back(KindName<P>(L)) : void()), ...);
+    return kinds;
   }
 
  private:
@@ -737,8 +810,12 @@ class PropertyBase {
   virtual void Get(lua_State* L, int self) const = 0;
   // Assigns the value at `value`; a read-only property never gets here.
   virtual void Set(lua_State* L, int self, int value) const = 0;
+  // The kind of its value; for a listener list, the kinds of the arguments
+  // its functions get.
+  virtual std::vector<std::string> ValueKinds(lua_State* L) const = 0;
   std::string fullName;
   bool writable = false;
+  bool listener = false;
 };
 
 template <class C, class G, class S>
@@ -749,6 +826,9 @@ class AccessorProperty final : public PropertyBase {
   void Get(lua_State* L, int self) const override {
     using R = std::remove_cvref_t<std::invoke_result_t<const G&, C&>>;
     Conv<R>::Push(L, getter_(Self(L, self)));
+  }
+  std::vector<std::string> ValueKinds(lua_State* L) const override {
+    return {KindName<std::invoke_result_t<const G&, C&>>(L)};
   }
   void Set(lua_State* L, int self, int value) const override {
     if constexpr (!std::is_same_v<S, std::nullptr_t>) {
@@ -777,6 +857,9 @@ class StaticProperty final : public PropertyBase {
     using R = std::remove_cvref_t<std::invoke_result_t<const G&>>;
     Conv<R>::Push(L, getter_());
   }
+  std::vector<std::string> ValueKinds(lua_State* L) const override {
+    return {KindName<std::invoke_result_t<const G&>>(L)};
+  }
   void Set(lua_State* L, int, int value) const override {
     if constexpr (!std::is_same_v<S, std::nullptr_t>) {
       using V = std::remove_cvref_t<typename std::tuple_element_t<0, typename Signature<S>::Params>>;
@@ -803,6 +886,7 @@ class ListenerProperty final : public PropertyBase {
   explicit ListenerProperty(List C::*member) : member_(member) {}
 
   void Get(lua_State* L, int self) const override { lua_pushboolean(L, !(Object(L, self).*member_).empty()); }
+  std::vector<std::string> ValueKinds(lua_State* L) const override { return {KindName<Args>(L)...}; }
   void Set(lua_State* L, int self, int value) const override {
     C& object = Object(L, self);
     List* list = &(object.*member_);
@@ -961,6 +1045,7 @@ class Class {
   Class& Listener(const std::string& name, kelvo::Multicast<Args...> T::*member) {
     auto property = std::make_unique<ListenerProperty<T, Args...>>(member);
     property->writable = true;
+    property->listener = true;
     AddProperty(L_, cls_, name, false, std::move(property));
     return *this;
   }
