@@ -192,6 +192,23 @@ TEST_F(BindListeners, ClosingTheVmTakesItsListenersOff) {
   EXPECT_EQ(shellCalls_, 1);
 }
 
+TEST_F(BindListeners, TwoVmsKeepTheirOwnListeners) {
+  LuaVm other;
+  ASSERT_EQ(other.Run("hits = 0; Marlo.TCP.TcpClient.getInstance().TcpConnectHandler = function() hits = hits + 1 end"),
+            "nil");
+  ASSERT_EQ(vm_.Run("client.TcpConnectHandler = f"), "nil");
+  EXPECT_EQ(Fire(), "1,0");
+  EXPECT_EQ(other.Run("return hits"), "1");
+  EXPECT_EQ(other.Run("Marlo.TCP.TcpClient.getInstance().TcpConnectHandler = nil"), "nil");
+  EXPECT_EQ(Fire(), "2,0") << "nil in one VM leaves the other VM's functions";
+  EXPECT_EQ(other.Run("return hits"), "1");
+  ASSERT_EQ(other.Run("Marlo.TCP.TcpClient.getInstance().TcpConnectHandler = function() hits = hits + 1 end"),
+            "nil");
+  other.Close();
+  EXPECT_EQ(Fire(), "3,0");
+  EXPECT_EQ(client().TcpConnectHandler.size(), 2u) << "the shell's listener and the first VM's";
+}
+
 TEST_F(BindListeners, PacketListenersGetThePacketObject) {
   ASSERT_EQ(vm_.Run("client.ReceiveTcpHanler = function(p) got = p.CommandID .. ':' .. p:ReadByteBuffer(2) end"),
             "nil");
