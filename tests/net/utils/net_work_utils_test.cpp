@@ -67,9 +67,9 @@ TEST(NetWorkUtilsReachability, FollowsTheEngineAndLogsWhenOffline) {
   kelvo::Application::SetReachabilityOverride(std::nullopt);
 }
 
-TEST(NetWorkUtilsDesktop, NoAndroidPermissionsAndNoDetectionScreenYet) {
+TEST(NetWorkUtilsDesktop, NetworkAlwaysPermittedAndNoDetectionScreenYet) {
   EXPECT_EQ(NetWorkUtils::NET_WORK_PERMISSION, "android.permission.INTERNET");
-  EXPECT_FALSE(NetWorkUtils::HasNetWorkPermission());
+  EXPECT_TRUE(NetWorkUtils::HasNetWorkPermission());
   NetWorkUtils::RequestNetWorkPermission();  // nothing to ask on desktop
   LogCapture log;
   NetWorkUtils::OpenNetworkDetection(true);
@@ -116,6 +116,22 @@ TEST_F(PingCheckTest, UnresolvableHostReportsMinusOneWithTheResolverError) {
   ASSERT_TRUE(outcome.called);
   EXPECT_EQ(outcome.time, -1);
   EXPECT_TRUE(IsResolverError(outcome.error)) << outcome.error;
+}
+
+// 192.0.2.1 is a documentation address nobody answers: its ping would run
+// for its whole bound unless the stopped routine cancels it.
+TEST_F(PingCheckTest, StoppedRoutineCancelsItsWorker) {
+  ASSERT_EQ(NetWorkUtils::RunningPingWorkers(), 0);
+  const kelvo::RoutineHandle handle = kelvo::RoutineScheduler::Start(
+      NetWorkUtils::PingCheck("192.0.2.1", [](int, const std::string&) { ADD_FAILURE() << "callback after stop"; }));
+  StepFrames(1, 0.02);
+  EXPECT_TRUE(handle.running());
+  kelvo::RoutineScheduler::Stop(handle);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (NetWorkUtils::RunningPingWorkers() > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(NetWorkUtils::RunningPingWorkers(), 0) << "the worker of a stopped ping did not end";
 }
 
 TEST_F(PingCheckTest, WithoutCallbackEndsQuietly) {
