@@ -11,6 +11,7 @@
 #include "PlayerOptions.h"
 #include "core/AppConst.h"
 #include "core/BuildSettings.h"
+#include "core/PreferenceStore.h"
 #include "base/FloatText.h"
 #include "core/VarorAdiviz.h"
 #include "engine/app/application.h"
@@ -30,11 +31,9 @@ void ConfigureRoots(const ShellOptions& options) {
 }
 
 bool OpenPreferences() {
-  const std::filesystem::path data = kelvo::Application::persistentDataPath();
   std::error_code error;
-  std::filesystem::create_directories(data, error);
   std::filesystem::create_directories(kelvo::Application::temporaryCachePath(), error);
-  return kelvo::Prefs::Open(data / "prefs.sqlite");
+  return PreferenceStore::Open();
 }
 
 void RegisterMainScene() {
