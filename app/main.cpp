@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "base/FloatText.h"
 #include "core/VarorAdiviz.h"
 #include "engine/app/application.h"
+#include "engine/app/posix/posix_application_backend.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/core/scene_manager.h"
@@ -25,6 +27,7 @@
 namespace {
 
 void ConfigureRoots(const ShellOptions& options) {
+  kelvo::Application::SetBackend(std::make_shared<kelvo::PosixApplicationBackend>());
   kelvo::Application::SetStreamingAssetsPath(options.packageDir);
   kelvo::Application::SetPersistentDataPath(options.dataDir);
   kelvo::Application::SetTemporaryCachePath(options.cacheDir);
