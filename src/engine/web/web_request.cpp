@@ -116,6 +116,8 @@ bool RestrictToHttp(CURL* easy, std::string& error) {
 
 bool SameHex(std::string_view a, std::string_view b) { return EqualsIgnoreCase(a, b); }
 
+bool IsSuccess(long status) { return status >= 200 && status < 300; }
+
 }  // namespace
 
 const char* WebErrorKindName(WebErrorKind kind) {
@@ -140,7 +142,9 @@ struct WebRequest::Private {
     std::unordered_map<CURL*, std::shared_ptr<WebRequest>> active;
 
     Multi() {
-      curl_global_init(CURL_GLOBAL_DEFAULT);
+      const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
+      if (init != CURLE_OK) Log::Error(std::string("WebRequest: libcurl cannot start: ") + curl_easy_strerror(init));
+      // Without a multi handle every request fails when it is added.
       handle = curl_multi_init();
       // Every frame moves the transfers on; the player keeps its hooks
       // across resets, so one subscription lasts the process.
@@ -423,8 +427,9 @@ bool WebRequest::OnBodyBytes(std::string_view bytes) {
   receivedBytes_ += bytes.size();
   long status = 0;
   curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_RESPONSE_CODE, &status);
-  // An error page is an answer to show, not the file asked for.
-  if (downloadFile_ && status < 400) {
+  // An error page or an unfollowed redirect is an answer to show, not the
+  // file asked for.
+  if (downloadFile_ && IsSuccess(status)) {
     if (downloadFile_->Write(bytes)) return true;
     sinkErrorKind_ = WebErrorKind::File;
     sinkError_ = downloadFile_->error();
@@ -495,6 +500,12 @@ void WebRequest::Finish(int curlCode) {
 void WebRequest::CompleteDownloadFile() {
   std::unique_ptr<DownloadFile> file = std::move(downloadFile_);
   downloadMd5_ = file->md5();
+  if (!IsSuccess(responseCode_)) {
+    file->Discard();
+    FinishWith(WebErrorKind::Protocol, "the answer to " + url_ + " was \"" + statusLine_ + "\", not the file; \"" +
+                                           downloadTarget_.string() + "\" was left as it was");
+    return;
+  }
   if (!expectedMd5_.empty() && !SameHex(downloadMd5_, expectedMd5_)) {
     file->Discard();
     FinishWith(WebErrorKind::Digest, "the download of " + url_ + " has MD5 " + downloadMd5_ + ", expected " +

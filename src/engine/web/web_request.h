@@ -18,8 +18,10 @@
 // adjustable), past which the request fails with BodyTooLarge; or, after
 // SetDownloadFile, streamed to a temporary file beside the target, digested
 // on the way, and put in place only when the transfer ends cleanly with a
-// status below 400 (and the digest matches when one is expected). A failed,
+// 2xx status (and the digest matches when one is expected). A failed,
 // aborted or dropped transfer leaves the old target and no temporary file.
+// Only a 2xx answer is put in place: an unfollowed redirect fails the
+// request (Protocol) and leaves the target too.
 // Main thread only.
 
 #include <cstdint>
@@ -92,7 +94,8 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // Streams the response body to `target` (its folder must exist) instead
   // of memory; a non-empty `expectedMd5` (hex) must match the bytes
   // received or the target is left as it was (error kind Digest). The body
-  // of an error status stays in memory and never reaches the file.
+  // of any other than a 2xx answer stays in memory and never reaches the
+  // file.
   void SetDownloadFile(std::filesystem::path target, std::string expectedMd5 = {});
   // Cap of the in-memory body; 0 = the process-wide default.
   void SetMaxBodyBytes(std::uint64_t bytes) { maxBodyBytes_ = bytes; }

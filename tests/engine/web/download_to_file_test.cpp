@@ -93,6 +93,10 @@ class DownloadToFileTest : public ::testing::Test {
     http.Get("/small", [](const httplib::Request&, httplib::Response& response) {
       response.set_content(std::string(4096, 's'), "application/octet-stream");
     });
+    http.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
+      response.set_redirect("/blob");
+      response.set_content("moved to /blob", "text/plain");
+    });
     http.Get("/to-local-file", [](const httplib::Request&, httplib::Response& response) {
       response.set_redirect("file:///etc/hostname");
     });
@@ -154,18 +158,23 @@ TEST_F(DownloadToFileTest, FailedTransfersLeaveTheOldFileAndNoTemporaryFile) {
     bool abortHalfway;
     WebErrorKind kind;
     const char* errorPart;
+    int redirectLimit = WebRequest::kDefaultRedirectLimit;
   };
   const std::vector<Case> cases = {
       {"wrong digest", "/blob", std::string(32, '0'), false, WebErrorKind::Digest, "expected 000"},
       {"connection dropped mid-body", "/cut", {}, false, WebErrorKind::None, ""},
       {"error status", "/missing", {}, false, WebErrorKind::HttpStatus, "404"},
+      {"redirect not followed", "/moved", {}, false, WebErrorKind::Protocol, "302", 0},
       // Last: the server's handler stays held until the test ends.
       {"aborted mid-body", "/held", {}, true, WebErrorKind::Aborted, "aborted"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(kelvo::fs::AtomicReplace(target_, "old bundle"));
-    auto request = Download(c.path, c.expectedMd5);
+    auto request = WebRequest::Get(server_.url(c.path));
+    request->SetDownloadFile(target_, c.expectedMd5);
+    request->SetRedirectLimit(c.redirectLimit);
+    request->Send();
     if (c.abortHalfway) {
       ASSERT_TRUE(PumpUntil([&] { return request->downloadedBytes() >= kBlobSize / 2; }));
       request->Abort();
