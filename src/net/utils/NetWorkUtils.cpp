@@ -197,13 +197,13 @@ constinit std::atomic<int> g_runningWorkers{0};
 // the main thread never waits for the resolver or the ping.
 class PingProbe {
  public:
-  explicit PingProbe(std::string hostName) : state_(std::make_shared<PingState>()) {
+  PingProbe(std::string hostName, NetWorkUtils::Resolver resolve) : state_(std::make_shared<PingState>()) {
     PingWorkers::Instance().JoinFinished();
     ++g_runningWorkers;
-    thread_ = std::thread([state = state_, hostName = std::move(hostName)] {
+    thread_ = std::thread([state = state_, hostName = std::move(hostName), resolve = std::move(resolve)] {
       try {
         std::string error;
-        const std::string address = NetWorkUtils::ResolveHostNameToIP(hostName, error);
+        const std::string address = resolve(hostName, error);
         state->resolveError = std::move(error);
         state->resolved = true;
         // Nothing to ping without an address: no reply.
@@ -294,7 +294,11 @@ std::string NetWorkUtils::ResolveHostNameToIP(const std::string& host, std::stri
 }
 
 kelvo::Routine NetWorkUtils::PingCheck(std::string hostName, PingCallback callback) {
-  auto ping = std::make_unique<PingProbe>(std::move(hostName));
+  return PingCheck(std::move(hostName), std::move(callback), &NetWorkUtils::ResolveHostNameToIP);
+}
+
+kelvo::Routine NetWorkUtils::PingCheck(std::string hostName, PingCallback callback, Resolver resolver) {
+  auto ping = std::make_unique<PingProbe>(std::move(hostName), std::move(resolver));
   int counter = 0;
   while (!ping->isDone()) {
     co_await kelvo::WaitForSeconds(kPingCheckInterval);

@@ -15,6 +15,8 @@
 class NetWorkUtils {
  public:
   using PingCallback = std::function<void(std::int32_t time, const std::string& error)>;
+  // Host name to address text, as ResolveHostNameToIP.
+  using Resolver = std::function<std::string(const std::string& host, std::string& error)>;
 
   static const std::string NET_WORK_PERMISSION;  // "android.permission.INTERNET"
 
@@ -30,6 +32,8 @@ class NetWorkUtils {
   // the end reports EAI_AGAIN's "{code}>>{message}". The caller runs the
   // routine.
   static kelvo::Routine PingCheck(std::string hostName, PingCallback callback);
+  // The same with another resolver, called on the worker (tests).
+  static kelvo::Routine PingCheck(std::string hostName, PingCallback callback, Resolver resolver);
   // Ping workers whose thread body has not returned yet.
   static int RunningPingWorkers();
 
