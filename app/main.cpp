@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -11,9 +12,11 @@
 #include "PlayerOptions.h"
 #include "core/AppConst.h"
 #include "core/BuildSettings.h"
+#include "core/PreferenceStore.h"
 #include "base/FloatText.h"
 #include "core/VarorAdiviz.h"
 #include "engine/app/application.h"
+#include "engine/app/posix/posix_application_backend.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/core/scene_manager.h"
@@ -24,17 +27,16 @@
 namespace {
 
 void ConfigureRoots(const ShellOptions& options) {
+  kelvo::Application::SetBackend(std::make_shared<kelvo::PosixApplicationBackend>());
   kelvo::Application::SetStreamingAssetsPath(options.packageDir);
   kelvo::Application::SetPersistentDataPath(options.dataDir);
   kelvo::Application::SetTemporaryCachePath(options.cacheDir);
 }
 
 bool OpenPreferences() {
-  const std::filesystem::path data = kelvo::Application::persistentDataPath();
   std::error_code error;
-  std::filesystem::create_directories(data, error);
   std::filesystem::create_directories(kelvo::Application::temporaryCachePath(), error);
-  return kelvo::Prefs::Open(data / "prefs.sqlite");
+  return PreferenceStore::Open();
 }
 
 void RegisterMainScene() {
