@@ -21,7 +21,12 @@ struct Store {
   std::filesystem::path root;
   bool rootSet = false;
   std::map<std::string, std::unique_ptr<nlohmann::json>, std::less<>> templates;
-  std::map<std::string, std::shared_ptr<Asset>, std::less<>> assets;  // by file and type
+  struct Cached {
+    std::shared_ptr<Asset> asset;
+    std::filesystem::file_time_type written;
+    std::uintmax_t size = 0;
+  };
+  std::map<std::string, Cached, std::less<>> assets;  // by file and type
 };
 
 Store& store() {
@@ -143,7 +148,13 @@ std::shared_ptr<Asset> Resources::Load(std::string_view resourcePath, std::strin
     }
     for (const std::string& type : types) {
       const std::string cacheKey = candidate.string() + "|" + type;
-      if (auto it = s.assets.find(cacheKey); it != s.assets.end() && !it->second->destroyed()) return it->second;
+      std::error_code statError;
+      const auto written = std::filesystem::last_write_time(candidate, statError);
+      const auto size = std::filesystem::file_size(candidate, statError);
+      if (auto it = s.assets.find(cacheKey); it != s.assets.end() && !it->second.asset->destroyed() &&
+                                             it->second.written == written && it->second.size == size) {
+        return it->second.asset;
+      }
       auto bytes = fs::ReadFile(candidate);
       if (!bytes) {
         Log::Error("Resources: cannot read " + candidate.string());
@@ -152,7 +163,7 @@ std::shared_ptr<Asset> Resources::Load(std::string_view resourcePath, std::strin
       std::string error;
       std::shared_ptr<Asset> asset = AssetLoaders::Load(type, name, *bytes, std::string(resourcePath), &error);
       if (asset) {
-        s.assets[cacheKey] = asset;
+        s.assets[cacheKey] = {asset, written, size};
         return asset;
       }
       if (!typeName.empty() || types.size() == 1 || type != types.front()) {
@@ -164,7 +175,7 @@ std::shared_ptr<Asset> Resources::Load(std::string_view resourcePath, std::strin
 }
 
 void Resources::UnloadUnusedAssets() {
-  std::erase_if(store().assets, [](const auto& entry) { return entry.second.use_count() == 1; });
+  std::erase_if(store().assets, [](const auto& entry) { return entry.second.asset.use_count() == 1; });
   store().templates.clear();
 }
 

@@ -39,7 +39,7 @@ class Resources {
   // UI/Panel.json, "Sounds/click" finds Sounds/click.wav): the type comes
   // from the file's extension (see AssetLoaders), or, with `typeName`, the
   // first file of that path whose extension the type reads. The same asset
-  // is answered again until UnloadUnusedAssets. Null when there is none
+  // is answered again while the file is unchanged, until UnloadUnusedAssets. Null when there is none
   // (silently: a missing resource is the caller's to report); null with an
   // error line when the path leaves the folder or the file does not load.
   static std::shared_ptr<Asset> Load(std::string_view resourcePath, std::string_view typeName = {});

@@ -63,21 +63,24 @@ TEST_F(BuiltinResources, TypeComesFromTheFile) {
   EXPECT_EQ(Resources::Load<kelvo::AnimationClip>("Data/Notes"), nullptr);
 }
 
-TEST_F(BuiltinResources, SameAssetUntilUnusedOnesAreUnloaded) {
+TEST_F(BuiltinResources, SameAssetWhileTheFileIsUnchanged) {
   Write("Data/Notes.txt", "v1");
   auto first = Resources::Load<TextAsset>("Data/Notes");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(Resources::Load<TextAsset>("Data/Notes"), first);
-  Write("Data/Notes.txt", "v2");
+
+  Write("Data/Notes.txt", "version 2");
+  auto second = Resources::Load<TextAsset>("Data/Notes");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->text(), "version 2");
+  EXPECT_EQ(first->text(), "v1") << "a holder keeps what it loaded";
+
+  std::weak_ptr<TextAsset> watch = second;
   Resources::UnloadUnusedAssets();
-  EXPECT_EQ(Resources::Load<TextAsset>("Data/Notes"), first) << "still held here, so still in use";
-  const TextAsset* old = first.get();
-  first.reset();
+  EXPECT_FALSE(watch.expired()) << "still held here, so still in use";
+  second.reset();
   Resources::UnloadUnusedAssets();
-  auto fresh = Resources::Load<TextAsset>("Data/Notes");
-  ASSERT_NE(fresh, nullptr);
-  EXPECT_NE(fresh.get(), old);
-  EXPECT_EQ(fresh->text(), "v2");
+  EXPECT_TRUE(watch.expired());
 }
 
 TEST_F(BuiltinResources, MissingEscapingAndBrokenFiles) {
