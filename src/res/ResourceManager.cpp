@@ -72,8 +72,8 @@ ResourceManager::State& ResourceManager::state() {
   return *instance;
 }
 
-// The registries exist before anything else is asked, so the channel record
-// (whose own load reads a text through this manager) finds them in place.
+// The registries exist before the channel record is asked for, and the
+// record's own load (a text through this manager) does not start up again.
 void ResourceManager::StartUp() {
   State& s = state();
   if (s.started) return;
@@ -146,8 +146,9 @@ std::string ResourceManager::LoadTexture2D(const std::string& path) {
   return image->EncodeToJPG(100);
 }
 
+// Text loads need no start-up: the channel record itself is read through
+// here, so the start-up (which asks for that record) never runs inside it.
 std::string ResourceManager::LoadTextAsset(const std::string& path) {
-  StartUp();
   if (!kelvo::Resources::Resolve(path)) {
     Logger::Error("ResourceManager.LoadTextAsset: refused path " + path);
     return "";
@@ -157,7 +158,6 @@ std::string ResourceManager::LoadTextAsset(const std::string& path) {
 }
 
 std::string ResourceManager::LoadTextAssetBundle(const std::string& filePath, const std::string& textassetName) {
-  StartUp();
   std::shared_ptr<kelvo::AssetBundle> bundle;
   std::string result;
   try {

@@ -403,5 +403,25 @@ TEST_F(ResourceManagerTest, AMissingChannelRecordInDeveloperModeRaisesTheTip) {
   EXPECT_EQ(ResourceManager::appName, "");
 }
 
+// The channel record is itself read through the manager's text load while
+// the manager starts up; neither starts the other again.
+TEST_F(ResourceManagerTest, TheChannelRecordLoadsThroughTheManagerDuringItsStartUp) {
+  WriteBuiltin("Data/Channel.json", R"({"AppName": " Lucky  Cards "})");
+  debugMode_ = true;
+  ResourceManager::Environment env = ResourceManager::environment();
+  int asked = 0;
+  env.channelAppName = [&asked]() -> std::optional<std::string> {
+    ++asked;
+    const std::string text = ResourceManager::LoadTextAsset("Data/Channel");
+    if (text.empty()) return std::nullopt;
+    return nlohmann::json::parse(text).at("AppName").get<std::string>();
+  };
+  ResourceManager::SetEnvironment(env);
+  EXPECT_EQ(ResourceManager::GetRealAssetPath("UI/Panel"), "UI/Panel");
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(missingChannel_, 0);
+  EXPECT_EQ(ResourceManager::appName, "luckycards");
+}
+
 }  // namespace
 }  // namespace res_tests
