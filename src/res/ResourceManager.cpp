@@ -6,7 +6,9 @@
 
 #include "base/CoroutineManager.h"
 #include "base/Logger.h"
+#include "engine/app/application.h"
 #include "engine/assets/instantiate.h"
+#include "engine/fs/fs.h"
 #include "engine/assets/resources.h"
 #include "engine/core/transform.h"
 #include "engine/routine/scheduler.h"
@@ -51,6 +53,17 @@ std::string WithoutBlanksLower(const std::string& text) {
 }
 
 std::string StemOf(const std::string& path) { return std::filesystem::path(path).stem().string(); }
+
+// Script-given bundle files are read only from the app's own folders.
+bool InsideAppFolders(const std::string& file, const Marlo::ResourceManager::Environment& env) {
+  std::vector<std::string> roots = {kelvo::Application::persistentDataPath(), kelvo::Application::temporaryCachePath(),
+                                    kelvo::Application::streamingAssetsPath()};
+  if (env.bundleDirectory) roots.push_back(env.bundleDirectory());
+  if (env.streamingBundleDirectory) roots.push_back(env.streamingBundleDirectory());
+  return std::any_of(roots.begin(), roots.end(),
+                     [&](const std::string& root) { return !root.empty() && kelvo::fs::IsInside(root, file); });
+}
+
 
 // Marks a bundle as loading for the length of a scope.
 class LoadingMark {
@@ -160,6 +173,10 @@ std::string ResourceManager::LoadTextAsset(const std::string& path) {
 std::string ResourceManager::LoadTextAssetBundle(const std::string& filePath, const std::string& textassetName) {
   std::shared_ptr<kelvo::AssetBundle> bundle;
   std::string result;
+  if (!InsideAppFolders(filePath, state().environment)) {
+    Logger::Error("ResourceManager.LoadTextAssetBundle: refused path " + filePath);
+    return "";
+  }
   try {
     bundle = kelvo::AssetBundle::LoadFromFile(filePath);
     if (!bundle) throw std::runtime_error("cannot open the bundle " + filePath);
@@ -277,16 +294,24 @@ kelvo::ObjectRef ResourceManager::LoadAssetFinish(const std::string& path, const
   return result;
 }
 
+// Bundle names come from downloaded indexes and manifests: each stays
+// inside its folder.
 std::shared_ptr<kelvo::AssetBundle> ResourceManager::OpenBundle(const std::string& assetbundleName) {
   const Environment& env = state().environment;
-  const std::string local = (env.bundleDirectory ? env.bundleDirectory() : std::string()) + assetbundleName;
+  const std::string localRoot = env.bundleDirectory ? env.bundleDirectory() : std::string();
+  const std::string packagedRoot = env.streamingBundleDirectory ? env.streamingBundleDirectory() : std::string();
+  const auto local = kelvo::fs::Confine(localRoot, assetbundleName);
+  const auto packaged = kelvo::fs::Confine(packagedRoot, assetbundleName);
+  if (!local || !packaged || localRoot.empty() || packagedRoot.empty()) {
+    Logger::Error("ResourceManager: refused bundle name \"" + assetbundleName + "\" (bundle folders: \"" + localRoot +
+                  "\", \"" + packagedRoot + "\")");
+    return nullptr;
+  }
   std::error_code error;
-  const std::string file =
-      std::filesystem::is_regular_file(local, error)
-          ? local
-          : (env.streamingBundleDirectory ? env.streamingBundleDirectory() : std::string()) + assetbundleName;
-  return kelvo::AssetBundle::LoadFromFile(file);
+  return kelvo::AssetBundle::LoadFromFile(std::filesystem::is_regular_file(*local, error) ? *local : *packaged);
 }
+
+
 
 bool ResourceManager::AsyncLoadCoroutine(const std::string& assetbundleName) {
   State& s = state();

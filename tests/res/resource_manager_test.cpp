@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "engine/app/application.h"
 #include "engine/assets/resources.h"
 #include "engine/core/transform.h"
 #include "res/ResourceManager.h"
@@ -30,6 +31,11 @@ class ResourceManagerTest : public testing_support::EngineTest {
     std::filesystem::create_directories(packaged());
     std::filesystem::create_directories(builtin());
     kelvo::Resources::SetRoot(builtin());
+    savedRoots_ = {kelvo::Application::persistentDataPath(), kelvo::Application::temporaryCachePath(),
+                   kelvo::Application::streamingAssetsPath()};
+    kelvo::Application::SetPersistentDataPath((dir_ / "data").string());
+    kelvo::Application::SetTemporaryCachePath((dir_ / "cache").string());
+    kelvo::Application::SetStreamingAssetsPath((dir_ / "package").string());
     ResourceManager::Environment env;
     env.bundleDirectory = [this] { return bundles().string() + "/"; };
     env.streamingBundleDirectory = [this] { return packaged().string() + "/"; };
@@ -48,6 +54,9 @@ class ResourceManagerTest : public testing_support::EngineTest {
     ResourceManager::SetEnvironment({});
     EngineTest::TearDown();
     kelvo::Resources::SetRoot({});
+    kelvo::Application::SetPersistentDataPath(savedRoots_[0]);
+    kelvo::Application::SetTemporaryCachePath(savedRoots_[1]);
+    kelvo::Application::SetStreamingAssetsPath(savedRoots_[2]);
   }
 
   std::filesystem::path bundles() const { return dir_ / "data" / "AssetBundle"; }
@@ -77,6 +86,7 @@ class ResourceManagerTest : public testing_support::EngineTest {
   }
 
   testing_support::TempDir dir_;
+  std::vector<std::string> savedRoots_;
   bool debugMode_ = false;
   std::optional<std::string> appName_ = std::string("My App");
   int missingChannel_ = 0;
@@ -319,7 +329,7 @@ TEST_F(ResourceManagerTest, TypedLoadsAnswerOnlyTheirType) {
 }
 
 TEST_F(ResourceManagerTest, TextAssetsStraightFromABundleFile) {
-  const auto file = dir_ / "Info.assetbundle";
+  const auto file = dir_ / "data" / "Info";
   BundleWriter().AddText("BundleVersion", "42").Write(file);
   EXPECT_EQ(ResourceManager::LoadTextAssetBundle(file.string(), "BundleVersion"), "42");
 
@@ -327,9 +337,26 @@ TEST_F(ResourceManagerTest, TextAssetsStraightFromABundleFile) {
   EXPECT_EQ(ResourceManager::LoadTextAssetBundle(file.string(), "AssetBundles"), "");
   EXPECT_TRUE(log.Contains(LogType::Warning, "在当前assetbundle（" + file.string() + "）找不到文本资源AssetBundles!"))
       << log.Dump();
-  std::ofstream(dir_ / "damaged") << "nope";
-  EXPECT_EQ(ResourceManager::LoadTextAssetBundle((dir_ / "damaged").string(), "BundleVersion"), "");
-  EXPECT_TRUE(log.Contains(LogType::Error, "ResourceManager.LoadTextAssetBundle")) << log.Dump();
+  std::filesystem::create_directories(dir_ / "cache");
+  std::ofstream(dir_ / "cache" / "damaged") << "nope";
+  EXPECT_EQ(ResourceManager::LoadTextAssetBundle((dir_ / "cache" / "damaged").string(), "BundleVersion"), "");
+  EXPECT_TRUE(log.Contains(LogType::Error, "is damaged")) << log.Dump();
+  EXPECT_TRUE(log.Contains(LogType::Error, "ResourceManager.LoadTextAssetBundle: cannot open")) << log.Dump();
+
+  // Only the app's own folders are read.
+  BundleWriter().AddText("BundleVersion", "7").Write(dir_ / "elsewhere");
+  EXPECT_EQ(ResourceManager::LoadTextAssetBundle((dir_ / "elsewhere").string(), "BundleVersion"), "");
+  EXPECT_TRUE(log.Contains(LogType::Error, "ResourceManager.LoadTextAssetBundle: refused path")) << log.Dump();
+}
+
+TEST_F(ResourceManagerTest, BundleNamesStayInsideTheBundleFolders) {
+  WriteIndex(R"({"../escape": {"name": "../escape", "isbase": true, "assets": ["E/One"]}})");
+  WriteManifest({{"../escape", nlohmann::json::object()}});
+  WriteTextBundle(dir_ / "data", "escape", {"E/One"});
+  testing_support::LogCapture log;
+  EXPECT_FALSE(ResourceManager::LoadAsync("E/One"));
+  EXPECT_TRUE(log.Contains(LogType::Error, "refused bundle name \"../escape\"")) << log.Dump();
+  EXPECT_FALSE(ResourceManager::IsBundleOpen("../escape"));
 }
 
 TEST_F(ResourceManagerTest, GCPrefabDropsOneCachedAssetAfterTwoSeconds) {
