@@ -16,6 +16,9 @@ namespace {
 
 constexpr const char* kIndexEntry = "bundle.json";
 constexpr const char* kManifestAsset = "AssetBundleManifest";
+// No asset of ours comes near this; a damaged size field must not make us
+// read gigabytes into memory.
+constexpr zip_uint64_t kMaxEntryBytes = zip_uint64_t{1} << 30;
 
 std::string ZipError(int code) {
   zip_error_t error;
@@ -32,6 +35,10 @@ std::optional<std::string> ReadEntry(zip_t* archive, zip_uint64_t index, std::st
   zip_stat_init(&stat);
   if (zip_stat_index(archive, index, 0, &stat) != 0) {
     *error = zip_strerror(archive);
+    return std::nullopt;
+  }
+  if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > kMaxEntryBytes) {
+    *error = "entry of " + std::to_string(stat.size) + " bytes is larger than an asset can be";
     return std::nullopt;
   }
   zip_file_t* file = zip_fopen_index(archive, index, 0);
@@ -51,6 +58,11 @@ std::optional<std::string> ReadEntry(zip_t* archive, zip_uint64_t index, std::st
     }
     if (got == 0) break;
     bytes.append(chunk, static_cast<std::size_t>(got));
+    if (bytes.size() > kMaxEntryBytes) {
+      *error = "entry is larger than an asset can be";
+      failed = true;
+      break;
+    }
   }
   zip_fclose(file);
   if (failed) return std::nullopt;
@@ -138,7 +150,12 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::filesystem::pa
     return nullptr;
   }
   std::string error;
-  auto entries = ReadIndex(archive, &error);
+  std::optional<std::vector<Entry>> entries;
+  try {
+    entries = ReadIndex(archive, &error);
+  } catch (const std::exception& failure) {  // out of memory on a hostile index
+    error = failure.what();
+  }
   if (!entries) {
     zip_discard(archive);
     Log::Error("AssetBundle: " + path.string() + " is damaged (" + error + ")");
