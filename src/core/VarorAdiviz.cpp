@@ -24,6 +24,7 @@
 #include "log/GameLogUtil.h"
 #include "base/Logger.h"
 #include "net/tcp/TcpClient.h"
+#include "core/ResourceEnvironment.h"
 #include "res/ResourceManager.h"
 #include "sdk/CrashReporter.h"
 #include "sdk/FBToolKit.h"
@@ -80,6 +81,7 @@ VarorAdiviz::~VarorAdiviz() = default;
 
 void VarorAdiviz::Awake() {
   instance = kelvo::Handle<VarorAdiviz>(this);
+  InstallResourceEnvironment();
   CreationStep("1 Instance set");
   mIsPause = false;
   CreationStep("2 mIsPause = False");
