@@ -468,7 +468,7 @@ void RegisterEnum(lua_State* L, std::string_view fullName,
 
 std::string ClassKindName(lua_State* L, TypeKey type) {
   const ClassInfo* cls = FindClass(L, type);
-  return cls != nullptr ? cls->fullName : "any";
+  return cls != nullptr ? cls->fullName : "unexposed";
 }
 
 ApiDescription DescribeApi(lua_State* L) {
@@ -516,6 +516,26 @@ AnyPusher FindAnyPusher(lua_State* L, std::type_index type) {
   if (state == nullptr) return nullptr;
   auto found = state->anyPushers.find(type);
   return found == state->anyPushers.end() ? nullptr : found->second;
+}
+
+void Conv<std::any>::Push(lua_State* L, const std::any& value) {
+  if (!value.has_value()) {
+    lua_pushnil(L);
+  } else if (AnyPusher push = FindAnyPusher(L, value.type())) {
+    push(L, value);
+  } else if (const auto* text = std::any_cast<std::string>(&value)) {
+    Conv<std::string>::Push(L, *text);
+  } else if (const auto* flag = std::any_cast<bool>(&value)) {
+    lua_pushboolean(L, *flag ? 1 : 0);
+  } else if (const auto* number = std::any_cast<int>(&value)) {
+    lua_pushnumber(L, *number);
+  } else if (const auto* real = std::any_cast<double>(&value)) {
+    lua_pushnumber(L, *real);
+  } else if (const auto* single = std::any_cast<float>(&value)) {
+    lua_pushnumber(L, *single);
+  } else {
+    lua_pushnil(L);
+  }
 }
 
 void AddScriptListener(lua_State* L, const void* list, int function, const std::function<std::uint64_t()>& add,

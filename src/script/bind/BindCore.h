@@ -369,6 +369,14 @@ struct Conv<std::function<R(Args...)>> {
   }
 };
 
+// An object reference of a shell callback: any registered object, a
+// number, boolean or string; nil for anything else.
+template <>
+struct Conv<std::any> {
+  static void Push(lua_State* L, const std::any& value);
+  static constexpr const char* kKindName = "any";
+};
+
 // --- objects -------------------------------------------------------------
 
 template <class T>
@@ -420,14 +428,22 @@ struct ObjectConv {
     }
     PushBox(L, std::move(box));
   }
+  // Shared ownership. An engine object held this way (an asset) is kept
+  // alive by the script's reference and still checked through its handle,
+  // so destroying it explicitly is seen.
   static void PushShared(lua_State* L, std::shared_ptr<T> object) {
     if (!object) {
       lua_pushnil(L);
       return;
     }
-    static_assert(!kIsEngine<T>, "engine objects travel as handles");
     ObjectBox box;
-    box.cls = &RequireClassOf<T>(L);
+    if constexpr (kIsEngine<T>) {
+      box.cls = EngineClassOf(L, object.get());
+      if (box.cls == nullptr) box.cls = &RequireClassOf<T>(L);
+      box.handle = kelvo::Handle<kelvo::Object>(static_cast<kelvo::Object*>(object.get()));
+    } else {
+      box.cls = &RequireClassOf<T>(L);
+    }
     box.plain = std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(object));
     PushBox(L, std::move(box));
   }
@@ -582,8 +598,8 @@ constexpr auto ArgOffsets() {
 
 // The Lua kind of a C++ type as script authors read it: "integer",
 // "number", "boolean", "string", "function", "K[]" for arrays, "K?" for
-// values that may be nil, or the full name of a bound class ("any" when the
-// class is not registered).
+// values that may be nil, or the full name of a bound class ("unexposed"
+// when the class is not registered).
 template <class T>
 struct IsVector : std::false_type {};
 template <class T>
@@ -610,7 +626,9 @@ std::string ClassKindName(lua_State* L, TypeKey type);
 template <class T>
 std::string KindName(lua_State* L) {
   using V = std::remove_cvref_t<T>;
-  if constexpr (std::is_same_v<V, bool>) {
+  if constexpr (requires { Conv<V>::kKindName; }) {
+    return Conv<V>::kKindName;  // a converter that names its own kind
+  } else if constexpr (std::is_same_v<V, bool>) {
     return "boolean";
   } else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) {
     return "integer";
@@ -929,6 +947,33 @@ class ListenerProperty final : public PropertyBase {
   List C::*member_;
 };
 
+template <class... Args>
+class StaticListenerProperty final : public PropertyBase {
+ public:
+  using List = kelvo::Multicast<Args...>;
+  explicit StaticListenerProperty(List* list) : list_(list) {}
+
+  void Get(lua_State* L, int) const override { lua_pushboolean(L, !list_->empty()); }
+  void Set(lua_State* L, int, int value) const override {
+    const int type = lua_type(L, value);
+    if (type == LUA_TNIL) {
+      RemoveScriptListeners(L, list_);
+      return;
+    }
+    if (type != LUA_TFUNCTION)
+      throw BindError(std::string("a function or nil is needed, got ") + luaL_typename(L, value));
+    List* list = list_;
+    auto callback = LuaCallback<Args...>{std::make_shared<LuaFunctionRef>(L, value)};
+    AddScriptListener(
+        L, list, value, [list, callback] { return list->Add(callback); },
+        [list](std::uint64_t token) { list->Remove(token); });
+  }
+  std::vector<std::string> ValueKinds(lua_State* L) const override { return {KindName<Args>(L)...}; }
+
+ private:
+  List* list_;
+};
+
 // --- class registration --------------------------------------------------
 
 // Creates the class's tables; members are added by the builder.
@@ -1041,6 +1086,16 @@ class Class {
     return StaticReadOnly("Instance", std::move(getter));
   }
 
+  // A class-wide listener list.
+  template <class... Args>
+  Class& StaticListener(const std::string& name, kelvo::Multicast<Args...>* list) {
+    auto property = std::make_unique<StaticListenerProperty<Args...>>(list);
+    property->writable = true;
+    property->listener = true;
+    AddProperty(L_, cls_, name, true, std::move(property));
+    return *this;
+  }
+
   template <class... Args>
   Class& Listener(const std::string& name, kelvo::Multicast<Args...> T::*member) {
     auto property = std::make_unique<ListenerProperty<T, Args...>>(member);
@@ -1066,6 +1121,9 @@ class Class {
       });
       AddAnyPusher(L_, typeid(kelvo::Handle<T>), [](lua_State* L, const std::any& any) {
         Conv<kelvo::Handle<T>>::Push(L, std::any_cast<const kelvo::Handle<T>&>(any));
+      });
+      AddAnyPusher(L_, typeid(std::shared_ptr<T>), [](lua_State* L, const std::any& any) {
+        Conv<std::shared_ptr<T>>::Push(L, std::any_cast<const std::shared_ptr<T>&>(any));
       });
     } else {
       AddAnyPusher(L_, typeid(std::shared_ptr<T>), [](lua_State* L, const std::any& any) {

@@ -30,6 +30,7 @@ void RegisterAll(lua_State* L) {
   RegisterEngineClasses(L);
   RegisterNetClasses(L);
   RegisterLogClasses(L);
+  RegisterResClasses(L);
   for (Registration registration : Registrations()) registration(L);
 }
 

@@ -8,5 +8,6 @@ namespace LuaFramework::bind {
 void RegisterEngineClasses(lua_State* L);  // wrap_engine.cpp
 void RegisterNetClasses(lua_State* L);     // wrap_net.cpp
 void RegisterLogClasses(lua_State* L);     // wrap_log.cpp
+void RegisterResClasses(lua_State* L);     // wrap_res.cpp
 
 }  // namespace LuaFramework::bind

@@ -4,11 +4,14 @@
 #include <string>
 
 #include "engine/app/application.h"
+#include "engine/assets/animation_clip.h"
+#include "engine/assets/asset.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/math/vector3.h"
 #include "engine/time/time.h"
+#include "script/bind/AssetConv.h"
 #include "script/bind/BindCore.h"
 #include "script/bind/Registrations.h"
 
@@ -131,6 +134,25 @@ void RegisterTransform(lua_State* L) {
       .Method("InverseTransformPoint", [](Transform& self, const Vector3& v) { return self.InverseTransformPoint(v); });
 }
 
+// Assets are shared: a script's reference keeps one alive.
+void RegisterAssets(lua_State* L) {
+  Class<kelvo::Asset>(L, "Asset")
+      .Base<Object>()
+      .ReadOnly("typeName", [](const kelvo::Asset& self) { return self.typeName(); });
+  Class<kelvo::TextAsset>(L, "TextAsset")
+      .Base<kelvo::Asset>()
+      .ReadOnly("text", [](const kelvo::TextAsset& self) { return self.text(); })
+      .ReadOnly("bytes", [](const kelvo::TextAsset& self) { return self.bytes(); });
+  Class<kelvo::ObjectTemplate>(L, "ObjectTemplate").Base<kelvo::Asset>();
+  Class<kelvo::AnimationClip>(L, "AnimationClip")
+      .Base<kelvo::Asset>()
+      .ReadOnly("length", [](const kelvo::AnimationClip& self) { return self.length(); })
+      .ReadOnly("frameRate", [](const kelvo::AnimationClip& self) { return self.frameRate(); });
+  AddAnyPusher(L, typeid(kelvo::ObjectRef), [](lua_State* L, const std::any& any) {
+    Conv<kelvo::ObjectRef>::Push(L, std::any_cast<const kelvo::ObjectRef&>(any));
+  });
+}
+
 void RegisterTime(lua_State* L) {
   struct TimeClass {};
   Class<TimeClass>(L, "Time")
@@ -177,6 +199,7 @@ void RegisterEngineClasses(lua_State* L) {
   RegisterGameObject(L);
   RegisterComponent(L);
   RegisterTransform(L);
+  RegisterAssets(L);
   RegisterTime(L);
   RegisterApplication(L);
 }

@@ -93,7 +93,7 @@ TEST_F(BindDescription, EveryMemberUsesOnlyExposedClasses) {
       std::vector<std::string> kinds = member.valueKinds;
       for (const auto& list : member.parameterKinds) kinds.insert(kinds.end(), list.begin(), list.end());
       for (const auto& list : member.resultKinds) kinds.insert(kinds.end(), list.begin(), list.end());
-      for (const auto& kind : kinds) EXPECT_NE(kind.rfind("any", 0), 0u) << cls.fullName << "." << member.name;
+      for (const auto& kind : kinds) EXPECT_EQ(kind.find("unexposed"), std::string::npos) << cls.fullName << "." << member.name;
     }
   }
 }
