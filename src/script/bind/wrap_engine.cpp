@@ -43,8 +43,10 @@ void RegisterVector3(lua_State* L) {
 // Members every engine object shares.
 template <class T>
 Class<T>& ObjectMembers(Class<T>& cls) {
-  return cls.Property(
-                "name", [](T& self) { return self.name(); }, [](T& self, const std::string& name) { self.setName(name); })
+  return cls
+      .Property(
+          "name", [](T& self) { return self.name(); },
+          [](T& self, const std::string& name) { self.setName(name); })
       .Method("GetInstanceID", [](T& self) { return self.GetInstanceID(); });
 }
 
