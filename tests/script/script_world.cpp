@@ -13,6 +13,42 @@ extern "C" {
 
 namespace script_testing {
 
+bool ModuleList::AddModule(std::unique_ptr<Marlo::IGameModule> module) {
+  if (!module || HasModule(module->Name())) return false;
+  modules.push_back(std::move(module));
+  return true;
+}
+
+void ModuleList::RemoveModule(const std::string& name) {
+  for (auto it = modules.begin(); it != modules.end(); ++it) {
+    if ((*it)->Name() == name) {
+      (*it)->OnRelease();
+      modules.erase(it);
+      return;
+    }
+  }
+}
+
+void ModuleList::RemoveAllModules() {
+  for (const auto& module : modules) module->OnRelease();
+  modules.clear();
+}
+
+Marlo::IGameModule* ModuleList::FindModule(const std::string& name) const {
+  for (const auto& module : modules) {
+    if (module->Name() == name) return module.get();
+  }
+  return nullptr;
+}
+
+void ModuleList::InitializeAll() {
+  for (const auto& module : modules) module->Initialize(this);
+}
+
+void ModuleList::UpdateAll(float dt) {
+  for (const auto& module : modules) module->OnUpdate(dt, dt);
+}
+
 void ScriptTest::SetUp() {
   EngineTest::SetUp();
   scripts = temp / "lua";
@@ -45,7 +81,7 @@ std::unique_ptr<LuaFramework::LuaModule> ScriptTest::MakeHost(bool debugMode) {
 }
 
 void ScriptTest::Run(const std::string& code) {
-  lua_State* L = host->lua;
+  lua_State* L = LuaFramework::LuaModule::Instance()->lua;
   if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0) {
     const std::string message = lua_tostring(L, -1);
     lua_pop(L, 1);
@@ -57,7 +93,7 @@ void ScriptTest::Run(const std::string& code) {
 }
 
 std::string ScriptTest::Global(const std::string& name) {
-  lua_State* L = host->lua;
+  lua_State* L = LuaFramework::LuaModule::Instance()->lua;
   lua_getglobal(L, "tostring");
   lua_getglobal(L, name.c_str());
   lua_call(L, 1, 1);
