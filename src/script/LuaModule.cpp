@@ -269,7 +269,10 @@ LuaModule::~LuaModule() { CloseVM(); }
 
 bool LuaModule::Initialize(Marlo::IGameModuleManager*) {
   HookEvents();
-  if (!settings.luaDirectory.empty()) LuaFileUtils::Instance().AddSearchPath(settings.luaDirectory + "?.lua");
+  if (!settings.luaDirectory.empty()) {
+    searchPattern = settings.luaDirectory + "?.lua";
+    LuaFileUtils::Instance().AddSearchPath(searchPattern);
+  }
   LaunchVM();
   DoFile("Main.lua");
   if (std::shared_ptr<LuaFunction> main = GetFunction("Main")) main->Call();
@@ -293,6 +296,8 @@ void LuaModule::LaunchVM() {
 
 void LuaModule::OnRelease() {
   UnhookEvents();
+  if (!searchPattern.empty()) LuaFileUtils::Instance().RemoveSearchPath(searchPattern);
+  searchPattern.clear();
   CloseVM();
 }
 

@@ -155,6 +155,7 @@ class LuaModule : public Marlo::IGameModule, public Marlo::IScriptModule {
   std::shared_ptr<int> vmAlive;  // expires when the VM closes (LuaRef checks it)
   std::unique_ptr<ScriptRoutines> routines;
   std::vector<std::function<void()>> unhooks;
+  std::string searchPattern;  // the one Initialize added to the loader
 };
 
 // Pushes a shell value onto the Lua stack: nil, booleans, numbers, strings
