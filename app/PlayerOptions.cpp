@@ -19,7 +19,7 @@ bool ParseSeconds(const std::string& text, double& out) {
 
 std::string ShellUsage() {
   return "usage: shell [--package DIR] [--data DIR] [--cache DIR] [--settings FILE] [--headless]\n"
-         "             [--frames N] [--fixed-dt SECONDS]\n";
+         "             [--frames N] [--fixed-dt SECONDS] [--run-scripts]\n";
 }
 
 std::optional<ShellOptions> ParseShellOptions(const std::vector<std::string>& args, std::string& error) {
@@ -28,6 +28,10 @@ std::optional<ShellOptions> ParseShellOptions(const std::vector<std::string>& ar
     const std::string& name = args[i];
     if (name == "--headless") {
       options.headless = true;
+      continue;
+    }
+    if (name == "--run-scripts") {
+      options.runScripts = true;
       continue;
     }
     if (i + 1 >= args.size()) {

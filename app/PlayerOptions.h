@@ -13,6 +13,7 @@ struct ShellOptions {
   bool headless = false;    // --headless
   int frames = 0;           // --frames: 0 = until quit
   double fixedDt = 0.0;     // --fixed-dt: deterministic steps of this length
+  bool runScripts = false;  // --run-scripts: enter the run state at once (developer option until the boot is built)
 };
 
 // Parses the arguments after the program name. On bad input returns nothing

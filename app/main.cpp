@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
     kelvo::Log::Info("shell: the window backend is not built yet; running headless");
   }
 
+  VarorAdiviz::startInRunState = options->runScripts;
   QuitOnSignals();
   LogFrameTicks();
   RegisterMainScene();
@@ -101,6 +102,6 @@ int main(int argc, char** argv) {
 
   kelvo::Player::Reset();  // destroys the main scene: the root object's destruction steps run
   kelvo::Prefs::Close();
-  std::printf("shell: ran %d frames (the state machine has no states yet)\n", frames);
+  std::printf("shell: ran %d frames\n", frames);
   return 0;
 }
