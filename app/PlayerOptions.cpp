@@ -19,7 +19,8 @@ bool ParseSeconds(const std::string& text, double& out) {
 
 std::string ShellUsage() {
   return "usage: shell [--package DIR] [--data DIR] [--cache DIR] [--settings FILE] [--headless]\n"
-         "             [--frames N] [--fixed-dt SECONDS] [--run-scripts]\n";
+         "             [--frames N] [--fixed-dt SECONDS] [--run-scripts]\n"
+         "             [--host-scenario FILE]\n";
 }
 
 std::optional<ShellOptions> ParseShellOptions(const std::vector<std::string>& args, std::string& error) {
@@ -47,6 +48,8 @@ std::optional<ShellOptions> ParseShellOptions(const std::vector<std::string>& ar
       options.cacheDir = value;
     } else if (name == "--settings") {
       options.settingsFile = value;
+    } else if (name == "--host-scenario") {
+      options.hostScenario = value;
     } else if (name == "--frames") {
       if (!ParseInt(value, options.frames) || options.frames < 0) {
         error = "--frames needs a whole number of at least 0, not " + value;

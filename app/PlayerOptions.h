@@ -13,6 +13,7 @@ struct ShellOptions {
   bool headless = false;    // --headless
   int frames = 0;           // --frames: 0 = until quit
   double fixedDt = 0.0;     // --fixed-dt: deterministic steps of this length
+  std::string hostScenario; // --host-scenario: scripted native host answers (JSON)
   bool runScripts = false;  // --run-scripts: enter the run state at once (developer option until the boot is built)
 };
 

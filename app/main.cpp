@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -20,6 +21,9 @@
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/time/time.h"
+#include "sdk/NativeHost.h"
+#include "sdk/desktop/DesktopNativeHost.h"
+#include "sdk/scripted/ScriptedNativeHost.h"
 
 namespace {
 
@@ -62,6 +66,23 @@ void QuitOnSignals() {
   std::signal(SIGTERM, quit);
 }
 
+// The native host: scripted answers when a scenario is given, otherwise what
+// the desktop itself can answer.
+bool ChooseNativeHost(const ShellOptions& options) {
+  if (options.hostScenario.empty()) {
+    Marlo::NativeHost::Set(std::make_shared<Marlo::NativeHost::DesktopNativeHost>(kelvo::Application::persistentDataPath()));
+    return true;
+  }
+  std::string error;
+  auto scripted = Marlo::NativeHost::ScriptedNativeHost::FromFile(options.hostScenario, error);
+  if (!scripted) {
+    std::fprintf(stderr, "shell: %s\n", error.c_str());
+    return false;
+  }
+  Marlo::NativeHost::Set(std::move(scripted));
+  return true;
+}
+
 kelvo::PlayerOptions FrameLoopOptions(const ShellOptions& options) {
   kelvo::PlayerOptions loop;
   loop.frames = options.frames;
@@ -93,6 +114,7 @@ int main(int argc, char** argv) {
     kelvo::Log::Info("shell: the window backend is not built yet; running headless");
   }
 
+  if (!ChooseNativeHost(*options)) return 2;
   VarorAdiviz::startInRunState = options->runScripts;
   QuitOnSignals();
   LogFrameTicks();
@@ -102,6 +124,7 @@ int main(int argc, char** argv) {
 
   kelvo::Player::Reset();  // destroys the main scene: the root object's destruction steps run
   kelvo::Prefs::Close();
+  Marlo::NativeHost::Set(nullptr);
   std::printf("shell: ran %d frames\n", frames);
   return 0;
 }

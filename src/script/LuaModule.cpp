@@ -252,7 +252,10 @@ LuaModule::LuaModule(LuaModuleSettings moduleSettings) : settings(std::move(modu
   instance = this;
   LuaFileUtils::Instance().BeEncrypt = !settings.debugMode || LocalHotfix::isLocalHotfix;
   lua = luaL_newstate();
-  if (!lua) throw std::runtime_error("LuaModule: cannot create the Lua VM (out of memory)");
+  if (!lua) {
+    instance = nullptr;
+    throw std::runtime_error("LuaModule: cannot create the Lua VM (out of memory)");
+  }
   vmAlive = std::make_shared<int>(0);
   luaL_openlibs(lua);
   lua_register(lua, "print", Print);
