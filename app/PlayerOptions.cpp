@@ -20,7 +20,7 @@ bool ParseSeconds(const std::string& text, double& out) {
 std::string ShellUsage() {
   return "usage: shell [--package DIR] [--data DIR] [--cache DIR] [--settings FILE] [--headless]\n"
          "             [--frames N] [--fixed-dt SECONDS] [--run-scripts]\n"
-         "             [--host-scenario FILE]\n";
+         "             [--host-scenario FILE] [--record-net FILE | --replay-net FILE]\n";
 }
 
 std::optional<ShellOptions> ParseShellOptions(const std::vector<std::string>& args, std::string& error) {
@@ -50,6 +50,10 @@ std::optional<ShellOptions> ParseShellOptions(const std::vector<std::string>& ar
       options.settingsFile = value;
     } else if (name == "--host-scenario") {
       options.hostScenario = value;
+    } else if (name == "--record-net") {
+      options.recordNet = value;
+    } else if (name == "--replay-net") {
+      options.replayNet = value;
     } else if (name == "--frames") {
       if (!ParseInt(value, options.frames) || options.frames < 0) {
         error = "--frames needs a whole number of at least 0, not " + value;
@@ -64,6 +68,10 @@ std::optional<ShellOptions> ParseShellOptions(const std::vector<std::string>& ar
       error = "unknown option " + name;
       return std::nullopt;
     }
+  }
+  if (!options.recordNet.empty() && !options.replayNet.empty()) {
+    error = "--record-net and --replay-net cannot be used together";
+    return std::nullopt;
   }
   return options;
 }

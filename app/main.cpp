@@ -21,6 +21,8 @@
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/time/time.h"
+#include "script/NetModule.h"
+#include "script/NetSession.h"
 #include "sdk/NativeHost.h"
 #include "sdk/desktop/DesktopNativeHost.h"
 #include "sdk/scripted/ScriptedNativeHost.h"
@@ -83,6 +85,19 @@ bool ChooseNativeHost(const ShellOptions& options) {
   return true;
 }
 
+// Record or replay of what the network bridge hands the scripts.
+bool ChooseNetSession(const ShellOptions& options) {
+  LuaFramework::NetModule::recordPath = options.recordNet;
+  if (options.replayNet.empty()) return true;
+  std::string error;
+  LuaFramework::NetModule::replay = LuaFramework::NetReplay::Load(options.replayNet, error);
+  if (!LuaFramework::NetModule::replay) {
+    std::fprintf(stderr, "shell: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
 kelvo::PlayerOptions FrameLoopOptions(const ShellOptions& options) {
   kelvo::PlayerOptions loop;
   loop.frames = options.frames;
@@ -114,7 +129,7 @@ int main(int argc, char** argv) {
     kelvo::Log::Info("shell: the window backend is not built yet; running headless");
   }
 
-  if (!ChooseNativeHost(*options)) return 2;
+  if (!ChooseNativeHost(*options) || !ChooseNetSession(*options)) return 2;
   VarorAdiviz::startInRunState = options->runScripts;
   QuitOnSignals();
   LogFrameTicks();
@@ -125,6 +140,7 @@ int main(int argc, char** argv) {
   kelvo::Player::Reset();  // destroys the main scene: the root object's destruction steps run
   kelvo::Prefs::Close();
   Marlo::NativeHost::Set(nullptr);
+  LuaFramework::NetModule::replay.reset();
   std::printf("shell: ran %d frames\n", frames);
   return 0;
 }

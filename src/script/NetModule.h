@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "base/IGameModule.h"
 #include "base/ScriptCall.h"
 
@@ -24,6 +26,8 @@ class InputPacket;
 namespace LuaFramework {
 
 class LuaModule;
+class NetRecorder;
+class NetReplay;
 
 class NetModule : public Marlo::IGameModule {
  public:
@@ -32,7 +36,14 @@ class NetModule : public Marlo::IGameModule {
   static constexpr int kHttpError = 60005;
   static constexpr int kNetDetection = 60006;
 
+  NetModule();
   ~NetModule() override;
+
+  // Developer options of the player: record what the bridge hands the
+  // scripts to this file, or replay a recording instead of listening to the
+  // TCP and HTTP clients.
+  static inline std::string recordPath;
+  static inline std::shared_ptr<NetReplay> replay;
 
   std::string Name() const override { return kName; }
   bool Initialize(Marlo::IGameModuleManager* owner) override;
@@ -57,7 +68,13 @@ class NetModule : public Marlo::IGameModule {
   std::string NetDetectionRes;
 
  private:
+  void Record(const std::string& kind, nlohmann::json data);
+  void DeliverPacket(const Marlo::TCP::InputPacket& pack);
+  void Replay(int frame);
+
   Marlo::IGameModuleManager* owner = nullptr;
+  std::unique_ptr<NetRecorder> recorder;
+  std::shared_ptr<NetReplay> replaying;
   LuaModule* _lua = nullptr;
   std::vector<std::function<void()>> unhooks;
 };

@@ -7,12 +7,21 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "net/http/VantorHttpClient.h"
 #include "net/tcp/TcpClient.h"
 #include "script/LuaModule.h"
 #include "script/NetModule.h"
+#include "script/NetSession.h"
+#include "engine/core/game_object.h"
+#include "engine/core/player.h"
+#include "engine/time/time.h"
 #include "script_world.h"
 
 #ifdef DEMO_SERVER_PATH
@@ -51,6 +60,9 @@ class NetModuleTest : public ScriptTest {
   void SetUp() override {
     ScriptTest::SetUp();
     WriteScript("Main.lua", kScripts);
+    StartModules();
+  }
+  void StartModules() {
     LuaFramework::LuaModuleSettings settings;
     settings.debugMode = true;
     settings.luaDirectory = scripts.string() + "/";
@@ -61,6 +73,8 @@ class NetModuleTest : public ScriptTest {
   }
   void TearDown() override {
     modules.RemoveAllModules();
+    NetModule::recordPath.clear();
+    NetModule::replay.reset();
     ScriptTest::TearDown();
   }
   std::string Calls() {
@@ -171,7 +185,81 @@ TEST_F(NetBridgeE2E, EveryPacketOnceInOrderThenTheLossOnceAFrameLater) {
   tcp->disConnect();
 }
 
+// The run state's frame as a behaviour, so frames carry their numbers.
+struct RunStateFrame : kelvo::Behaviour {
+  std::function<void()> frame;
+  void Update() override {
+    if (frame) frame();
+  }
+};
+
+TEST_F(NetBridgeE2E, ARecordedSessionReplaysToTheSameScriptLog) {
+  const std::filesystem::path recording = temp / "session.jsonl";
+  // A live session, recorded: three echoes, then the server drops us.
+  modules.RemoveAllModules();
+  NetModule::recordPath = recording.string();
+  StartModules();
+  ASSERT_EQ(server.Start({"--drop-after", "3"}), "");
+  auto* tcp = Marlo::TCP::TcpClient::getInstance();
+  tcp->connectWithIP("127.0.0.1", server.port());
+  for (const char* body : {"alpha", "\x01\x02", "omega"}) {
+    tcp->send(std::make_shared<Marlo::TCP::OutputPacket>(3, 0, Marlo::TCP::Bytes(body, body + std::strlen(body)),
+                                                          static_cast<std::int32_t>(std::strlen(body))));
+  }
+  kelvo::GameObject::Create("frame")->AddComponent<RunStateFrame>()->frame = [this] { Frame(); };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Calls().find("60002") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    StepFrames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  StepFrames(3);
+  const int frames = kelvo::Time::frameCount();
+  const std::string live = Calls();
+  ASSERT_NE(live.find("60002,0,Disconnect"), std::string::npos) << live;
+  tcp->disConnect();
+  modules.RemoveAllModules();  // finishes the recording
+  NetModule::recordPath.clear();
+  ASSERT_TRUE(std::filesystem::exists(recording));
+  EXPECT_FALSE(std::filesystem::exists(recording.string() + ".part"));
+  std::ifstream lines(recording);
+  std::map<std::string, int> kinds;
+  for (std::string line; std::getline(lines, line);) ++kinds[nlohmann::json::parse(line)["kind"].get<std::string>()];
+  EXPECT_EQ(kinds, (std::map<std::string, int>{{"connect", 1}, {"packet", 3}, {"loss", 1}}));
+  server.Stop();
+
+  // The same frames again with no server.
+  kelvo::Player::Reset();
+  std::string error;
+  NetModule::replay = LuaFramework::NetReplay::Load(recording.string(), error);
+  ASSERT_NE(NetModule::replay, nullptr) << error;
+  StartModules();
+  kelvo::GameObject::Create("frame")->AddComponent<RunStateFrame>()->frame = [this] { Frame(); };
+  StepFrames(frames);
+  EXPECT_EQ(Calls(), live);
+  EXPECT_EQ(NetModule::replay->remaining(), 0u);
+}
+
 #endif
+
+TEST_F(NetModuleTest, BadRecordingsAreRefusedWithTheLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"{\"frame\": 1, \"kind\": \"loss\", \"text\": \"x\"}\nnot json\n", ":2: not an event"},
+      {"{\"kind\": \"loss\"}\n", ":1: not an event"},
+      {"{\"frame\": 5, \"kind\": \"loss\"}\n{\"frame\": 2, \"kind\": \"loss\"}\n", "frame 2 comes after frame 5"},
+  };
+  for (const auto& [text, reason] : cases) {
+    SCOPED_TRACE(text);
+    std::ofstream(temp / "bad.jsonl") << text;
+    std::string error;
+    EXPECT_EQ(LuaFramework::NetReplay::Load((temp / "bad.jsonl").string(), error), nullptr);
+    EXPECT_NE(error.find(reason), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_EQ(LuaFramework::NetReplay::Load((temp / "none.jsonl").string(), error), nullptr);
+  EXPECT_NE(error.find("cannot open"), std::string::npos);
+  EXPECT_EQ(LuaFramework::FromHex("0g"), std::nullopt);
+  EXPECT_EQ(LuaFramework::FromHex(LuaFramework::ToHex(std::string("\0\xff a", 4))), std::string("\0\xff a", 4));
+}
 
 }  // namespace
 }  // namespace script_testing
