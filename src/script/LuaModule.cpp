@@ -268,7 +268,10 @@ LuaModule::LuaModule(LuaModuleSettings moduleSettings) : settings(std::move(modu
   routines->Open(lua);
 }
 
-LuaModule::~LuaModule() { CloseVM(); }
+LuaModule::~LuaModule() {
+  UnhookEvents();
+  CloseVM();
+}
 
 bool LuaModule::Initialize(Marlo::IGameModuleManager*) {
   HookEvents();
