@@ -134,6 +134,43 @@ const gp::Descriptor* CheckMessage(lua_State* L, int index, const char* function
 
 // ---- encoding ---------------------------------------------------------------
 
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsUtf8(const char* text, size_t length) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  size_t i = 0;
+  while (i < length) {
+    const unsigned char c = s[i];
+    int extra = 0;
+    std::uint32_t point = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+      point = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      extra = 2;
+      point = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      extra = 3;
+      point = c & 0x07;
+    } else {
+      return false;
+    }
+    if (length - i <= static_cast<size_t>(extra)) return false;
+    for (int k = 1; k <= extra; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+      point = (point << 6) | (s[i + k] & 0x3F);
+    }
+    if ((extra == 2 && point < 0x800) || (extra == 3 && point < 0x10000) || point > 0x10FFFF ||
+        (point >= 0xD800 && point <= 0xDFFF)) {
+      return false;
+    }
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return true;
+}
+
 // Fills messages from Lua tables; the first problem stops the walk and is
 // kept in `error` (raised as a Lua error once no C++ object is left on the stack).
 class Encoder {
@@ -303,6 +340,11 @@ class Encoder {
         if (!Expect(index, LUA_TSTRING, field, "a string")) return false;
         size_t length = 0;
         const char* data = lua_tolstring(L, index, &length);
+        // proto3 text fields must hold UTF-8: a peer refuses the message otherwise.
+        if (field->type() == FD::TYPE_STRING && field->file()->syntax() == gp::FileDescriptor::SYNTAX_PROTO3 &&
+            !IsUtf8(data, length)) {
+          return Fail(Where(field) + " expects UTF-8 text (a bytes field carries raw bytes)");
+        }
         std::string v(data, length);
         add ? r->AddString(message, field, std::move(v)) : r->SetString(message, field, std::move(v));
         return true;

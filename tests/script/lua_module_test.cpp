@@ -9,6 +9,7 @@ extern "C" {
 #include "script/Enigma.h"
 #include "script/LuaFileUtils.h"
 #include "script/LuaModule.h"
+#include "script/NativeModule.h"
 #include "script_world.h"
 
 namespace script_testing {
@@ -145,6 +146,17 @@ TEST_F(LuaModuleTest, ForwardersDoNothingOutsideTheModulesLife) {
   LuaModule::HandleTextDownload("u", 2, "after");
   LuaModule::HandleGuestureDragEvent("GuestureEvent.OnDragStart", {});
   EXPECT_TRUE(host->CallFunction("Echo", {1LL}).empty());
+}
+
+TEST_F(LuaModuleTest, NativeReportsReachTheScriptsThroughTheirIds) {
+  Marlo::NativeModule native;
+  StartHost();
+  native.RegisterOperationType("OnFBLogin", "cb7");
+  native.NotifyHandle(R"({"Method":"OnFBLogin","ok":true})");
+  EXPECT_EQ(Calls(), "Main;Native,cb7,1,{\"Method\":\"OnFBLogin\",\"ok\":true}");
+  host->OnRelease();  // unhooked: a later report reaches no script
+  native.NotifyHandle(R"({"Method":"OnFBLogin"})");
+  EXPECT_TRUE(Marlo::NativeModule::CallBackNotify.empty());
 }
 
 TEST_F(LuaModuleTest, FunctionReferencesOutliveTheVMSafely) {

@@ -185,6 +185,7 @@ TEST_F(PbTest, BadInputRaisesClearErrors) {
       {"pb.encode('game.Hand', {colour = 1})", "'.game.Hand' has no field 'colour'"},
       {"pb.encode('game.Hand', {[1] = 1})", "key that is not a field name"},
       {"pb.encode('game.Hand', {player = 5})", "field 'player' of '.game.Hand' expects a string, got number"},
+      {"pb.encode('game.Hand', {player = '\\255'})", "expects UTF-8 text"},
       {"pb.encode('game.Hand', {ready = 1})", "expects a boolean"},
       {"pb.encode('game.Card', {rank = 1.5})", "field 'rank' of '.game.Card' expects an integer"},
       {"pb.encode('game.Card', {rank = 2^31})", "out of range"},
@@ -210,6 +211,16 @@ TEST_F(PbTest, BadInputRaisesClearErrors) {
       EXPECT_NE(error.message().find(c.error), std::string::npos) << error.message();
     }
   }
+  // Well-formed UTF-8 passes, also at the edges of the ranges.
+  Run(R"(
+    for _, text in ipairs({"", "plain", "\195\169", "\226\130\172", "\240\159\130\161", "\244\143\191\191"}) do
+      assert(pb.decode("game.Hand", pb.encode("game.Hand", {player = text})).player == (text ~= "" and text or nil))
+    end
+    for _, bad in ipairs({"\192\175", "\224\128\175", "\237\160\128", "\244\144\128\128", "\226\130"}) do
+      assert(not pcall(pb.encode, "game.Hand", {player = bad}), "refused: " .. bad:byte(1))
+    end
+    assert(pb.encode("game.Hand", {token = "\255\254"}))  -- bytes fields take anything
+  )");
   // The module is still usable afterwards.
   Run("assert(pb.decode('game.Card', pb.encode('game.Card', {rank = 4})).rank == 4)");
 }
