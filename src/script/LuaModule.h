@@ -66,8 +66,7 @@ class LuaRef {
   LuaRef& operator=(const LuaRef&) = delete;
   // The VM still exists.
   bool valid() const { return !vmAlive_.expired(); }
-  // Pushes the value onto L's stack (nil once the VM is gone is not possible:
-  // callers check valid() first).
+  // Pushes the value onto the VM's stack; only while valid().
   void Push() const;
   lua_State* state() const { return L_; }
   const std::weak_ptr<void>& vmAlive() const { return vmAlive_; }

@@ -4,6 +4,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "boot/LocalHotfix.h"
 #include "engine/core/game_object.h"
 #include "net/tcp/Packet.h"
 #include "script/Enigma.h"
@@ -208,6 +209,21 @@ TEST_F(LuaModuleTest, LuaGCCollectsGarbage) {
   Run("junk = nil");
   host->LuaGC();
   EXPECT_LT(host->HeapKilobytes(), full / 2);
+}
+
+TEST_F(LuaModuleTest, TheDescrambleSwitchFollowsTheBuildAndTheLocalHotfixMode) {
+  struct Case {
+    bool debugMode;
+    bool localHotfix;
+    bool beEncrypt;
+  };
+  for (const Case c : {Case{true, false, false}, Case{false, false, true}, Case{true, true, true}, Case{false, true, true}}) {
+    SCOPED_TRACE(std::to_string(c.debugMode) + std::to_string(c.localHotfix));
+    LocalHotfix::isLocalHotfix = c.localHotfix;
+    auto module = MakeHost(c.debugMode);
+    EXPECT_EQ(LuaFramework::LuaFileUtils::Instance().BeEncrypt, c.beEncrypt);
+    module->OnRelease();
+  }
 }
 
 TEST_F(LuaModuleTest, ReleaseBuildsDescrambleMainLua) {
