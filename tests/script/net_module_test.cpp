@@ -162,6 +162,12 @@ class NetBridgeE2E : public NetModuleTest {
 TEST_F(NetBridgeE2E, EveryPacketOnceInOrderThenTheLossOnceAFrameLater) {
   ASSERT_EQ(server.Start({"--drop-after", "3"}), "");
   auto* tcp = Marlo::TCP::TcpClient::getInstance();
+  // The script frame (GameUpdate count) in which the TCP pump saw the loss.
+  std::string lossPumpedIn;
+  const auto lossToken = tcp->TcpErrorHandler.Add([&](const std::string&) {
+    Run("lossFrame = frame");
+    lossPumpedIn = Global("lossFrame");
+  });
   tcp->connectWithIP("127.0.0.1", server.port());
   for (const char* body : {"one", "two", ""}) {
     tcp->send(std::make_shared<Marlo::TCP::OutputPacket>(3, 0, Marlo::TCP::Bytes(body, body + std::strlen(body)),
@@ -180,8 +186,12 @@ TEST_F(NetBridgeE2E, EveryPacketOnceInOrderThenTheLossOnceAFrameLater) {
   const auto loss = calls.find("60002,0,Disconnect");
   ASSERT_NE(loss, std::string::npos) << calls;
   EXPECT_EQ(calls.find("60002", loss + 1), std::string::npos) << calls;
+  ASSERT_FALSE(lossPumpedIn.empty());
+  const std::string expected = "OnSocket," + std::to_string(std::stoi(lossPumpedIn) + 1) + ",60002,0,Disconnect";
+  EXPECT_NE(calls.find(expected), std::string::npos) << calls << "\nexpected " << expected;
   for (int i = 0; i < 5; ++i) Frame();
   EXPECT_EQ(Calls(), calls);  // nothing repeats
+  tcp->TcpErrorHandler.Remove(lossToken);
   tcp->disConnect();
 }
 
