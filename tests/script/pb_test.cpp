@@ -33,6 +33,8 @@ message Hand {
   oneof seat { int32 seat_no = 12; string seat_name = 13; }
   Card last = 14;
   int64 negative = 15;
+  map<int32, Card> seats = 16;
+  repeated string tags = 17;
 }
 )";
 
@@ -65,6 +67,10 @@ fx: 4294967295
 seat_name: "north"
 last { suit: SPADES rank: 13 }
 negative: -9007199254740000
+seats { key: -2 value { suit: HEARTS rank: 5 } }
+tags: "first"
+tags: ""
+tags: "\346\211\221\345\205\213"
 )";
 
 constexpr const char* kHandLua = R"({
@@ -79,6 +85,8 @@ constexpr const char* kHandLua = R"({
   seat_name = "north",
   last = {suit = "SPADES", rank = 13},
   negative = -9007199254740000,
+  seats = {[-2] = {suit = "HEARTS", rank = 5}},
+  tags = {"first", "", "\230\137\145\229\133\139"},
 })";
 
 class PbTest : public ScriptTest {
@@ -157,6 +165,8 @@ TEST_F(PbTest, DecodingProtocBytesGivesTheTableBack) {
     assert(hand.seat_name == "north" and hand.seat_no == nil)
     assert(hand.last.suit == "SPADES" and hand.last.rank == 13)
     assert(hand.negative == -9007199254740000)
+    assert(hand.seats[-2].suit == "HEARTS" and hand.seats[-2].rank == 5)
+    assert(#hand.tags == 3 and hand.tags[2] == "" and hand.tags[3] == "\230\137\145\229\133\139")
   )");
   // Re-encoding what was decoded gives protoc's bytes again.
   EXPECT_EQ(LuaBytes(std::string("bytes = pb.encode('game.Hand', hand)")), bytes);
