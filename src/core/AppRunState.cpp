@@ -16,7 +16,9 @@
 #include "net/http/VantorHttpClient.h"
 #include "net/tcp/TcpClient.h"
 #include "script/InputModule.h"
+#include "core/wrap_core.h"
 #include "script/LuaModule.h"
+#include "script/bind/LuaBind.h"
 #include "script/NativeModule.h"
 #include "script/NetModule.h"
 #include "sdk/CrashReporter.h"
@@ -32,6 +34,8 @@ constexpr const char* kMainScene = "Game";
 AppRunState::AppRunState() : VantorFSMState(Marlo::AppRun, "AppRun") {}
 
 AppRunState::Modules AppRunState::CreateModules() {
+  // The core's own classes join the scripts' surface of every VM made from here.
+  LuaFramework::bind::AddRegistration(&LuaFramework::RegisterCoreClasses);
   LuaFramework::LuaModuleSettings settings;
   settings.debugMode = LuaFramework::AppConst::DebugMode;
   settings.luaDirectory = LuaFramework::Util::LuaDirectory();

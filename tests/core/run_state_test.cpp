@@ -80,6 +80,22 @@ TEST_F(RunStateTest, RegistersAndStartsTheFourModulesInOrder) {
   EXPECT_EQ(std::get<std::string>(scripts->CallFunction("Calls", Marlo::ScriptValues{}).at(0)), "Main,OnStart,Update,Update,Update");
 }
 
+TEST_F(RunStateTest, ScriptsSeeTheShellAndCoreClasses) {
+  const std::string lua = LuaFramework::Util::LuaDirectory();
+  std::filesystem::create_directories(lua);
+  std::ofstream(lua + "Main.lua") << R"(
+    function Main() end
+    function Seen()
+      return tostring(Marlo.TCP.TcpClient ~= nil) .. "," .. LuaFramework.Util.LuaDirectory
+    end
+  )";
+  VarorAdiviz* root = CreateRoot();
+  StepFrames(2);
+  auto* scripts = root->FindModule<LuaFramework::LuaModule>("LuaModule");
+  ASSERT_NE(scripts, nullptr);
+  EXPECT_EQ(std::get<std::string>(scripts->CallFunction("Seen", Marlo::ScriptValues{}).at(0)), "true," + lua);
+}
+
 TEST_F(RunStateTest, AModuleThatFailsToStartStaysAndTheRestStart) {
   AppRunState::moduleFactory = [this] {
     AppRunState::Modules modules;
