@@ -23,11 +23,8 @@ int luaopen_socket_core(lua_State* L);
 #include "script/LuaPb.h"
 #include "script/LuaRoutines.h"
 #include "script/NativeModule.h"
-
-#if __has_include("script/bind/LuaBind.h")
 #include "script/bind/LuaBind.h"
-#define SHELL_HAS_LUA_BIND 1
-#endif
+
 
 namespace LuaFramework {
 
@@ -218,9 +215,7 @@ void PushAny(lua_State* L, const std::any& value) {
   } else if (const auto* ref = std::any_cast<std::shared_ptr<LuaRef>>(&value); ref && *ref && (*ref)->valid()) {
     (*ref)->Push();
   } else {
-#ifdef SHELL_HAS_LUA_BIND
     if (bind::PushObject(L, value)) return;
-#endif
     lua_pushnil(L);
   }
 }
@@ -261,9 +256,7 @@ LuaModule::LuaModule(LuaModuleSettings moduleSettings) : settings(std::move(modu
   lua_register(lua, "print", Print);
   OpenPreloaded(lua);
   lua_settop(lua, 0);
-#ifdef SHELL_HAS_LUA_BIND
   bind::RegisterAll(lua);
-#endif
   routines = std::make_unique<ScriptRoutines>();
   routines->Open(lua);
 }
