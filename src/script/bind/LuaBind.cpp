@@ -31,6 +31,7 @@ void RegisterAll(lua_State* L) {
   RegisterNetClasses(L);
   RegisterLogClasses(L);
   RegisterResClasses(L);
+  RegisterVoiceClasses(L);
   for (Registration registration : Registrations()) registration(L);
 }
 

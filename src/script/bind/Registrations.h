@@ -9,5 +9,6 @@ void RegisterEngineClasses(lua_State* L);  // wrap_engine.cpp
 void RegisterNetClasses(lua_State* L);     // wrap_net.cpp
 void RegisterLogClasses(lua_State* L);     // wrap_log.cpp
 void RegisterResClasses(lua_State* L);     // wrap_res.cpp
+void RegisterVoiceClasses(lua_State* L);   // wrap_voice.cpp
 
 }  // namespace LuaFramework::bind
