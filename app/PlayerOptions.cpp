@@ -82,6 +82,8 @@ const std::vector<Option>& Options() {
        [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.recordNet); }},
       {"--replay-net", nullptr, "FILE", "replay such a recording in the same frames, without a server",
        [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.replayNet); }},
+      {"--mic-file", nullptr, "WAV", "the microphone hears this WAV file (in real time) instead of an audio device",
+       [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.micFile); }},
       {"--help", "-h", nullptr, "print this help and exit",
        [](ShellOptions& o, const std::string&) {
          o.help = true;
@@ -115,6 +117,14 @@ std::string CheckExistingFolder(const char* option, const std::string& path, boo
   if (!fs::is_directory(path, error)) return std::string(option) + " " + path + ": not a folder";
   if (::access(path.c_str(), R_OK | X_OK) != 0) return std::string(option) + " " + path + ": cannot be read";
   if (mustWrite && !Writable(path)) return std::string(option) + " " + path + ": cannot be written";
+  return {};
+}
+
+std::string CheckExistingFile(const char* option, const std::string& path) {
+  std::error_code error;
+  if (!fs::exists(path, error)) return std::string(option) + " " + path + ": no such file";
+  if (fs::is_directory(path, error)) return std::string(option) + " " + path + ": a folder, not a file";
+  if (::access(path.c_str(), R_OK) != 0) return std::string(option) + " " + path + ": cannot be read";
   return {};
 }
 
@@ -186,6 +196,9 @@ std::string CheckShellFolders(const ShellOptions& options) {
   }
   if (!options.cacheDir.empty()) {
     if (auto reason = CheckExistingFolder("--cache", options.cacheDir, true); !reason.empty()) return reason;
+  }
+  if (!options.micFile.empty()) {
+    if (auto reason = CheckExistingFile("--mic-file", options.micFile); !reason.empty()) return reason;
   }
   if (!options.dataDir.empty()) return CheckDataFolder(options.dataDir);
   return {};

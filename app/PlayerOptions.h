@@ -19,6 +19,7 @@ struct ShellOptions {
   std::string hostScenario; // --host-scenario: scripted native host answers (JSON)
   std::string recordNet;    // --record-net: record what the network bridge hands the scripts
   std::string replayNet;    // --replay-net: replay such a recording instead of the server
+  std::string micFile;      // --mic-file: the microphone hears this WAV file instead of a device
 };
 
 // Parses the arguments after the program name. On bad input returns nothing
@@ -31,6 +32,6 @@ std::string ShellUsage();
 
 // Checks the folders named on the command line before anything is written:
 // --package must be an existing folder, --cache an existing folder this user
-// can write to, --data a folder or a path one can be created at. Empty when
-// all is well, else the reason.
+// can write to, --data a folder or a path one can be created at; --mic-file
+// must be an existing, readable file. Empty when all is well, else the reason.
 std::string CheckShellFolders(const ShellOptions& options);

@@ -17,6 +17,10 @@
 #include "core/VarorAdiviz.h"
 #include "engine/app/application.h"
 #include "engine/app/posix/posix_application_backend.h"
+#include "engine/audio/audio_backend.h"
+#include "engine/audio/file/file_audio.h"
+#include "engine/audio/null/null_audio.h"
+#include "engine/audio/sdl/sdl_audio.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/core/scene_manager.h"
@@ -112,6 +116,37 @@ bool ChooseNetSession(const ShellOptions& options) {
   return true;
 }
 
+// Audio: the WAV file given with --mic-file as the microphone (no output
+// device then), else SDL's devices when one opens (SDL_AUDIODRIVER=dummy or
+// disk work without sound hardware), else none.
+bool ChooseAudio(const ShellOptions& options) {
+  if (!options.micFile.empty()) {
+    auto file = std::make_unique<kelvo::FileAudioBackend>(options.micFile, kelvo::FileAudioBackend::Pace::RealTime);
+    if (std::string why = file->loadError(); !why.empty()) {
+      if (why.rfind(options.micFile + ": ", 0) == 0) why.erase(0, options.micFile.size() + 2);  // named once
+      std::fprintf(stderr, "shell: --mic-file %s: %s\n", options.micFile.c_str(), why.c_str());
+      return false;
+    }
+    kelvo::Log::Info("shell: audio from the file " + options.micFile + " (no output device)");
+    kelvo::Audio::Install(std::move(file));
+    return true;
+  }
+  auto sdl = std::make_unique<kelvo::SdlAudioBackend>(true);
+  const std::size_t microphones = sdl->CaptureDevices().size();
+  if (sdl->hasOutput() || microphones > 0) {
+    kelvo::Log::Info("shell: audio through SDL: output " +
+                     (sdl->hasOutput() ? std::to_string(sdl->outputFrequency()) + " Hz" : std::string("none")) + ", " +
+                     std::to_string(microphones) + " microphone(s)");
+    kelvo::Audio::Install(std::move(sdl));
+    return true;
+  }
+  kelvo::Log::Info("shell: no audio device (" + (sdl->initError().empty() ? std::string("none opened") : sdl->initError()) +
+                   "); recording and playback are silent");
+  sdl.reset();
+  kelvo::Audio::Install(std::make_unique<kelvo::NullAudioBackend>());
+  return true;
+}
+
 kelvo::PlayerOptions FrameLoopOptions(const ShellOptions& options) {
   kelvo::PlayerOptions loop;
   loop.frames = options.frames;
@@ -138,7 +173,7 @@ int main(int argc, char** argv) {
   }
   kelvo::Log::SetMainThread();
   ConfigureRoots(*options);
-  if (!ChooseNativeHost(*options) || !ChooseNetSession(*options)) return 1;
+  if (!ChooseNativeHost(*options) || !ChooseNetSession(*options) || !ChooseAudio(*options)) return 1;
   if (!options->settingsFile.empty() && !BuildSettings::LoadOverride(options->settingsFile)) {
     std::fprintf(stderr, "shell: cannot use the settings file %s\n", options->settingsFile.c_str());
     return 1;
@@ -161,6 +196,7 @@ int main(int argc, char** argv) {
 
   kelvo::Player::Reset();  // destroys the main scene: the root object's destruction steps run
   kelvo::Prefs::Close();
+  kelvo::Audio::Install(nullptr);  // closes the devices (and joins their threads)
   Marlo::NativeHost::Set(nullptr);
   LuaFramework::NetModule::replay.reset();
   std::printf("shell: ran %d frames\n", frames);
