@@ -3,6 +3,7 @@
 -- Each entry point logs what it receives.
 
 local Log = require "Game.Log"
+local VoiceDemo = require "Game.VoiceDemo"
 
 LuaAPI = LuaAPI or {}
 LuaAPI.Tcp = LuaAPI.Tcp or {}
@@ -23,6 +24,7 @@ function Main()
     coroutine.wait(1)
     Log.Info("Routine", "one second of game time has passed")
   end)
+  VoiceDemo.Start()
 end
 
 function LuaAPI.GameUpdate(deltaTime, unscaledDeltaTime)
