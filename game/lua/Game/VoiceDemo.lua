@@ -184,7 +184,7 @@ end
 -- Decodes a received message into the playback clip and plays it.
 local function Play(bytes)
   local packets, rate, span = Describe(bytes)
-  local seconds = math.max(1, math.ceil(span * 0.02))
+  local seconds = math.max(1, math.floor(span * 0.02 + 0.5)) -- 20 ms a frame; the clip grows to fit them all
   local manager = MicrophoneManager.Instance
   local clip = manager:Decode(seconds, bytes)
   if not clip then
