@@ -57,6 +57,8 @@ TEST_F(ShellAudioE2E, TheBackendFollowsTheOptionsAndTheSdlDriver) {
 }
 
 TEST_F(ShellAudioE2E, AMicFileThatIsNoWavIsRefused) {
+  const auto help = testing_support::RunProgram(SHELL_PLAYER_PATH, {"--help"});
+  EXPECT_NE(std::string::npos, help.out.find("--mic-file WAV")) << help.out;
   const std::string text = (folder_ / "notes.wav").string();
   std::ofstream(text) << "not audio";
   struct Case {

@@ -16,6 +16,7 @@
 #include "engine/audio/null/null_audio.h"
 #include "script/LuaModule.h"
 #include "sdk/NativeHost.h"
+#include "sdk/desktop/DesktopNativeHost.h"
 #include "sdk/scripted/ScriptedNativeHost.h"
 #include "voice/MicrophoneManager.h"
 
@@ -43,6 +44,7 @@ constexpr const char* kScripts = R"(
   function Record() local m = MicrophoneManager.Instance; m.PacketLoss = 0; m:TryStartRecording() end
   function Finish() MicrophoneManager.Instance:FinishRecording() end
   function Cancel() MicrophoneManager.Instance:CancelRecording() end
+  function StopListening() SDKMgr.Instance:RemoveOperateType("OnRecordingFinish", "voice.finish") end
   function Seen() return table.concat(seen, "|") end
   function Play()
     local m = MicrophoneManager.Instance
@@ -114,6 +116,16 @@ TEST_F(VoiceHookupTest, ACancelledRecordingTellsOnlyItsStart) {
   EXPECT_EQ(Call("Seen"), "voice.start {\"stateCode\":\"0\",\"Method\":\"OnRecordingStart\"}");
 }
 
+TEST_F(VoiceHookupTest, ScriptsThatRemovedTheirIdHearNoMore) {
+  HearSpeech();
+  StartRun();
+  Call("StopListening");
+  Call("Record");
+  StepFrames(5);
+  Call("Finish");
+  EXPECT_EQ(Call("Seen"), "voice.start {\"stateCode\":\"0\",\"Method\":\"OnRecordingStart\"}");
+}
+
 TEST_F(VoiceHookupTest, TheModuleIsLookedUpOnEveryUse) {
   HearSpeech();
   StartRun();
@@ -138,6 +150,17 @@ TEST_F(VoiceHookupTest, WithoutAMicrophoneThePermissionIsAskedOfTheNativeHost) {
   EXPECT_NE(host->CallLines()[0].find("com.tessalworks.util.Util.RequestRecordPermission"), std::string::npos)
       << host->CallLines()[0];
   EXPECT_EQ(Call("Seen"), "");  // no recording began
+}
+
+TEST_F(VoiceHookupTest, OnDesktopThePermissionRequestIsLoggedAsUnavailable) {
+  kelvo::Audio::Install(std::make_unique<kelvo::NullAudioBackend>());
+  Marlo::NativeHost::Set(std::make_shared<Marlo::NativeHost::DesktopNativeHost>(temp.path().string()));
+  StartRun();
+  Call("Record");
+  EXPECT_TRUE(log_.Contains(kelvo::LogType::Warning,
+                            "[MicrophoneManager] com.tessalworks.util.Util.RequestRecordPermission failed: "
+                            "not available on desktop"))
+      << log_.Dump();
 }
 
 }  // namespace
