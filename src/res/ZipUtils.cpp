@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <istream>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -195,8 +196,6 @@ class TempOutput {
 };
 
 void UnpackEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const stdfs::path& target) {
-  std::error_code code;
-  if (stdfs::is_directory(target, code)) throw UnpackError("entry \"" + std::string(stat.name) + "\" names a folder");
   zip_file_t* file = zip_fopen_index(archive, index, 0);
   if (file == nullptr) {
     throw UnpackError("cannot read entry \"" + std::string(stat.name) + "\": " + zip_strerror(archive));
@@ -238,21 +237,51 @@ bool HasRoomFor(std::uint64_t total, const stdfs::path& output) {
   return total <= *free - ZipUtils::MinFreeSpace;
 }
 
+// The folders of one archive's entries, each confined to the output (and
+// created) once. A verified folder stays inside: unpacking never creates a
+// symlink. A file's own name needs no resolving, since the rename that puts
+// it in place replaces a symlink there rather than following it.
+class OutputFolders {
+ public:
+  explicit OutputFolders(stdfs::path output) : output_(std::move(output)) {}
+
+  // The target of an entry name ("/" separators), or nothing when the name
+  // is absolute or climbs out of the output.
+  std::optional<stdfs::path> Target(const std::string& name, bool isFolder) {
+    const stdfs::path relative = stdfs::path(name).lexically_normal();
+    if (relative.has_root_path() || (!relative.empty() && *relative.begin() == "..")) return std::nullopt;
+    const stdfs::path folder = isFolder ? relative : relative.parent_path();
+    auto found = verified_.find(folder);
+    if (found == verified_.end()) {
+      auto confined = kelvo::fs::Confine(output_, folder.empty() ? stdfs::path(".") : folder);
+      if (!confined) return std::nullopt;
+      std::string error;
+      if (!kelvo::fs::EnsureDirectory(*confined, &error)) throw UnpackError(error);
+      found = verified_.emplace(folder, std::move(*confined)).first;
+    }
+    return isFolder ? found->second : found->second / relative.filename();
+  }
+
+ private:
+  stdfs::path output_;
+  std::map<stdfs::path, stdfs::path> verified_;
+};
+
 void UnpackAll(zip_t* archive, const stdfs::path& output) {
+  OutputFolders folders(output);
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     zip_stat_t stat;
-    if (zip_stat_index(archive, index, 0, &stat) != 0) throw UnpackError(std::string("entry ") + std::to_string(i) + ": " + zip_strerror(archive));
+    if (zip_stat_index(archive, index, 0, &stat) != 0) {
+      throw UnpackError("entry " + std::to_string(i) + ": " + zip_strerror(archive));
+    }
     std::string name = stat.name;
     std::replace(name.begin(), name.end(), '\\', '/');
     if (IsSymlinkEntry(archive, index)) throw UnpackError("entry \"" + name + "\" is a symlink");
-    const auto target = kelvo::fs::Confine(output, name);
-    if (!target) throw UnpackError("entry \"" + name + "\" lies outside the output folder");
     const bool isFolder = name.empty() || name.back() == '/';
-    const stdfs::path folder = isFolder ? *target : target->parent_path();
-    std::string error;
-    if (!kelvo::fs::EnsureDirectory(folder, &error)) throw UnpackError(error);
+    const auto target = folders.Target(name, isFolder);
+    if (!target) throw UnpackError("entry \"" + name + "\" lies outside the output folder");
     if (!isFolder) UnpackEntry(archive, index, stat, *target);
   }
 }
