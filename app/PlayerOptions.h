@@ -1,5 +1,6 @@
 #pragma once
-// Command-line options of the desktop player.
+// Command-line options of the desktop player, parsed from one table of
+// options (name, value, meaning), which also writes the --help text.
 
 #include <optional>
 #include <string>
@@ -13,9 +14,19 @@ struct ShellOptions {
   bool headless = false;    // --headless
   int frames = 0;           // --frames: 0 = until quit
   double fixedDt = 0.0;     // --fixed-dt: deterministic steps of this length
+  bool help = false;        // --help / -h
 };
 
 // Parses the arguments after the program name. On bad input returns nothing
-// and puts the reason into `error`.
+// and puts the reason into `error` (it names an unknown option as unknown, a
+// missing value, a number out of range).
 std::optional<ShellOptions> ParseShellOptions(const std::vector<std::string>& args, std::string& error);
+
+// The usage line and one line of meaning per option.
 std::string ShellUsage();
+
+// Checks the folders named on the command line before anything is written:
+// --package must be an existing folder, --cache an existing folder this user
+// can write to, --data a folder or a path one can be created at. Empty when
+// all is well, else the reason.
+std::string CheckShellFolders(const ShellOptions& options);

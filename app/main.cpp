@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -11,9 +12,11 @@
 #include "PlayerOptions.h"
 #include "core/AppConst.h"
 #include "core/BuildSettings.h"
+#include "core/PreferenceStore.h"
 #include "base/FloatText.h"
 #include "core/VarorAdiviz.h"
 #include "engine/app/application.h"
+#include "engine/app/posix/posix_application_backend.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/core/scene_manager.h"
@@ -24,17 +27,16 @@
 namespace {
 
 void ConfigureRoots(const ShellOptions& options) {
+  kelvo::Application::SetBackend(std::make_shared<kelvo::PosixApplicationBackend>());
   kelvo::Application::SetStreamingAssetsPath(options.packageDir);
   kelvo::Application::SetPersistentDataPath(options.dataDir);
   kelvo::Application::SetTemporaryCachePath(options.cacheDir);
 }
 
 bool OpenPreferences() {
-  const std::filesystem::path data = kelvo::Application::persistentDataPath();
   std::error_code error;
-  std::filesystem::create_directories(data, error);
   std::filesystem::create_directories(kelvo::Application::temporaryCachePath(), error);
-  return kelvo::Prefs::Open(data / "prefs.sqlite");
+  return PreferenceStore::Open();
 }
 
 void RegisterMainScene() {
@@ -43,13 +45,26 @@ void RegisterMainScene() {
   });
 }
 
-// One line per second of game time, so a headless run's log shows the ticks.
+// One line per second of game time, so a headless run shows that it runs:
+// in the engine log when its output is on (developer builds), else on
+// standard output, after one line that says how to see the whole log.
 void LogFrameTicks() {
   kelvo::Player::onFrameStart().Add([] {
+    static bool hinted = false;
     const int frame = kelvo::Time::frameCount();
-    if (frame > 0 && frame % LuaFramework::AppConst::GameFrameRate == 0) {
-      kelvo::Log::Info("shell: frame " + std::to_string(frame) + ", " + FloatText(kelvo::Time::time()) + " s");
+    if (frame <= 0 || frame % LuaFramework::AppConst::GameFrameRate != 0) return;
+    const std::string tick = "shell: frame " + std::to_string(frame) + ", " + FloatText(kelvo::Time::time()) + " s";
+    if (kelvo::Log::Enabled()) {
+      kelvo::Log::Info(tick);
+      return;
     }
+    if (!hinted) {
+      hinted = true;
+      std::printf("shell: the engine log is off in release settings (DebugMode false); "
+                  "run with --settings game/settings/desktop.json to see the root object's steps\n");
+    }
+    std::printf("%s\n", tick.c_str());
+    std::fflush(stdout);
   });
 }
 
@@ -75,14 +90,22 @@ int main(int argc, char** argv) {
   std::string error;
   const auto options = ParseShellOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
-    std::fprintf(stderr, "shell: %s\n%s", error.c_str(), ShellUsage().c_str());
+    std::fprintf(stderr, "shell: %s\n(shell --help lists the options)\n", error.c_str());
     return 2;
+  }
+  if (options->help) {
+    std::printf("%s", ShellUsage().c_str());
+    return 0;
+  }
+  if (const std::string reason = CheckShellFolders(*options); !reason.empty()) {
+    std::fprintf(stderr, "shell: %s\n", reason.c_str());
+    return 1;
   }
   kelvo::Log::SetMainThread();
   ConfigureRoots(*options);
   if (!options->settingsFile.empty() && !BuildSettings::LoadOverride(options->settingsFile)) {
     std::fprintf(stderr, "shell: cannot use the settings file %s\n", options->settingsFile.c_str());
-    return 2;
+    return 1;
   }
   LuaFramework::AppConst::DebugMode = BuildSettings::Flag("DebugMode");
   if (!OpenPreferences()) {

@@ -14,6 +14,7 @@
 #include "engine/app/application.h"
 #include "engine/bundle/caching.h"
 #include "engine/core/game_object.h"
+#include "engine/fs/fs.h"
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/time/time.h"
@@ -23,6 +24,7 @@
 #include "log/GameLogUtil.h"
 #include "base/Logger.h"
 #include "net/tcp/TcpClient.h"
+#include "core/ResourceEnvironment.h"
 #include "res/ResourceManager.h"
 #include "sdk/CrashReporter.h"
 #include "sdk/FBToolKit.h"
@@ -79,6 +81,7 @@ VarorAdiviz::~VarorAdiviz() = default;
 
 void VarorAdiviz::Awake() {
   instance = kelvo::Handle<VarorAdiviz>(this);
+  InstallResourceEnvironment();
   CreationStep("1 Instance set");
   mIsPause = false;
   CreationStep("2 mIsPause = False");
@@ -268,8 +271,10 @@ void VarorAdiviz::UpdateDownloadProgress(float totalProgress, float totalSize, c
 // ---- single-file download ----------------------------------------------------------
 
 void VarorAdiviz::StartReLoadResAgain(const std::string& url, const ResArgs& args, const FinishEvent& finishEvent,
-                                      const ErrorEvent& errorEvent, float curSize, float totalSize, bool isRetry) {
-  Marlo::CoroutineManager::AddCoroutine(ReLoadRes(url, args, finishEvent, errorEvent, curSize, totalSize, isRetry));
+                                      const ErrorEvent& errorEvent, float curSize, float totalSize, bool isRetry,
+                                      const ResTarget& target) {
+  Marlo::CoroutineManager::AddCoroutine(
+      ReLoadRes(url, args, finishEvent, errorEvent, curSize, totalSize, isRetry, target));
 }
 
 void VarorAdiviz::CountDownloadedPart(float delta, float totalSize) {
@@ -285,6 +290,12 @@ void VarorAdiviz::CountDownloadedPart(float delta, float totalSize) {
 
 kelvo::Routine VarorAdiviz::ReLoadRes(std::string url, ResArgs args, FinishEvent finishEvent, ErrorEvent errorEvent,
                                       float curSize, float totalSize, bool isRetry) {
+  return ReLoadRes(std::move(url), std::move(args), std::move(finishEvent), std::move(errorEvent), curSize, totalSize,
+                   isRetry, ResTarget{});
+}
+
+kelvo::Routine VarorAdiviz::ReLoadRes(std::string url, ResArgs args, FinishEvent finishEvent, ErrorEvent errorEvent,
+                                      float curSize, float totalSize, bool isRetry, ResTarget target) {
   // The routine may outlive the root object (retries run on CoroutineManager):
   // after every wait it goes on only while the root object lives.
   const kelvo::Handle<VarorAdiviz> self(this);
@@ -293,7 +304,9 @@ kelvo::Routine VarorAdiviz::ReLoadRes(std::string url, ResArgs args, FinishEvent
 
   const auto retryWith = [=](bool retry) {
     return [=] {
-      if (VarorAdiviz* root = self.get()) root->StartReLoadResAgain(url, args, finishEvent, errorEvent, curSize, totalSize, retry);
+      if (VarorAdiviz* root = self.get()) {
+        root->StartReLoadResAgain(url, args, finishEvent, errorEvent, curSize, totalSize, retry, target);
+      }
     };
   };
 
@@ -305,6 +318,11 @@ kelvo::Routine VarorAdiviz::ReLoadRes(std::string url, ResArgs args, FinishEvent
   if (isRetry) curTotalSize = std::max(0.0f, curTotalSize - curSize);
 
   const std::shared_ptr<kelvo::WebRequest> request = kelvo::WebRequest::Get(url);
+  if (!target.file.empty()) {
+    // A missing folder would fail the request; its creation failing does too.
+    kelvo::fs::EnsureDirectory(target.file.parent_path());
+    request->SetDownloadFile(target.file, target.md5);
+  }
   request->Send();
   float lastLoaded = 0;
   float lastProgress = 0;

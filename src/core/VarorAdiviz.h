@@ -6,6 +6,7 @@
 // downloads single files for the hot update and owns the fatal dialog.
 
 #include <any>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,6 +34,14 @@ class VarorAdiviz : public kelvo::Behaviour, public Marlo::IGameModuleManager {
   using ResArgs = std::map<std::string, std::any>;
   using FinishEvent = std::function<void(kelvo::WebRequest& request, const ResArgs& args)>;
   using ErrorEvent = std::function<void()>;
+  // Where a download goes. An empty file keeps the body in memory (for
+  // small texts); otherwise the body streams to `file` and is put in place
+  // only after a clean finish whose MD5 equals `md5` (when given). The
+  // caller confines the path to the app's folders.
+  struct ResTarget {
+    std::filesystem::path file;
+    std::string md5;
+  };
 
   VarorAdiviz();
   ~VarorAdiviz() override;
@@ -71,6 +80,11 @@ class VarorAdiviz : public kelvo::Behaviour, public Marlo::IGameModuleManager {
   // unless `errorEvent` is given.
   kelvo::Routine ReLoadRes(std::string url, ResArgs args, FinishEvent finishEvent, ErrorEvent errorEvent,
                            float curSize, float totalSize, bool isRetry);
+  // The same, downloading to a file: a bundle never sits whole in memory,
+  // and one whose digest differs counts as a failed transfer (retry dialog)
+  // and leaves the old file.
+  kelvo::Routine ReLoadRes(std::string url, ResArgs args, FinishEvent finishEvent, ErrorEvent errorEvent,
+                           float curSize, float totalSize, bool isRetry, ResTarget target);
 
   static void DecompressErrorHandler(DecompressReturnCode code, const std::string& attachInfo);
   // The fatal dialog: both buttons quit; every hosted boot routine stops.
@@ -102,7 +116,8 @@ class VarorAdiviz : public kelvo::Behaviour, public Marlo::IGameModuleManager {
   void StartAndroidOCrashFix();
   void SendSocketEventToScripts(int code, float seconds);
   void StartReLoadResAgain(const std::string& url, const ResArgs& args, const FinishEvent& finishEvent,
-                           const ErrorEvent& errorEvent, float curSize, float totalSize, bool isRetry);
+                           const ErrorEvent& errorEvent, float curSize, float totalSize, bool isRetry,
+                           const ResTarget& target);
   void CountDownloadedPart(float delta, float totalSize);
 
   static inline kelvo::Handle<VarorAdiviz> instance;

@@ -207,7 +207,7 @@ std::vector<Served> BuildLuaArchives(const SourceTree& tree, const stdfs::path& 
   return archives;
 }
 
-struct BundleSpec {
+struct BundlePlan {
   std::string name;
   bool isbase = false;
   std::vector<std::string> dependencies;
@@ -217,52 +217,52 @@ struct BundleSpec {
   std::vector<Asset> assets;
 };
 
-std::vector<BundleSpec> ReadBundleSpecs(const SourceTree& tree) {
+std::vector<BundlePlan> ReadBundlePlans(const SourceTree& tree) {
   const auto file = tree.Find("bundles.json");
   if (!file) return {};
   const json document = json::parse(ReadAll(*file), nullptr, false);
   if (!document.is_object() || !document.contains("bundles") || !document["bundles"].is_array()) {
     throw PackError("bundles.json is not an object with a \"bundles\" array");
   }
-  std::vector<BundleSpec> specs;
+  std::vector<BundlePlan> plans;
   for (const auto& item : document["bundles"]) {
     if (!item.is_object() || !item.contains("name") || !item["name"].is_string()) {
       throw PackError("bundles.json: a bundle without a text \"name\": " + item.dump());
     }
-    BundleSpec spec;
-    spec.name = item["name"].get<std::string>();
-    CheckName("bundle", spec.name);
+    BundlePlan plan;
+    plan.name = item["name"].get<std::string>();
+    CheckName("bundle", plan.name);
     for (const char* reserved : {"Info", "Info_Local", "AssetBundle", "Info_Version"}) {
-      if (spec.name == reserved || spec.name.find(".manifest") != std::string::npos) {
-        throw PackError("bundles.json: the bundle name \"" + spec.name + "\" is reserved");
+      if (plan.name == reserved || plan.name.find(".manifest") != std::string::npos) {
+        throw PackError("bundles.json: the bundle name \"" + plan.name + "\" is reserved");
       }
     }
-    if (std::any_of(specs.begin(), specs.end(), [&](const BundleSpec& s) { return s.name == spec.name; })) {
-      throw PackError("bundles.json: the bundle \"" + spec.name + "\" is listed twice");
+    if (std::any_of(plans.begin(), plans.end(), [&](const BundlePlan& s) { return s.name == plan.name; })) {
+      throw PackError("bundles.json: the bundle \"" + plan.name + "\" is listed twice");
     }
-    spec.isbase = item.value("isbase", false);
+    plan.isbase = item.value("isbase", false);
     for (const auto& dependency : item.value("dependencies", json::array())) {
-      spec.dependencies.push_back(dependency.get<std::string>());
+      plan.dependencies.push_back(dependency.get<std::string>());
     }
     for (const auto& asset : item.value("assets", json::array())) {
       if (asset.is_string()) {
-        spec.assets.push_back({asset.get<std::string>(), ""});
+        plan.assets.push_back({asset.get<std::string>(), ""});
       } else if (asset.is_object() && asset.contains("key") && asset["key"].is_string()) {
-        spec.assets.push_back({asset["key"].get<std::string>(), asset.value("type", "")});
+        plan.assets.push_back({asset["key"].get<std::string>(), asset.value("type", "")});
       } else {
-        throw PackError("bundles.json: bundle \"" + spec.name + "\" has an asset that is neither a key nor {key}");
+        throw PackError("bundles.json: bundle \"" + plan.name + "\" has an asset that is neither a key nor {key}");
       }
     }
-    specs.push_back(std::move(spec));
+    plans.push_back(std::move(plan));
   }
-  for (const auto& spec : specs) {
-    for (const auto& dependency : spec.dependencies) {
-      if (std::none_of(specs.begin(), specs.end(), [&](const BundleSpec& s) { return s.name == dependency; })) {
-        throw PackError("bundles.json: bundle \"" + spec.name + "\" depends on the unknown bundle \"" + dependency + "\"");
+  for (const auto& plan : plans) {
+    for (const auto& dependency : plan.dependencies) {
+      if (std::none_of(plans.begin(), plans.end(), [&](const BundlePlan& s) { return s.name == dependency; })) {
+        throw PackError("bundles.json: bundle \"" + plan.name + "\" depends on the unknown bundle \"" + dependency + "\"");
       }
     }
   }
-  return specs;
+  return plans;
 }
 
 std::string TypeForExtension(const std::string& extension) {
@@ -302,23 +302,23 @@ std::string BundleBytes(const stdfs::path& scratch, const std::vector<TextAssetI
 }
 
 struct BuiltBundle {
-  BundleSpec spec;
+  BundlePlan plan;
   std::string bytes;
 };
 
-std::vector<BuiltBundle> BuildBundles(const SourceTree& tree, const std::vector<BundleSpec>& specs,
+std::vector<BuiltBundle> BuildBundles(const SourceTree& tree, const std::vector<BundlePlan>& plans,
                                       const stdfs::path& scratch, Progress& progress) {
   std::vector<BuiltBundle> built;
-  for (const auto& spec : specs) {
+  for (const auto& plan : plans) {
     std::vector<TextAssetItem> items;
-    for (const auto& asset : spec.assets) {
+    for (const auto& asset : plan.assets) {
       const auto [relative, file] = AssetSource(tree, asset.key);
       const std::string extension = stdfs::path(relative).extension().string();
       items.push_back({asset.key, asset.type.empty() ? TypeForExtension(extension) : asset.type,
                        asset.key + extension, ReadAll(file)});
     }
-    built.push_back({spec, BundleBytes(scratch / spec.name, items)});
-    progress.Step("bundle " + spec.name);
+    built.push_back({plan, BundleBytes(scratch / plan.name, items)});
+    progress.Step("bundle " + plan.name);
   }
   return built;
 }
@@ -408,12 +408,12 @@ struct Built {
 void BuildBundleIndex(Built& built, const stdfs::path& scratch, Progress& progress) {
   json records = json::object();
   for (const auto& bundle : built.bundles) {
-    json record = {{"hash", Sha256(bundle.bytes)}, {"dependencies", bundle.spec.dependencies}};
-    records[bundle.spec.name] = record;
-    built.manifests[bundle.spec.name] = json{{"name", bundle.spec.name},
+    json record = {{"hash", Sha256(bundle.bytes)}, {"dependencies", bundle.plan.dependencies}};
+    records[bundle.plan.name] = record;
+    built.manifests[bundle.plan.name] = json{{"name", bundle.plan.name},
                                              {"hash", Sha256(bundle.bytes)},
                                              {"md5", Md5(bundle.bytes)},
-                                             {"dependencies", bundle.spec.dependencies}}
+                                             {"dependencies", bundle.plan.dependencies}}
                                             .dump(2) +
                                         "\n";
   }
@@ -425,12 +425,12 @@ void BuildBundleIndex(Built& built, const stdfs::path& scratch, Progress& progre
   std::vector<FileVersionStruct> bundleList;
   json index = json::object();
   for (const auto& bundle : built.bundles) {
-    bundleList.emplace_back(bundle.spec.name, Md5(bundle.bytes), Megabytes(bundle.bytes));
+    bundleList.emplace_back(bundle.plan.name, Md5(bundle.bytes), Megabytes(bundle.bytes));
     json keys = json::array();
-    for (const auto& asset : bundle.spec.assets) keys.push_back(asset.key);
-    index[bundle.spec.name] = {{"name", bundle.spec.name},
-                               {"isbase", bundle.spec.isbase},
-                               {"depend", bundle.spec.dependencies},
+    for (const auto& asset : bundle.plan.assets) keys.push_back(asset.key);
+    index[bundle.plan.name] = {{"name", bundle.plan.name},
+                               {"isbase", bundle.plan.isbase},
+                               {"depend", bundle.plan.dependencies},
                                {"assets", keys}};
   }
   bundleList.emplace_back("AssetBundle", Md5(built.manifestZip), Megabytes(built.manifestZip));
@@ -463,7 +463,7 @@ void WritePackage(const stdfs::path& root, const PackOptions& options, const Bui
   WriteAll(os / "zip" / "code" / "Lua_MD5", VersionFiles::WriteFileList(built.luaList) + "\n");
   WriteAll(os / "zip" / "ab" / "Info.zip", built.packagedInfoZip);
   zipInfo.push_back(options.os + "/zip/ab/Info.zip");
-  for (const auto& bundle : built.bundles) WriteAll(os / "zip" / "ab" / bundle.spec.name, bundle.bytes);
+  for (const auto& bundle : built.bundles) WriteAll(os / "zip" / "ab" / bundle.plan.name, bundle.bytes);
   WriteAll(os / "ZipInfo.txt", VersionFiles::WriteZipInfo(zipInfo) + "\n");
   WriteAll(os / "AppVersion.txt", VersionFiles::WriteAppVersion(stamp) + "\n");
   for (const auto& [name, file] : built.languageFiles) WriteAll(root / "CSLanguage" / name, ReadAll(file));
@@ -485,8 +485,8 @@ void WriteContent(const stdfs::path& root, const PackOptions& options, const Cha
 
   const stdfs::path bundles = root / "ab" / options.os;
   for (const auto& bundle : built.bundles) {
-    WriteAll(bundles / bundle.spec.name, bundle.bytes);
-    WriteAll(bundles / (bundle.spec.name + ".manifest"), built.manifests.at(bundle.spec.name));
+    WriteAll(bundles / bundle.plan.name, bundle.bytes);
+    WriteAll(bundles / (bundle.plan.name + ".manifest"), built.manifests.at(bundle.plan.name));
   }
   WriteAll(bundles / "AssetBundle.zip", built.manifestZip);
   writeSigned(bundles / "Info.zip", built.infoZip);
@@ -515,14 +515,14 @@ bool Pack(const PackOptions& options, PackResult& result, std::string& error) {
   try {
     const SourceTree tree(options);
     const Channel channel = ReadChannel(tree);
-    const std::vector<BundleSpec> specs = ReadBundleSpecs(tree);
+    const std::vector<BundlePlan> plans = ReadBundlePlans(tree);
     std::optional<Signer> signer;
     if (options.signKey) signer.emplace(*options.signKey);
     std::vector<std::string> luaGroups;
     for (const auto& [relative, file] : tree.Below("Lua")) luaGroups.push_back(LuaGroupOf(relative));
     std::sort(luaGroups.begin(), luaGroups.end());
     luaGroups.erase(std::unique(luaGroups.begin(), luaGroups.end()), luaGroups.end());
-    Progress progress(options.progress, static_cast<int>(luaGroups.size() + specs.size()) + 3);
+    Progress progress(options.progress, static_cast<int>(luaGroups.size() + plans.size()) + 3);
 
     for (const auto& output : {options.package, options.content}) {
       if (output) PrepareOutput(*output, options);
@@ -536,7 +536,7 @@ bool Pack(const PackOptions& options, PackResult& result, std::string& error) {
     for (const auto& archive : built.lua) {
       built.luaList.emplace_back(archive.name, Md5(archive.bytes), Megabytes(archive.bytes));
     }
-    built.bundles = BuildBundles(tree, specs, scratch, progress);
+    built.bundles = BuildBundles(tree, plans, scratch, progress);
     BuildBundleIndex(built, scratch, progress);
     built.languageFiles = tree.Below("CSLanguage");
     for (const auto& [name, file] : built.languageFiles) {
