@@ -19,7 +19,11 @@
 
 #include "boot/HotUpdateData.h"
 #include "boot/VersionFiles.h"
+#include "engine/assets/asset.h"
+#include "engine/bundle/asset_bundle.h"
 #include "engine/fs/fs.h"
+#include "res/ResourceManager.h"
+#include "res/VantorAssetbundleConfig.h"
 #include "res/ZipUtils.h"
 #include "script/Enigma.h"
 #include "support/temp_dir.h"
@@ -361,6 +365,52 @@ TEST_F(PackTest, SameInputSameBytesAndAChangedRevisionChangesOnlyWhatChanged) {
   EXPECT_NE(ReadText(dir_ / "one/pkg/android/AppVersion.txt"), ReadText(dir_ / "next/pkg/android/AppVersion.txt"))
       << "changed content gets a new time stamp, so a new package is extracted again";
   EXPECT_EQ(ReadText(game / "Lua/Extra/Bar.lua"), "return 'bar'\n") << "the game folder is never written";
+}
+
+TEST_F(PackTest, BundlesOpenWithTheResourceManagersReaders) {
+  const stdfs::path game = dir_ / "game";
+  WriteFixtureGame(game);
+  const stdfs::path package = dir_ / "pkg";
+  const Outcome run = Pack({"--game", game.string(), "--package", package.string()});
+  ASSERT_EQ(run.code, 0) << run.output;
+  // A first start: the bundle archive unpacks, "Info" becomes "Info_Local".
+  const stdfs::path bundles = dir_ / "data" / "AssetBundle";
+  ASSERT_EQ(ZipUtils::DecompressFileGZip((package / "android/zip/ab/Info.zip").string(), bundles.string()),
+            DecompressReturnCode::OK);
+  stdfs::copy_file(bundles / "Info.assetbundle", bundles / "Info_Local.assetbundle");
+
+  Marlo::ResourceManager::ResetStaticState();
+  Marlo::ResourceManager::Environment environment;
+  environment.bundleDirectory = [bundles] { return bundles.string() + "/"; };
+  environment.streamingBundleDirectory = [package] { return (package / "android/zip/ab").string() + "/"; };
+  Marlo::ResourceManager::SetEnvironment(environment);
+  Marlo::VantorAssetbundleConfig::Reload();
+  auto& config = Marlo::VantorAssetbundleConfig::getInstance();
+  EXPECT_EQ(config.GetAssetBundleName("Language/PrefabLabelIn_EN"), "language");
+  EXPECT_EQ(config.GetAssetBundleName("UI/Shop"), "ui_shop");
+  EXPECT_TRUE(config.IsBaseBundle("language"));
+  EXPECT_FALSE(config.IsBaseBundle("ui_shop"));
+  EXPECT_EQ(config.GetAllDependencies("ui_shop"), std::vector<std::string>{"language"});
+
+  const std::string list =
+      Marlo::ResourceManager::LoadTextAssetBundle((bundles / "Info_Local.assetbundle").string(), "BundleVersion");
+  EXPECT_EQ(FileList(list).size(), 3u) << list;
+
+  // The packaged bundles are read in place until an update replaces them.
+  const auto language = kelvo::AssetBundle::LoadFromFile(package / "android/zip/ab/language");
+  ASSERT_TRUE(language);
+  const auto labels = language->LoadAsset<kelvo::TextAsset>("Language/PrefabLabelIn_EN");
+  ASSERT_TRUE(labels);
+  EXPECT_EQ(labels->text(), ReadText(game / "Resources/Language/PrefabLabelIn_EN.txt"));
+  EXPECT_EQ(VantorLabelLanguageData::Parse("en", labels->text()).allLabelData.at("UI/Shop").at("Shop/Title"), "Shop");
+  const auto shop = kelvo::AssetBundle::LoadFromFile(package / "android/zip/ab/ui_shop");
+  ASSERT_TRUE(shop);
+  EXPECT_TRUE(shop->Contains("UI/Shop"));
+  EXPECT_EQ(shop->entries().at(0).type, "GameObject");
+  language->Unload(true);
+  shop->Unload(true);
+  Marlo::VantorAssetbundleConfig::Reload();
+  Marlo::ResourceManager::ResetStaticState();
 }
 
 bool Verify(EVP_PKEY* key, const std::string& message, const std::string& signature) {
