@@ -24,6 +24,8 @@
 #include "log/GameLogUtil.h"
 #include "base/Logger.h"
 #include "net/tcp/TcpClient.h"
+#include "boot/HotUpdateData.h"
+#include "core/LanguageEnvironment.h"
 #include "core/ResourceEnvironment.h"
 #include "res/ResourceManager.h"
 #include "sdk/CrashReporter.h"
@@ -82,6 +84,8 @@ VarorAdiviz::~VarorAdiviz() = default;
 void VarorAdiviz::Awake() {
   instance = kelvo::Handle<VarorAdiviz>(this);
   InstallResourceEnvironment();
+  InstallLanguageEnvironment();
+  HotUpdateData::osFolder = VantorAppUtil::osDir();
   CreationStep("1 Instance set");
   mIsPause = false;
   CreationStep("2 mIsPause = False");

@@ -24,7 +24,8 @@
 #include <string_view>
 #include <vector>
 
-enum class DecompressReturnCode { OK = 0, SpaceNotEnough = 1, FileError = 2 };
+// The result of every unpacking.
+enum class DecompressReturnCode : int { OK = 0, SpaceNotEnough = 1, FileError = 2 };
 
 class ZipUtils {
  public:

@@ -8,6 +8,7 @@
 
 #include "base/Logger.h"
 #include "engine/app/application.h"
+#include "engine/assets/resources.h"
 #include "engine/fs/fs.h"
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
@@ -145,8 +146,9 @@ std::string DefaultDeviceLanguage() {
   return "en";
 }
 
+// The built-in text resource "Language/<name>" (a ".txt" file).
 std::optional<std::string> DefaultLabelText(const std::string& assetName) {
-  const auto file = kelvo::fs::Confine(kelvo::Application::builtinResourcesPath(), "Language/" + assetName + ".txt");
+  const auto file = kelvo::Resources::Resolve("Language/" + assetName, ".txt");
   if (!file) return std::nullopt;
   return kelvo::fs::ReadFile(*file);
 }
