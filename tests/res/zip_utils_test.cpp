@@ -260,13 +260,18 @@ TEST_F(ZipUtilsTest, UnpacksWhatInfoZipMakes) {
                                                  {"Game/empty.txt", ""},
                                                  {"名字/中文.txt", "utf-8 names"}};
   for (const auto& [name, text] : files) WriteText(source / name, text);
+  // A file archive, and one written as a stream (sizes in data descriptors after each entry).
   const stdfs::path archive = dir_ / "infozip.zip";
+  const stdfs::path streamed = dir_ / "streamed.zip";
   ASSERT_EQ(Shell("cd " + Quoted(source) + " && zip -q -r -9 " + Quoted(archive) + " ."), 0);
-  for (Form form : kForms) {
-    SCOPED_TRACE(Name(form));
-    const stdfs::path out = dir_ / "out" / Name(form);
-    ASSERT_EQ(Unpack(form, archive, out), DecompressReturnCode::OK);
-    EXPECT_EQ(Tree(out), files);
+  ASSERT_EQ(Shell("(cd " + Quoted(source) + " && zip -q -r - . > " + Quoted(streamed) + ")"), 0);
+  for (const stdfs::path& made : {archive, streamed}) {
+    for (Form form : kForms) {
+      SCOPED_TRACE(made.filename().string() + ", " + Name(form));
+      const stdfs::path out = dir_ / "out" / made.stem() / Name(form);
+      ASSERT_EQ(Unpack(form, made, out), DecompressReturnCode::OK);
+      EXPECT_EQ(Tree(out), files);
+    }
   }
   // Info-ZIP stores real symlinks with -y: refused.
   stdfs::create_symlink("/etc/passwd", source / "pw");
