@@ -403,6 +403,7 @@ struct Built {
   std::string packagedInfoZip;    // the package's bundle archive: Info and the manifest
   std::map<std::string, std::string> manifests;  // bundle -> its ".manifest" text
   std::vector<std::pair<std::string, stdfs::path>> languageFiles;
+  std::vector<std::pair<std::string, stdfs::path>> luaSources;
 };
 
 void BuildBundleIndex(Built& built, const stdfs::path& scratch, Progress& progress) {
@@ -467,6 +468,16 @@ void WritePackage(const stdfs::path& root, const PackOptions& options, const Bui
   WriteAll(os / "ZipInfo.txt", VersionFiles::WriteZipInfo(zipInfo) + "\n");
   WriteAll(os / "AppVersion.txt", VersionFiles::WriteAppVersion(stamp) + "\n");
   for (const auto& [name, file] : built.languageFiles) WriteAll(root / "CSLanguage" / name, ReadAll(file));
+  if (options.debugFiles) {
+    // Developer builds copy these loose files into the data folder instead
+    // of unpacking; their scripts are read without descrambling.
+    std::string list;
+    for (const auto& [relative, file] : built.luaSources) {
+      WriteAll(os / "lua" / relative, ReadAll(file));
+      list += "lua/" + relative + "\n";
+    }
+    WriteAll(os / "files.txt", list);
+  }
 }
 
 void WriteContent(const stdfs::path& root, const PackOptions& options, const Channel& channel, const Built& built,
@@ -539,6 +550,7 @@ bool Pack(const PackOptions& options, PackResult& result, std::string& error) {
     built.bundles = BuildBundles(tree, plans, scratch, progress);
     BuildBundleIndex(built, scratch, progress);
     built.languageFiles = tree.Below("CSLanguage");
+    built.luaSources = tree.Below("Lua");
     for (const auto& [name, file] : built.languageFiles) {
       if (name.find('/') != std::string::npos) throw PackError("CSLanguage/ holds a folder: " + name);
     }

@@ -31,6 +31,9 @@ struct PackOptions {
   // Channel query values ("2001_dev"); the channel record's by default.
   std::vector<std::string> channels;
   std::optional<std::filesystem::path> signKey;  // Ed25519 private key (PEM)
+  // Also the developer build's loose copies: "<os>/files.txt" and every Lua
+  // file, plain, under "<os>/lua/".
+  bool debugFiles = false;
   bool progress = false;
 };
 

@@ -36,6 +36,8 @@ content server's folder. Same input, same bytes.
   --download-url URL  where a new app package is offered
   --channel Q         write the hot-update info for the channel query value Q
                       ("2001_dev"); repeatable (default: the channel record's)
+  --debug-files       also write the developer build's loose copies:
+                      <os>/files.txt and every Lua file, plain, in <os>/lua/
   --sign KEY          sign the hot-update info and the file lists with the
                       Ed25519 private key in the PEM file KEY (<file>.sig)
   --progress / --no-progress
@@ -70,6 +72,10 @@ int main(int argc, char** argv) {
     if (option == "-h" || option == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
+    }
+    if (option == "--debug-files") {
+      options.debugFiles = true;
+      continue;
     }
     if (option == "--progress" || option == "--no-progress") {
       options.progress = option == "--progress";

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -292,10 +293,21 @@ TEST_F(PackTest, FixtureGameReadsBackAsTheShellReadsIt) {
   const stdfs::path game = dir_ / "game";
   WriteFixtureGame(game);
   const Outcome run = Pack({"--game", game.string(), "--package", (dir_ / "pkg").string(), "--content",
-                        (dir_ / "content").string(), "--no-progress"});
+                            (dir_ / "content").string(), "--no-progress", "--debug-files"});
   ASSERT_EQ(run.code, 0) << run.output;
   EXPECT_NE(run.output.find("3 Lua archive(s), 2 bundle(s)"), std::string::npos) << run.output;
   ReadBack(game, dir_ / "pkg", dir_ / "content", "3001");
+
+  // The developer build's copy list: every script, plain, relative to the data folder.
+  std::istringstream list(ReadText(dir_ / "pkg/android/files.txt"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(list, line);) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"lua/Extra/Bar.lua", "lua/Game/Common/Localizable/T.lua",
+                                             "lua/Game/Logic/Data/Cfg.lua", "lua/Game/Logic/Foo.lua",
+                                             "lua/Game/readme.txt", "lua/Main.lua"}));
+  for (const auto& line : lines) {
+    EXPECT_EQ(ReadText(dir_ / "pkg/android" / line), ReadText(game / "Lua" / line.substr(4))) << line;
+  }
 
   // What goes plain and what is scrambled, and what is never packed.
   const auto archive = ZipEntries(ReadText(dir_ / "content/lua/Game.zip"));
@@ -316,6 +328,7 @@ TEST_F(PackTest, TheDemoGameReadsBack) {
                         (dir_ / "content").string(), "--no-progress"});
   ASSERT_EQ(run.code, 0) << run.output;
   ReadBack(game, dir_ / "pkg", dir_ / "content", "2001_dev");
+  EXPECT_FALSE(stdfs::exists(dir_ / "pkg/android/files.txt")) << "loose copies only when asked";
 }
 
 TEST_F(PackTest, SameInputSameBytesAndAChangedRevisionChangesOnlyWhatChanged) {
