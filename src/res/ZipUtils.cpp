@@ -279,7 +279,9 @@ void UnpackAll(zip_t* archive, const stdfs::path& output) {
     std::string name = stat.name;
     std::replace(name.begin(), name.end(), '\\', '/');
     if (IsSymlinkEntry(archive, index)) throw UnpackError("entry \"" + name + "\" is a symlink");
-    const bool isFolder = name.empty() || name.back() == '/';
+    const stdfs::path last = stdfs::path(name).lexically_normal().filename();
+    // "a/", "a/." and "." name folders, not files.
+    const bool isFolder = name.empty() || name.back() == '/' || last.empty() || last == ".";
     const auto target = folders.Target(name, isFolder);
     if (!target) throw UnpackError("entry \"" + name + "\" lies outside the output folder");
     if (!isFolder) UnpackEntry(archive, index, stat, *target);

@@ -109,6 +109,8 @@ TEST_F(ZipUtilsTest, UnpacksFoldersBackslashNamesAndReplacesExistingFiles) {
   const stdfs::path archive = dir_ / "a.zip";
   BuildArchive(archive, {{"top.txt", "top"},
                          {"sub/", ""},
+                         {"dotted/.", ""},
+                         {"./inner/./x.txt", "dots fold away"},
                          {"sub/inner.lua", "return 1"},
                          {"win\\deep\\x.txt", "from a backslash name"},
                          {"empty.txt", ""},
@@ -122,10 +124,12 @@ TEST_F(ZipUtilsTest, UnpacksFoldersBackslashNamesAndReplacesExistingFiles) {
     const std::map<std::string, std::string> expected{{"top.txt", "top"},
                                                       {"sub/inner.lua", "return 1"},
                                                       {"win/deep/x.txt", "from a backslash name"},
+                                                      {"inner/x.txt", "dots fold away"},
                                                       {"empty.txt", ""},
                                                       {"big.bin", std::string(300000, 'z') + "end"},
                                                       {"unrelated.txt", "stays"}};
     EXPECT_EQ(Tree(out), expected);
+    EXPECT_TRUE(stdfs::is_directory(out / "dotted"));
   }
 }
 
