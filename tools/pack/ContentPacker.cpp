@@ -533,6 +533,13 @@ bool Pack(const PackOptions& options, PackResult& result, std::string& error) {
     for (const auto& [relative, file] : tree.Below("Lua")) luaGroups.push_back(LuaGroupOf(relative));
     std::sort(luaGroups.begin(), luaGroups.end());
     luaGroups.erase(std::unique(luaGroups.begin(), luaGroups.end()), luaGroups.end());
+    // The first start records Lua archives and bundles in one name -> digest
+    // map, so no name may be both.
+    for (const auto& group : luaGroups) {
+      const bool bundleToo = group == "AssetBundle" ||
+                             std::any_of(plans.begin(), plans.end(), [&](const BundlePlan& p) { return p.name == group; });
+      if (bundleToo) throw PackError("the Lua archive \"" + group + "\" has the name of a bundle");
+    }
     Progress progress(options.progress, static_cast<int>(luaGroups.size() + plans.size()) + 3);
 
     for (const auto& output : {options.package, options.content}) {

@@ -474,6 +474,8 @@ TEST_F(PackTest, CommandLineMistakesGetAClearMessageAndAFailure) {
   WriteFixtureGame(game);
   const stdfs::path foreign = dir_ / "someone-elses";
   WriteText(foreign / "precious.txt", "keep me");
+  const stdfs::path sameName = dir_ / "same-name";
+  WriteText(sameName / "Lua/language/X.lua", "return 1");
   const stdfs::path badBundles = dir_ / "bad-bundles";
   WriteText(badBundles / "bundles.json", R"({"bundles": [{"name": "x", "assets": ["No/Such/Asset"]}]})");
   struct Case {
@@ -499,6 +501,7 @@ TEST_F(PackTest, CommandLineMistakesGetAClearMessageAndAFailure) {
       {{"--game", g, "--content", (game / "out").string()}, 1, "overlaps the input"},
       {{"--game", g, "--overlay", badBundles.string(), "--content", out}, 1, "no file for the asset \"No/Such/Asset\""},
       {{"--game", g, "--content", out, "--sign", (dir_ / "no-key.pem").string()}, 1, "cannot open the signing key"},
+      {{"--game", g, "--overlay", sameName.string(), "--content", out}, 1, "the Lua archive \"language\" has the name of a bundle"},
       {{"--game", g, "--content", out, "--channel", "a/b"}, 1, "is not a plain file name"},
   };
   for (const Case& c : cases) {
