@@ -2,7 +2,6 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -369,11 +368,9 @@ class Signer {
 // an earlier run is refused, so a mistyped path never loses someone's files.
 void PrepareOutput(const stdfs::path& folder, const PackOptions& options) {
   std::error_code code;
-  for (const auto& input : [&] {
-         std::vector<stdfs::path> inputs{options.game};
-         inputs.insert(inputs.end(), options.overlays.begin(), options.overlays.end());
-         return inputs;
-       }()) {
+  std::vector<stdfs::path> inputs{options.game};
+  inputs.insert(inputs.end(), options.overlays.begin(), options.overlays.end());
+  for (const auto& input : inputs) {
     if (kelvo::fs::IsInside(input, folder) || kelvo::fs::IsInside(folder, input)) {
       throw PackError("the output " + folder.string() + " overlaps the input " + input.string());
     }

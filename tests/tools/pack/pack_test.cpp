@@ -201,16 +201,11 @@ class PackTest : public ::testing::Test {
       EXPECT_EQ(ZipUtils::DecompressFileGZip((package / path).string(), (data / (isBundle ? "AssetBundle" : "lua")).string()),
                 DecompressReturnCode::OK);
     }
-    for (const auto& [relative, source] : [&] {
-           std::vector<std::pair<stdfs::path, stdfs::path>> sources;
-           for (const auto& file : FilesBelow(game / "Lua")) {
-             if (file.string().find(".meta") == std::string::npos) sources.emplace_back(file, game / "Lua" / file);
-           }
-           return sources;
-         }()) {
+    for (const stdfs::path& relative : FilesBelow(game / "Lua")) {
+      if (relative.string().find(".meta") != std::string::npos) continue;  // never packed
       SCOPED_TRACE(relative.string());
       std::string unpacked = ReadText(data / "lua" / relative);
-      const std::string original = ReadText(source);
+      const std::string original = ReadText(game / "Lua" / relative);
       if (unpacked != original) {
         ASSERT_TRUE(Marlo::Enigma::Instance().DecodeFile(relative.string(), unpacked));
         EXPECT_EQ(unpacked, original);
