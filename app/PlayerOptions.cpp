@@ -71,6 +71,17 @@ const std::vector<Option>& Options() {
        [](ShellOptions& o, const std::string& v) { return ParseCount(v, o.frames); }},
       {"--fixed-dt", nullptr, "SECONDS", "step every frame by exactly SECONDS instead of real time",
        [](ShellOptions& o, const std::string& v) { return ParseSeconds(v, o.fixedDt); }},
+      {"--run-scripts", nullptr, nullptr, "developer: enter the run state at once (the scripts start; no boot)",
+       [](ShellOptions& o, const std::string&) {
+         o.runScripts = true;
+         return std::string();
+       }},
+      {"--host-scenario", nullptr, "FILE", "scripted native host answers from this JSON scenario",
+       [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.hostScenario); }},
+      {"--record-net", nullptr, "FILE", "record what the network bridge hands the scripts, frame by frame",
+       [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.recordNet); }},
+      {"--replay-net", nullptr, "FILE", "replay such a recording in the same frames, without a server",
+       [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.replayNet); }},
       {"--help", "-h", nullptr, "print this help and exit",
        [](ShellOptions& o, const std::string&) {
          o.help = true;
@@ -161,6 +172,10 @@ std::optional<ShellOptions> ParseShellOptions(const std::vector<std::string>& ar
       error = name + " " + reason;
       return std::nullopt;
     }
+  }
+  if (!options.recordNet.empty() && !options.replayNet.empty()) {
+    error = "--record-net and --replay-net cannot be used together";
+    return std::nullopt;
   }
   return options;
 }

@@ -23,6 +23,11 @@
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/time/time.h"
+#include "script/NetModule.h"
+#include "script/NetSession.h"
+#include "sdk/NativeHost.h"
+#include "sdk/desktop/DesktopNativeHost.h"
+#include "sdk/scripted/ScriptedNativeHost.h"
 
 namespace {
 
@@ -77,6 +82,36 @@ void QuitOnSignals() {
   std::signal(SIGTERM, quit);
 }
 
+// The native host: scripted answers when a scenario is given, otherwise what
+// the desktop itself can answer.
+bool ChooseNativeHost(const ShellOptions& options) {
+  if (options.hostScenario.empty()) {
+    Marlo::NativeHost::Set(std::make_shared<Marlo::NativeHost::DesktopNativeHost>(kelvo::Application::persistentDataPath()));
+    return true;
+  }
+  std::string error;
+  auto scripted = Marlo::NativeHost::ScriptedNativeHost::FromFile(options.hostScenario, error);
+  if (!scripted) {
+    std::fprintf(stderr, "shell: %s\n", error.c_str());
+    return false;
+  }
+  Marlo::NativeHost::Set(std::move(scripted));
+  return true;
+}
+
+// Record or replay of what the network bridge hands the scripts.
+bool ChooseNetSession(const ShellOptions& options) {
+  LuaFramework::NetModule::recordPath = options.recordNet;
+  if (options.replayNet.empty()) return true;
+  std::string error;
+  LuaFramework::NetModule::replay = LuaFramework::NetReplay::Load(options.replayNet, error);
+  if (!LuaFramework::NetModule::replay) {
+    std::fprintf(stderr, "shell: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
 kelvo::PlayerOptions FrameLoopOptions(const ShellOptions& options) {
   kelvo::PlayerOptions loop;
   loop.frames = options.frames;
@@ -103,6 +138,7 @@ int main(int argc, char** argv) {
   }
   kelvo::Log::SetMainThread();
   ConfigureRoots(*options);
+  if (!ChooseNativeHost(*options) || !ChooseNetSession(*options)) return 1;
   if (!options->settingsFile.empty() && !BuildSettings::LoadOverride(options->settingsFile)) {
     std::fprintf(stderr, "shell: cannot use the settings file %s\n", options->settingsFile.c_str());
     return 1;
@@ -116,6 +152,7 @@ int main(int argc, char** argv) {
     kelvo::Log::Info("shell: the window backend is not built yet; running headless");
   }
 
+  VarorAdiviz::startInRunState = options->runScripts;
   QuitOnSignals();
   LogFrameTicks();
   RegisterMainScene();
@@ -124,6 +161,8 @@ int main(int argc, char** argv) {
 
   kelvo::Player::Reset();  // destroys the main scene: the root object's destruction steps run
   kelvo::Prefs::Close();
-  std::printf("shell: ran %d frames (the state machine has no states yet)\n", frames);
+  Marlo::NativeHost::Set(nullptr);
+  LuaFramework::NetModule::replay.reset();
+  std::printf("shell: ran %d frames\n", frames);
   return 0;
 }

@@ -112,7 +112,7 @@ void GenerateScripts(const stdfs::path& overlay, int folders, int filesPerFolder
     // Every other folder lies in a plain (unscrambled, well compressing) data
     // folder; the rest are scrambled scripts, which hardly compress.
     const std::string module = "Module" + std::to_string(f);
-    const stdfs::path folder = f % 2 == 0 ? overlay / "Lua" / module / "Logic" : overlay / "Lua/Game/Logic/Data" / module;
+    const stdfs::path folder = f % 2 == 0 ? overlay / "lua" / module / "Logic" : overlay / "lua/Game/Logic/Data" / module;
     stdfs::create_directories(folder);
     for (int i = 0; i < filesPerFolder; ++i) {
       std::string text;

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "boot/Localizable.h"
+#include "core/AppRunState.h"
 #include "boot/LocalHotfix.h"
 #include "boot/TipsManager.h"
 #include "core/AppConst.h"
@@ -143,10 +144,10 @@ void VarorAdiviz::StartServices() {
 }
 
 void VarorAdiviz::BuildStateMachine() {
-  // The startup, update and run states join the machine as they are built:
-  // AddState(AppStartupState, true), AddState(AppUpdateState, false),
-  // AddState(AppRunState, false). Until then the machine has no state and
-  // its ticks do nothing.
+  // The startup and update states join the machine as they are built:
+  // AddState(AppStartupState, true), AddState(AppUpdateState, false). Until
+  // then the run state is entered only when the developer option asks for it.
+  FSM.AddState(std::make_unique<AppRunState>(), startInRunState);
   CreationStep("6 state machine built with " + std::to_string(FSM.StateMap().size()) + " states");
 }
 
@@ -244,6 +245,13 @@ Marlo::IGameModule* VarorAdiviz::FindModule(const std::string& name) const {
 bool VarorAdiviz::HasModule(const std::string& name) const { return FindModule(name) != nullptr; }
 
 int VarorAdiviz::ModuleCount() const { return static_cast<int>(modules.size()); }
+
+std::vector<std::string> VarorAdiviz::ModuleNames() const {
+  std::vector<std::string> names;
+  names.reserve(modules.size());
+  for (const auto& entry : modules) names.push_back(entry.first);
+  return names;
+}
 
 // ---- progress --------------------------------------------------------------------
 

@@ -56,6 +56,9 @@ class VarorAdiviz : public kelvo::Behaviour, public Marlo::IGameModuleManager {
   Marlo::IGameModule* FindModule(const std::string& name) const override;
   bool HasModule(const std::string& name) const override;
   int ModuleCount() const override;
+  // The registered names in registration order (a copy: callers may add or
+  // remove modules while they walk it).
+  std::vector<std::string> ModuleNames() const;
   // The module of that name if it is a T, otherwise null.
   template <class T>
   T* FindModule(const std::string& name) const {
@@ -90,6 +93,10 @@ class VarorAdiviz : public kelvo::Behaviour, public Marlo::IGameModuleManager {
   // The fatal dialog: both buttons quit; every hosted boot routine stops.
   static void AbortErrorHandler(const std::string& tipsStr);
   static void QuitApplication();
+
+  // Developer option of the desktop player until the boot states exist: the
+  // run state is the machine's start state.
+  static inline bool startInRunState = false;
 
   static inline VantorDelegates::UpdateProgressDelegate updateProgress;
   static inline std::string lastInfo;

@@ -30,7 +30,8 @@ TEST_F(ShellCommandLineE2E, HelpListsEveryOptionWithItsMeaning) {
     ASSERT_TRUE(result.started);
     EXPECT_EQ(0, result.exitCode) << flag;
     for (const char* option : {"--package DIR", "--data DIR", "--cache DIR", "--settings FILE", "--headless",
-                               "--frames N", "--fixed-dt SECONDS", "--help, -h"}) {
+                               "--frames N", "--fixed-dt SECONDS", "--run-scripts", "--host-scenario FILE",
+                               "--record-net FILE", "--replay-net FILE", "--help, -h"}) {
       EXPECT_NE(std::string::npos, result.out.find(option)) << flag << " lacks " << option;
     }
   }
@@ -68,6 +69,18 @@ TEST_F(ShellCommandLineE2E, RefusesBadArgumentsWithTheirReason) {
         folder_.path().string(), "--frames", "1"},
        1,
        "cannot use the settings file"},
+      {{"--record-net", "a", "--replay-net", "b"}, 2, "cannot be used together"},
+      {{"--replay-net", (folder_ / "missing.jsonl").string(), "--data", (folder_ / "d").string(), "--cache",
+        folder_.path().string()},
+       1,
+       "cannot open the network recording"},
+      {{"--host-scenario", (folder_ / "missing.json").string(), "--data", (folder_ / "d").string(), "--cache",
+        folder_.path().string()},
+       1,
+       "cannot open the host scenario"},
+      {{"--host-scenario", file, "--data", (folder_ / "d").string(), "--cache", folder_.path().string()},
+       1,
+       "not a JSON object"},
   };
   for (const Case& c : cases) {
     const auto result = Run(c.arguments);

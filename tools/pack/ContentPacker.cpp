@@ -118,7 +118,7 @@ class SourceTree {
     Add(options.game, true);
     for (const auto& overlay : options.overlays) Add(overlay, false);
   }
-  // Every file below `folder` (a relative folder such as "Lua"), sorted.
+  // Every file below `folder` (a relative folder such as "lua"), sorted.
   std::vector<std::pair<std::string, stdfs::path>> Below(const std::string& folder) const {
     std::vector<std::pair<std::string, stdfs::path>> found;
     const std::string prefix = folder + "/";
@@ -179,7 +179,7 @@ struct Served {
   std::string bytes;  // what is served (and packaged)
 };
 
-// One archive per top folder of Lua/, and "Root" for the loose files.
+// One archive per top folder of lua/, and "Root" for the loose files.
 std::string LuaGroupOf(const std::string& relative) {
   const auto slash = relative.find('/');
   return slash == std::string::npos ? "Root" : relative.substr(0, slash);
@@ -188,7 +188,7 @@ std::string LuaGroupOf(const std::string& relative) {
 // The Lua archives, script files scrambled outside the plain folders.
 std::vector<Served> BuildLuaArchives(const SourceTree& tree, const stdfs::path& scratch, Progress& progress) {
   std::map<std::string, std::vector<ZipUtils::Entry>> groups;
-  for (const auto& [relative, file] : tree.Below("Lua")) {
+  for (const auto& [relative, file] : tree.Below("lua")) {
     std::string bytes = ReadAll(file);
     if (stdfs::path(relative).extension() == ".lua" && !Marlo::IsInPlainScriptFolder(relative)) {
       if (!Marlo::Enigma::Instance().EncodeFile(relative, bytes)) {
@@ -527,7 +527,7 @@ bool Pack(const PackOptions& options, PackResult& result, std::string& error) {
     std::optional<Signer> signer;
     if (options.signKey) signer.emplace(*options.signKey);
     std::vector<std::string> luaGroups;
-    for (const auto& [relative, file] : tree.Below("Lua")) luaGroups.push_back(LuaGroupOf(relative));
+    for (const auto& [relative, file] : tree.Below("lua")) luaGroups.push_back(LuaGroupOf(relative));
     std::sort(luaGroups.begin(), luaGroups.end());
     luaGroups.erase(std::unique(luaGroups.begin(), luaGroups.end()), luaGroups.end());
     // The first start records Lua archives and bundles in one name -> digest
@@ -554,7 +554,7 @@ bool Pack(const PackOptions& options, PackResult& result, std::string& error) {
     built.bundles = BuildBundles(tree, plans, scratch, progress);
     BuildBundleIndex(built, scratch, progress);
     built.languageFiles = tree.Below("CSLanguage");
-    built.luaSources = tree.Below("Lua");
+    built.luaSources = tree.Below("lua");
     for (const auto& [name, file] : built.languageFiles) {
       if (name.find('/') != std::string::npos) throw PackError("CSLanguage/ holds a folder: " + name);
     }

@@ -26,7 +26,7 @@
 #include "res/ResourceManager.h"
 #include "res/VantorAssetbundleConfig.h"
 #include "res/ZipUtils.h"
-#include "script/Enigma.h"
+#include "script/LuaFileUtils.h"
 #include "support/temp_dir.h"
 #include "ui/MultiLanguageUtil.h"
 
@@ -152,13 +152,13 @@ std::vector<FileVersionStruct> FileList(const std::string& text) {
 void WriteFixtureGame(const stdfs::path& game) {
   WriteText(game / "Resources/Data/Channel.json",
             R"({"ChannelID": "3001", "Version": "2.1.0", "Branch": "", "Svn": 7, "AppName": "Fixture Game"})");
-  WriteText(game / "Lua/Main.lua", "require 'Game.Logic.Foo'\n");
-  WriteText(game / "Lua/Game/Logic/Foo.lua", "local Foo = {}\nreturn Foo\n");
-  WriteText(game / "Lua/Game/Logic/Foo.lua.meta", "editor data, never packed");
-  WriteText(game / "Lua/Game/Logic/Data/Cfg.lua", "return { seats = 4 }\n");
-  WriteText(game / "Lua/Game/Common/Localizable/T.lua", "return { hi = 'hi' }\n");
-  WriteText(game / "Lua/Game/readme.txt", "not a script");
-  WriteText(game / "Lua/Extra/Bar.lua", "return 'bar'\n");
+  WriteText(game / "lua/Main.lua", "require 'Game.Logic.Foo'\n");
+  WriteText(game / "lua/Game/Logic/Foo.lua", "local Foo = {}\nreturn Foo\n");
+  WriteText(game / "lua/Game/Logic/Foo.lua.meta", "editor data, never packed");
+  WriteText(game / "lua/Game/Logic/Data/Cfg.lua", "return { seats = 4 }\n");
+  WriteText(game / "lua/Game/Common/Localizable/T.lua", "return { hi = 'hi' }\n");
+  WriteText(game / "lua/Game/readme.txt", "not a script");
+  WriteText(game / "lua/Extra/Bar.lua", "return 'bar'\n");
   WriteText(game / "CSLanguage/SupportLanguage.txt", R"({"common": "en,ph"})");
   WriteText(game / "CSLanguage/CSLocalizable_EN.txt", "Retry = \"Retry\"\n");
   WriteText(game / "CSLanguage/CSLocalizable_PH.txt", "Retry = \"Subukan muli\"\n");
@@ -201,16 +201,24 @@ class PackTest : public ::testing::Test {
       EXPECT_EQ(ZipUtils::DecompressFileGZip((package / path).string(), (data / (isBundle ? "AssetBundle" : "lua")).string()),
                 DecompressReturnCode::OK);
     }
-    for (const stdfs::path& relative : FilesBelow(game / "Lua")) {
+    // The script host's loader, as in a release build, reads every script back.
+    auto& loader = LuaFramework::LuaFileUtils::Instance();
+    const bool wasEncrypt = loader.BeEncrypt;
+    loader.BeEncrypt = true;
+    loader.ClearSearchPaths();
+    loader.AddSearchPath((data / "lua").string() + "/?.lua");
+    for (const stdfs::path& relative : FilesBelow(game / "lua")) {
       if (relative.string().find(".meta") != std::string::npos) continue;  // never packed
       SCOPED_TRACE(relative.string());
-      std::string unpacked = ReadText(data / "lua" / relative);
-      const std::string original = ReadText(game / "Lua" / relative);
-      if (unpacked != original) {
-        ASSERT_TRUE(Marlo::Enigma::Instance().DecodeFile(relative.string(), unpacked));
-        EXPECT_EQ(unpacked, original);
+      const std::string original = ReadText(game / "lua" / relative);
+      if (relative.extension() == ".lua") {
+        EXPECT_EQ(loader.ReadFile((relative.parent_path() / relative.stem()).generic_string()), original);
+      } else {
+        EXPECT_EQ(ReadText(data / "lua" / relative), original);
       }
     }
+    loader.ClearSearchPaths();
+    loader.BeEncrypt = wasEncrypt;
 
     // The Lua file list, the same in both places, with digests of the served bytes.
     const std::string luaList = ReadText(os / "zip/code/Lua_MD5");
@@ -301,15 +309,15 @@ TEST_F(PackTest, FixtureGameReadsBackAsTheShellReadsIt) {
                                              "lua/Game/Logic/Data/Cfg.lua", "lua/Game/Logic/Foo.lua",
                                              "lua/Game/readme.txt", "lua/Main.lua"}));
   for (const auto& line : lines) {
-    EXPECT_EQ(ReadText(dir_ / "pkg/android" / line), ReadText(game / "Lua" / line.substr(4))) << line;
+    EXPECT_EQ(ReadText(dir_ / "pkg/android" / line), ReadText(game / "lua" / line.substr(4))) << line;
   }
 
   // What goes plain and what is scrambled, and what is never packed.
   const auto archive = ZipEntries(ReadText(dir_ / "content/lua/Game.zip"));
-  EXPECT_EQ(archive.at("Game/Logic/Data/Cfg.lua"), ReadText(game / "Lua/Game/Logic/Data/Cfg.lua"));
-  EXPECT_EQ(archive.at("Game/Common/Localizable/T.lua"), ReadText(game / "Lua/Game/Common/Localizable/T.lua"));
+  EXPECT_EQ(archive.at("Game/Logic/Data/Cfg.lua"), ReadText(game / "lua/Game/Logic/Data/Cfg.lua"));
+  EXPECT_EQ(archive.at("Game/Common/Localizable/T.lua"), ReadText(game / "lua/Game/Common/Localizable/T.lua"));
   EXPECT_EQ(archive.at("Game/readme.txt"), "not a script");
-  EXPECT_NE(archive.at("Game/Logic/Foo.lua"), ReadText(game / "Lua/Game/Logic/Foo.lua"));
+  EXPECT_NE(archive.at("Game/Logic/Foo.lua"), ReadText(game / "lua/Game/Logic/Foo.lua"));
   EXPECT_EQ(archive.count("Game/Logic/Foo.lua.meta"), 0u);
   EXPECT_EQ(ZipEntries(ReadText(dir_ / "content/lua/Root.zip")).size(), 1u);
   const auto info = HotUpdateData::FromJson(ReadText(dir_ / "content/info/3001.txt"));
@@ -344,7 +352,7 @@ TEST_F(PackTest, SameInputSameBytesAndAChangedRevisionChangesOnlyWhatChanged) {
 
   // Revision 8: one script of the "Extra" archive and the label file change.
   const stdfs::path overlay = dir_ / "changes";
-  WriteText(overlay / "Lua/Extra/Bar.lua", "return 'bar, second revision'\n");
+  WriteText(overlay / "lua/Extra/Bar.lua", "return 'bar, second revision'\n");
   WriteText(overlay / "Resources/Language/PrefabLabelIn_EN.txt", "-------- Prefab:UI/Shop.prefab\nShop/Title = \"Store\"\n");
   pack("next", {"--overlay", overlay.string(), "--revision", "8"});
   ReadBack(game, dir_ / "one" / "pkg", dir_ / "one" / "content", "3001");
@@ -372,7 +380,7 @@ TEST_F(PackTest, SameInputSameBytesAndAChangedRevisionChangesOnlyWhatChanged) {
   EXPECT_EQ(HotUpdateData::FromJson(ReadText(dir_ / "next/content/info/3001.txt"))->SvnVersion, 8);
   EXPECT_NE(ReadText(dir_ / "one/pkg/android/AppVersion.txt"), ReadText(dir_ / "next/pkg/android/AppVersion.txt"))
       << "changed content gets a new time stamp, so a new package is extracted again";
-  EXPECT_EQ(ReadText(game / "Lua/Extra/Bar.lua"), "return 'bar'\n") << "the game folder is never written";
+  EXPECT_EQ(ReadText(game / "lua/Extra/Bar.lua"), "return 'bar'\n") << "the game folder is never written";
 }
 
 TEST_F(PackTest, BundlesOpenWithTheResourceManagersReaders) {
@@ -470,7 +478,7 @@ TEST_F(PackTest, CommandLineMistakesGetAClearMessageAndAFailure) {
   const stdfs::path foreign = dir_ / "someone-elses";
   WriteText(foreign / "precious.txt", "keep me");
   const stdfs::path sameName = dir_ / "same-name";
-  WriteText(sameName / "Lua/language/X.lua", "return 1");
+  WriteText(sameName / "lua/language/X.lua", "return 1");
   const stdfs::path badBundles = dir_ / "bad-bundles";
   WriteText(badBundles / "bundles.json", R"({"bundles": [{"name": "x", "assets": ["No/Such/Asset"]}]})");
   struct Case {
