@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/app/application.h"
 #include "engine/fs/fs.h"
 #include "support/log_capture.h"
@@ -214,6 +216,15 @@ TEST_F(ZipUtilsTest, TruncatedOrGarbageArchivesAreFileErrors) {
   EXPECT_EQ(ZipUtils::DecompressFileGZipBytes("this is not an archive at all", (dir_ / "out").string()),
             DecompressReturnCode::FileError);
   EXPECT_TRUE(Tree(dir_ / "out").empty());
+
+  // Each failure went to the crash-report service as "ZipError" naming the folder.
+  std::ifstream reports(dir_ / "cache" / "crash-reports.jsonl");
+  std::string line;
+  ASSERT_TRUE(std::getline(reports, line));
+  const auto report = nlohmann::json::parse(line);
+  EXPECT_EQ(report.at("name"), "ZipError");
+  EXPECT_EQ(report.at("message"), "outputDirPath = " + (dir_ / "out").string());
+  EXPECT_NE(report.at("stack").get<std::string>().find("empty"), std::string::npos) << line;
 }
 
 TEST_F(ZipUtilsTest, FreeSpaceMustStayAbove100MiBAfterUnpacking) {
