@@ -1,18 +1,12 @@
 #include "net/tcp/Transport.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <pthread.h>
 #include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <mutex>
-#include <stdexcept>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -88,6 +82,9 @@ struct Connection {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// For debuggers and the process's task list; a refused name changes nothing else.
+void NameThisThread(const char* name) { ::pthread_setname_np(::pthread_self(), name); }
 
 // Reads from a connected socket; 0 at the end of the stream or on an error,
 // whose text is kept.
@@ -192,6 +189,7 @@ bool Common::SendMessagesBlocking(Connection& connection, const std::vector<Byte
 }
 
 void Common::SendLoop(int connectionId, std::shared_ptr<Connection> connection) noexcept {
+  NameThisThread("tcp-send");
   try {
     Bytes payload;
     std::vector<Bytes> batch;
@@ -281,6 +279,7 @@ void ConnectAndReceive(const std::shared_ptr<Connection>& connection, std::threa
 }
 
 void ReceiveThread(std::shared_ptr<Connection> connection) noexcept {
+  NameThisThread("tcp-recv");
   std::thread sendThread;
   try {
     ConnectAndReceive(connection, sendThread);
@@ -375,6 +374,8 @@ int ReceiveQueue::Count() const {
 bool Common::GetNextMessage(Message& message) { return receiveQueue->TryDequeue(message); }
 
 int Common::ReceiveQueueCount() const { return receiveQueue->Count(); }
+
+std::int64_t Common::ReceiveQueueBytes() const { return receiveQueue->QueuedBytes(); }
 
 Client::~Client() {
   Disconnect();

@@ -139,6 +139,8 @@ class Common {
   // `message.data` is reused when it has room.
   bool GetNextMessage(Message& message);
   int ReceiveQueueCount() const;
+  // Bytes of the queued frames (see ReceiveQueue::QueuedBytes).
+  std::int64_t ReceiveQueueBytes() const;
 
  protected:
   // Written by the receive thread only; replaced on every connect.
