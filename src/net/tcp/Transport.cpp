@@ -208,7 +208,10 @@ void Common::SendLoop(int connectionId, std::shared_ptr<Connection> connection) 
   } catch (...) {
     Logger::Log("SendLoop Exception: connectionId=" + std::to_string(connectionId) + " reason: unknown error");
   }
-  connection->socket.Shutdown();  // ends the receive loop too
+  // Ends the receive loop too, also when it waits for the main thread to
+  // drain its queue.
+  connection->socket.Shutdown();
+  connection->receiveQueue->Abort();
 }
 
 bool Common::ReadMessageBlocking(FrameReader& reader, FrameRun& run, Bytes& large, Bytes&& spare,
