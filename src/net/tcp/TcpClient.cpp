@@ -195,7 +195,7 @@ std::shared_ptr<InputPacket> TcpClient::NextInputPacket(Bytes&& frame) {
   const auto length = static_cast<std::int32_t>(frame.size());
   if (!spare_) return std::make_shared<InputPacket>(std::move(frame), length, false);
   std::shared_ptr<InputPacket> packet = std::move(spare_);
-  *packet = InputPacket(std::move(frame), length, false);
+  packet->Refill(std::move(frame), length);
   return packet;
 }
 
