@@ -16,6 +16,19 @@
 
 namespace Marlo::TCP {
 
+namespace {
+
+// "127.0.0.1:7000" or "[::1]:7000", for error texts.
+std::string AddressText(const addrinfo& address) {
+  char host[NI_MAXHOST] = "?";
+  char service[NI_MAXSERV] = "?";
+  ::getnameinfo(address.ai_addr, address.ai_addrlen, host, sizeof host, service, sizeof service,
+                NI_NUMERICHOST | NI_NUMERICSERV);
+  return address.ai_family == AF_INET6 ? "[" + std::string(host) + "]:" + service : std::string(host) + ":" + service;
+}
+
+}  // namespace
+
 SocketResult SocketResult::FromErrno(std::string_view what, int error) {
   return {SocketStatus::Failed, error, std::string(what) + ": " + std::system_category().message(error)};
 }
@@ -130,10 +143,19 @@ SocketResult Socket::Connect(const std::string& host, int port, Family family,
     return {SocketStatus::Failed, 0, "resolve " + host + ": " + ::gai_strerror(status)};
   }
   std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
-  SocketResult last{SocketStatus::Failed, 0, "resolve " + host + ": no address"};
-  for (const addrinfo* at = found; at != nullptr; at = at->ai_next) {
+  return ConnectToAny(found, attemptTimeout, wake, out);
+}
+
+SocketResult Socket::ConnectToAny(const addrinfo* addresses, std::chrono::milliseconds attemptTimeout,
+                                  const WakeSignal* wake, Socket& out) {
+  if (attemptTimeout.count() <= 0) {
+    return {SocketStatus::Failed, EINVAL, "connect time-out must be positive, not " + std::to_string(attemptTimeout.count())};
+  }
+  SocketResult last{SocketStatus::Failed, 0, "no address to connect to"};
+  for (const addrinfo* at = addresses; at != nullptr; at = at->ai_next) {
     last = ConnectOne(at->ai_addr, at->ai_addrlen, at->ai_family, attemptTimeout, wake, out);
     if (last.ok() || last.status == SocketStatus::Woken) return last;
+    last.text = AddressText(*at) + " " + last.text;
   }
   return last;
 }

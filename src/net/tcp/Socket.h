@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+struct addrinfo;
+
 namespace Marlo::TCP {
 
 enum class SocketStatus {
@@ -74,6 +76,9 @@ class Socket {
   // The result of the last attempt is returned when none connects.
   static SocketResult Connect(const std::string& host, int port, Family family,
                               std::chrono::milliseconds attemptTimeout, const WakeSignal* wake, Socket& out);
+  // The same over a resolved list (the resolver's addrinfo chain).
+  static SocketResult ConnectToAny(const addrinfo* addresses, std::chrono::milliseconds attemptTimeout,
+                                   const WakeSignal* wake, Socket& out);
 
   SocketResult SetIntOption(int level, int name, int value, std::string_view what);
   SocketResult SetNoDelay(bool on);

@@ -312,7 +312,8 @@ TEST_F(TransportTest, BlackHoledServerGivesTheLossEventWithinTheConnectDeadline)
   EXPECT_FALSE(client.Connected());
   kelvo::Log::DeliverPending();
   EXPECT_EQ(log.Count(kelvo::LogType::Log, "Client Recv: failed to connect to ip=127.0.0.1 port=" +
-                                               std::to_string(hole.port()) + " reason=connect: no answer within 300 ms"),
+                                               std::to_string(hole.port()) + " reason=127.0.0.1:" +
+                                               std::to_string(hole.port()) + " connect: no answer within 300 ms"),
             1)
       << log.Dump();
 }
