@@ -297,6 +297,23 @@ TEST_F(TcpClientTest, LostConnectionReportsDisconnectOnceButDisConnectReportsNot
   }
 }
 
+// The scripts hear of a server that never answers the connect through the
+// error listener, after the connect deadline the facade hands the transport.
+TEST_F(TcpClientTest, BlackHoledServerReachesTheErrorListenerAfterTheConnectDeadline) {
+  tcp_test::BlackHole hole;
+  ASSERT_TRUE(hole.ready()) << hole.failure();
+  int disconnects = 0;
+  tcp->TcpErrorHandler.Add([&](const std::string&) { ++disconnects; });
+  const std::int32_t saved = TcpClient::ConnectTimeoutMs;
+  TcpClient::ConnectTimeoutMs = 300;
+  tcp->connectWithIP("127.0.0.1", hole.port());
+  TcpClient::ConnectTimeoutMs = saved;
+  ASSERT_TRUE(TickUntil([&] { return disconnects > 0; }));
+  EXPECT_EQ(disconnects, 1);
+  EXPECT_FALSE(tcp->isConnected());
+  EXPECT_EQ(log.Count(kelvo::LogType::Log, "no answer within 300 ms"), 1) << log.Dump();
+}
+
 TEST_F(TcpClientTest, OversizePacketIsRefusedWhenQueuedAndDoesNotBlockThoseBehindIt) {
   LoopbackPeer peer;
   ConnectAndWait(peer);

@@ -413,6 +413,24 @@ TEST_F(TransportTest, ReceiveStopsAtTheHighWaterMarkAndLosesNothing) {
   EXPECT_TRUE(client.Connected());
 }
 
+TEST_F(TransportTest, DroppingAClientWhoseReceiveThreadWaitsForRoomEndsIt) {
+  LoopbackPeer peer;
+  auto client = std::make_unique<Client>();
+  client->ReceiveHighWaterBytes = 64 * 1024;
+  ConnectTo(*client, peer);
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    const Bytes frame = MakeFrame(7, 1, 0, 0, Bytes(4000, 7));
+    while (!stop.load() && peer.Write(frame)) {
+    }
+  });
+  ASSERT_TRUE(PumpUntil([&] { return client->ReceiveQueueBytes() > 64 * 1024; }, nullptr));
+  client.reset();  // returns only once both threads have ended
+  EXPECT_FALSE(TransportThreadsRunning());
+  stop.store(true);
+  writer.join();  // closed with unread data, the client's side resets the connection: the write fails
+}
+
 // Many large frames for a peer that does not keep up.
 void QueueMegabytes(Client& client, int megabytes) {
   for (int i = 0; i < megabytes * 16; ++i) {
