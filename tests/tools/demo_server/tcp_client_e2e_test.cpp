@@ -5,6 +5,9 @@
 // plus a server that stops reading because the client stopped reading.
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -53,13 +56,14 @@ struct Case {
   const char* name;
   std::vector<std::string> serverOptions;
   std::function<void(Session&)> run;
+  std::string host = "127.0.0.1";  // where the client connects
 };
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 // The facade, its listeners and a running server, for one case.
 class Session {
  public:
-  explicit Session(DemoServerProcess& server) : server_(server) {}
+  Session(DemoServerProcess& server, std::string host) : server_(server), host_(std::move(host)) {}
 
   // Ticks the pump (and delivers log lines) until `done` or the time-out.
   bool TickUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
@@ -74,7 +78,7 @@ class Session {
   }
 
   void Connect() {
-    tcp->connectWithIP("127.0.0.1", server_.port());
+    tcp->connectWithIP(host_, server_.port());
     ASSERT_TRUE(TickUntil([&] { return connects == 1 || losses > 0; })) << "no outcome of the connect";
     ASSERT_EQ(connects, 1) << "connect failed; server log:\n" << server_.LogText();
   }
@@ -128,7 +132,19 @@ class Session {
 
  private:
   DemoServerProcess& server_;
+  std::string host_;
 };
+
+bool HaveIpv6Loopback() {
+  const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
 
 class TcpClientDemoServerE2E : public ::testing::TestWithParam<Case> {
  protected:
@@ -149,8 +165,9 @@ class TcpClientDemoServerE2E : public ::testing::TestWithParam<Case> {
     kelvo::Log::SetMainThread();
     kelvo::Log::SetConsoleOutput(false);
     ResetFacade();
+    if (GetParam().host == "::1" && !HaveIpv6Loopback()) GTEST_SKIP() << "this machine has no IPv6 loopback (::1)";
     ASSERT_EQ(server_.Start(GetParam().serverOptions), "");
-    session_ = std::make_unique<Session>(server_);
+    session_ = std::make_unique<Session>(server_, GetParam().host);
     Session& s = *session_;
     s.tcp->TcpConnectHandler.Add([&s](const std::string&) { ++s.connects; });
     s.tcp->TcpErrorHandler.Add([&s](const std::string& err) {
@@ -170,7 +187,7 @@ class TcpClientDemoServerE2E : public ::testing::TestWithParam<Case> {
   void TearDown() override {
     session_.reset();
     ResetFacade();
-    ExpectCleanExit(server_);
+    if (server_.running()) ExpectCleanExit(server_);
     kelvo::Log::SetConsoleOutput(true);
   }
 
@@ -343,6 +360,16 @@ void ServerStopsReading(Session& s) {
   EXPECT_EQ(s.log.Count(kelvo::LogType::Log, "did not finish within 5000 ms"), 1) << s.log.Dump();
 }
 
+// Login and an encrypted echo over the IPv6 loopback.
+void OverIpv6(Session& s) {
+  s.LoginAndEncrypt("bob", 32);
+  if (testing::Test::HasFatalFailure()) return;
+  const auto reply = s.Call(command::kEcho, "over ::1");
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_EQ(reply->body, "over ::1");
+  EXPECT_EQ(s.sent.back().mark, 1);
+}
+
 const Case kCases[] = {
     {"Normal", {"--seed", "7"}, NormalSession},
     {"DropAfterThree", {"--drop-after", "3"}, DropAfterThree},
@@ -350,6 +377,7 @@ const Case kCases[] = {
     {"ShortFrame", {"--short-frame"}, ShortFrame},
     {"Stall", {"--stall"}, Stall},
     {"ServerStopsReading", {}, ServerStopsReading},
+    {"Ipv6", {"--host", "::1"}, OverIpv6, "::1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ServerOptions, TcpClientDemoServerE2E, testing::ValuesIn(kCases),
