@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <optional>
@@ -326,6 +327,24 @@ void Stall(Session& s) {
   EXPECT_EQ(s.losses, 0) << "a disconnect asked for is not reported as a loss";
 }
 
+// The largest value of a "min default max" line such as /proc/sys/net/ipv4/tcp_rmem.
+std::int64_t BufferLimit(const char* path, std::int64_t fallback) {
+  std::ifstream file(path);
+  std::int64_t low = 0, normal = 0, high = 0;
+  return (file >> low >> normal >> high) ? high : fallback;
+}
+
+// Echo requests of `bodySize` bytes that outgrow everything that can hold
+// them on the way: both sockets' buffers in both directions (the system may
+// grow them to their maximum), the server's 4 MiB of unread replies and the
+// client's 1 MiB receive queue; a quarter more for safety.
+int RequestsToFillTheWay(std::size_t bodySize) {
+  const std::int64_t receive = BufferLimit("/proc/sys/net/ipv4/tcp_rmem", 32 << 20);
+  const std::int64_t send = BufferLimit("/proc/sys/net/ipv4/tcp_wmem", 4 << 20);
+  const std::int64_t total = 2 * receive + 2 * send + (4 << 20) + (1 << 20);
+  return static_cast<int>(std::max<std::int64_t>(1500, total * 5 / 4 / static_cast<std::int64_t>(bodySize)));
+}
+
 // The client stops reading (its main thread does not pump) while it floods
 // the server with large echo requests: the client's receive side stops at
 // its high-water mark, the server's unread replies pile up until it stops
@@ -338,10 +357,10 @@ void ServerStopsReading(Session& s) {
   s.Connect();
   if (testing::Test::HasFatalFailure()) return;
   const std::string body(60000, 'e');
-  constexpr int kRequests = 1500;  // 90 MB: more than every buffer on the way holds
-  for (int i = 0; i < kRequests; ++i) TcpClient::sendPbf(command::kEcho, body);
+  const int requests = RequestsToFillTheWay(body.size());
+  for (int i = 0; i < requests; ++i) TcpClient::sendPbf(command::kEcho, body);
   s.tcp->TickClient();  // hands every request to the transport at once
-  ASSERT_EQ(s.sent.size(), static_cast<std::size_t>(kRequests));
+  ASSERT_EQ(s.sent.size(), static_cast<std::size_t>(requests));
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (s.tcp->isConnected() && std::chrono::steady_clock::now() < deadline) {
     kelvo::Log::DeliverPending();  // lines only: no pump, so nothing is read
@@ -351,7 +370,7 @@ void ServerStopsReading(Session& s) {
   ASSERT_TRUE(s.TickUntil([&] { return s.losses > 0; }));
   EXPECT_EQ(s.losses, 1);
   EXPECT_GT(s.replies.size(), 0u);
-  EXPECT_LT(s.replies.size(), static_cast<std::size_t>(kRequests));
+  EXPECT_LT(s.replies.size(), static_cast<std::size_t>(requests));
   for (std::size_t i = 0; i < s.replies.size(); ++i) {
     ASSERT_EQ(s.replies[i].index, s.sent[i].index) << "reply " << i << " out of order or lost";
     ASSERT_EQ(s.replies[i].body.size(), body.size());
