@@ -27,6 +27,7 @@
 #include "net/tcp/TcpClient.h"
 #include "boot/HotUpdateData.h"
 #include "core/LanguageEnvironment.h"
+#include "core/NetworkSettings.h"
 #include "core/ResourceEnvironment.h"
 #include "res/ResourceManager.h"
 #include "sdk/CrashReporter.h"
@@ -103,6 +104,7 @@ void VarorAdiviz::ApplyRunSettings() {
   kelvo::Time::setTargetFrameRate(LuaFramework::AppConst::GameFrameRate);
   kelvo::Time::setNeverSleep(true);
   CreationStep("4 target frame rate 30, screen never sleeps");
+  ApplyNetworkSettings();
 }
 
 void VarorAdiviz::StartServices() {
