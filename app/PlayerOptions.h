@@ -19,6 +19,8 @@ struct ShellOptions {
   std::string hostScenario; // --host-scenario: scripted native host answers (JSON)
   std::string recordNet;    // --record-net: record what the network bridge hands the scripts
   std::string replayNet;    // --replay-net: replay such a recording instead of the server
+  std::string gameServerAddress;  // --game-server ADDRESS:PORT: where the scripts connect (AppConst.SocketAddress)
+  int gameServerPort = 0;         // its port (AppConst.SocketPort); 0 when not given
 };
 
 // Parses the arguments after the program name. On bad input returns nothing

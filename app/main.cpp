@@ -144,6 +144,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   LuaFramework::AppConst::DebugMode = BuildSettings::Flag("DebugMode");
+  if (options->gameServerPort > 0) {
+    LuaFramework::AppConst::SocketAddress = options->gameServerAddress;
+    LuaFramework::AppConst::SocketPort = options->gameServerPort;
+  }
   if (!OpenPreferences()) {
     std::fprintf(stderr, "shell: cannot open the preferences in %s\n", kelvo::Application::persistentDataPath().c_str());
     return 1;

@@ -31,7 +31,7 @@ TEST_F(ShellCommandLineE2E, HelpListsEveryOptionWithItsMeaning) {
     EXPECT_EQ(0, result.exitCode) << flag;
     for (const char* option : {"--package DIR", "--data DIR", "--cache DIR", "--settings FILE", "--headless",
                                "--frames N", "--fixed-dt SECONDS", "--run-scripts", "--host-scenario FILE",
-                               "--record-net FILE", "--replay-net FILE", "--help, -h"}) {
+                               "--record-net FILE", "--replay-net FILE", "--game-server ADDRESS:PORT", "--help, -h"}) {
       EXPECT_NE(std::string::npos, result.out.find(option)) << flag << " lacks " << option;
     }
   }
@@ -70,6 +70,13 @@ TEST_F(ShellCommandLineE2E, RefusesBadArgumentsWithTheirReason) {
        1,
        "cannot use the settings file"},
       {{"--record-net", "a", "--replay-net", "b"}, 2, "cannot be used together"},
+      {{"--game-server", "localhost"}, 2, "needs ADDRESS:PORT"},
+      {{"--game-server", ":7000"}, 2, "needs ADDRESS:PORT"},
+      {{"--game-server", "[]:7000"}, 2, "needs ADDRESS:PORT"},
+      {{"--game-server", "127.0.0.1:0"}, 2, "port from 1 to 65535"},
+      {{"--game-server", "127.0.0.1:65536"}, 2, "port from 1 to 65535"},
+      {{"--game-server", "127.0.0.1:70x"}, 2, "port from 1 to 65535"},
+      {{"--game-server", "127.0.0.1:"}, 2, "port from 1 to 65535"},
       {{"--replay-net", (folder_ / "missing.jsonl").string(), "--data", (folder_ / "d").string(), "--cache",
         folder_.path().string()},
        1,
