@@ -104,6 +104,8 @@ const std::vector<Option>& Options() {
        [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.replayNet); }},
       {"--game-server", nullptr, "ADDRESS:PORT", "the game server the scripts connect to (AppConst.SocketAddress/SocketPort)",
        [](ShellOptions& o, const std::string& v) { return ParseServer(v, o.gameServerAddress, o.gameServerPort); }},
+      {"--dump-lua-api", nullptr, "DIR", "write the scripts' API annotations (Lua language server format) into DIR and exit",
+       [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.dumpLuaApi); }},
       {"--help", "-h", nullptr, "print this help and exit",
        [](ShellOptions& o, const std::string&) {
          o.help = true;

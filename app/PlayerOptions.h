@@ -20,7 +20,8 @@ struct ShellOptions {
   std::string recordNet;    // --record-net: record what the network bridge hands the scripts
   std::string replayNet;    // --replay-net: replay such a recording instead of the server
   std::string gameServerAddress;  // --game-server ADDRESS:PORT: where the scripts connect (AppConst.SocketAddress)
-  int gameServerPort = 0;         // its port (AppConst.SocketPort); 0 when not given
+  int gameServerPort = 0;
+  std::string dumpLuaApi;   // --dump-lua-api DIR: write the scripts' editor annotations there and exit         // its port (AppConst.SocketPort); 0 when not given
 };
 
 // Parses the arguments after the program name. On bad input returns nothing
