@@ -28,6 +28,7 @@
 #include "script/NetSession.h"
 #include "script/bind/LuaAnnotations.h"
 #include "script/bind/LuaBind.h"
+#include "script/wrap_script.h"
 #include "sdk/NativeHost.h"
 #include "sdk/desktop/DesktopNativeHost.h"
 #include "sdk/scripted/ScriptedNativeHost.h"
@@ -123,6 +124,8 @@ int DumpLuaApi(const std::string& folder) {
     return 1;
   }
   luaL_openlibs(L);
+  // The same steps as the script host's VM in the run state.
+  LuaFramework::bind::AddRegistration(&LuaFramework::RegisterScriptClasses);
   LuaFramework::bind::AddRegistration(&LuaFramework::RegisterCoreClasses);
   LuaFramework::bind::RegisterAll(L);
   const LuaFramework::bind::ApiDescription api = LuaFramework::bind::DescribeApi(L);

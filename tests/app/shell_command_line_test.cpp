@@ -117,7 +117,8 @@ TEST_F(ShellCommandLineE2E, DumpLuaApiWritesTheAnnotationFileAndExits) {
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_EQ(0u, text.rfind("---@meta\n", 0));
   for (const char* line : {"---@class LuaFramework.AppConst\n", "---@class Marlo.TCP.TcpClient\n",
-                           "---@class Marlo.TCP.InputPacket : Marlo.TCP.Packet\n", "---@enum LogLevel\n"}) {
+                           "---@class Marlo.TCP.InputPacket : Marlo.TCP.Packet\n", "---@enum LogLevel\n",
+                           "---@class LuaGameObjectBridge : Component\n"}) {
     EXPECT_NE(std::string::npos, text.find(line)) << line;
   }
 }
