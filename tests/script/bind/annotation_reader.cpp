@@ -1,7 +1,7 @@
 #include "annotation_reader.h"
 
 #include <cctype>
-#include <regex>
+#include <optional>
 #include <sstream>
 
 namespace bind_test {
@@ -102,6 +102,64 @@ class TypeParser {
   std::string rest_;
 };
 
+// Plain string matching (no <regex>: GCC 12 warns inside it at -O1 with
+// the sanitizers, and warnings are errors).
+std::optional<std::string> After(const std::string& line, const std::string& prefix) {
+  if (line.rfind(prefix, 0) != 0) return std::nullopt;
+  return line.substr(prefix.size());
+}
+
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsWord(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!IsWordChar(c)) return false;
+  }
+  return true;
+}
+bool IsDotted(const std::string& text) {
+  if (text.empty() || text.front() == '.' || text.back() == '.') return false;
+  for (char c : text) {
+    if (!IsWordChar(c) && c != '.') return false;
+  }
+  return true;
+}
+
+// "word rest" into its two parts.
+bool WordAndRest(const std::string& text, std::string& word, std::string& rest) {
+  const std::size_t space = text.find(' ');
+  if (space == std::string::npos) return false;
+  word = text.substr(0, space);
+  rest = text.substr(space + 1);
+  return IsWord(word) && !rest.empty();
+}
+
+// "owner["name"]" or "owner.name" / "owner:name" split at the last separator.
+bool SplitMember(const std::string& head, std::string& owner, std::string& name, bool& colon) {
+  if (head.size() > 4 && head.ends_with("\"]")) {
+    const std::size_t open = head.rfind("[\"");
+    if (open == std::string::npos || open == 0) return false;
+    owner = head.substr(0, open);
+    name = head.substr(open + 2, head.size() - open - 4);
+    colon = false;
+    return IsDotted(owner) && !name.empty();
+  }
+  const std::size_t separator = head.find_last_of(".:");
+  if (separator == std::string::npos) return false;
+  owner = head.substr(0, separator);
+  name = head.substr(separator + 1);
+  colon = head[separator] == ':';
+  return IsDotted(owner) && IsWord(name);
+}
+
+bool IsNumber(const std::string& text) {
+  if (text.empty()) return false;
+  std::istringstream in(text);
+  double value = 0;
+  in >> value;
+  return !in.fail() && in.eof();
+}
+
 std::vector<std::string> SplitNames(const std::string& list) {
   std::vector<std::string> names;
   std::stringstream in(list);
@@ -119,7 +177,6 @@ class Reader {
 
   void Line(int number, const std::string& line) {
     number_ = number;
-    std::smatch m;
     if (inEnum_) return EnumLine(line);
     if (line.empty()) return;
     if (line == "---@meta") {
@@ -127,75 +184,102 @@ class Reader {
       file_.meta = true;
       return;
     }
-    if (std::regex_match(line, m, std::regex(R"(---@class ([\w.]+)(?: : ([\w.]+))?)"))) {
+    std::string word, rest;
+    if (auto text = After(line, "---@class ")) {
       FlushPending("a class");
-      pendingClass_ = m[1];
-      pendingBase_ = m[2];
+      const std::size_t colon = text->find(" : ");
+      pendingClass_ = text->substr(0, colon);
+      pendingBase_ = colon == std::string::npos ? "" : text->substr(colon + 3);
       pendingFields_.clear();
       pendingCallable_ = false;
+      if (!IsDotted(pendingClass_) || (colon != std::string::npos && !IsDotted(pendingBase_))) {
+        Error("a malformed class line: " + line);
+      }
       if (!pendingBase_.empty()) Refer(pendingBase_);
       return;
     }
-    if (std::regex_match(line, m, std::regex(R"(---@field (\w+) (.+))"))) {
+    if (auto text = After(line, "---@field ")) {
+      if (!WordAndRest(*text, word, rest)) return Error("a malformed field line: " + line);
       if (pendingClass_.empty()) return Error("a field outside a class");
       std::set<std::string> names;
-      TypeParser parser(m[2].str(), names);
-      if (!parser.ParseAll(false)) return Error("the type of field " + m[1].str() + " does not parse");
-      std::string type = m[2].str().substr(0, m[2].str().size() - parser.rest().size());
+      TypeParser parser(rest, names);
+      if (!parser.ParseAll(false)) return Error("the type of field " + word + " does not parse");
+      std::string type = rest.substr(0, rest.size() - parser.rest().size());
       type.erase(type.find_last_not_of(' ') + 1);
-      if (!pendingFields_.emplace(m[1], type).second) Error("field " + m[1].str() + " twice");
+      if (!pendingFields_.emplace(word, type).second) Error("field " + word + " twice");
       for (const auto& name : names) Refer(name);
       return;
     }
-    if (std::regex_match(line, m, std::regex(R"(---@param (\w+) (.+))"))) {
-      params_.emplace_back(m[1], m[2]);
-      ReferAll(m[2], false, "param " + m[1].str());
+    if (auto text = After(line, "---@param ")) {
+      if (!WordAndRest(*text, word, rest)) return Error("a malformed param line: " + line);
+      params_.emplace_back(word, rest);
+      ReferAll(rest, false, "param " + word);
       return;
     }
-    if (std::regex_match(line, m, std::regex(R"(---@return (.+))"))) {
+    if (auto text = After(line, "---@return ")) {
       if (!returns_.empty()) Error("two ---@return lines");
-      returns_ = m[1];
+      returns_ = *text;
       ReferAll(returns_, true, "return");
       return;
     }
-    if (std::regex_match(line, m, std::regex(R"(---@overload (fun\(.*))"))) {
-      ReferAll(m[1], false, "overload");
+    if (auto text = After(line, "---@overload ")) {
+      if (text->rfind("fun(", 0) != 0) return Error("an overload that is no function type: " + line);
+      ReferAll(*text, false, "overload");
       if (!pendingClass_.empty()) {
         pendingCallable_ = true;
       } else {
-        overloads_.push_back(m[1]);
+        overloads_.push_back(*text);
       }
       return;
     }
-    if (std::regex_match(line, m, std::regex(R"(---@enum ([\w.]+))"))) {
+    if (auto text = After(line, "---@enum ")) {
       FlushPending("an enumeration");
-      enumName_ = m[1];
+      if (!IsDotted(*text)) return Error("a malformed enumeration line: " + line);
+      enumName_ = *text;
       return;
     }
-    if (std::regex_match(line, m, std::regex(R"(---@.*)"))) return Error("unknown annotation: " + line);
+    if (line.rfind("---@", 0) == 0) return Error("unknown annotation: " + line);
     if (line.rfind("--", 0) == 0) return;  // a description or a comment
-    if (std::regex_match(line, m, std::regex(R"(([\w.]+) = ([\w.]+) or \{\})")) && m[1] == m[2]) {
-      FlushPending("a namespace");
-      file_.namespaces.insert(m[1]);
-      return;
-    }
-    if (std::regex_match(line, m, std::regex(R"(([\w.]+) = \{\})"))) return ClassTable(m[1]);
-    if (std::regex_match(line, m, std::regex(R"(([\w.]+) = \{)"))) {
-      if (m[1] != enumName_) return Error("a table that is no annotated enumeration: " + line);
-      file_.enums[enumName_];
-      inEnum_ = true;
-      return;
-    }
-    if (std::regex_match(line, m, std::regex(R"(function ([\w.]+)([.:])(\w+)\(([^)]*)\) end)"))) {
-      return Function(m[1], m[3], m[2] == ":", SplitNames(m[4]));
-    }
-    if (std::regex_match(line, m, std::regex(R"~(([\w.]+)\["([^"]+)"\] = function\(([^)]*)\) end)~"))) {
-      std::vector<std::string> names = SplitNames(m[3]);
-      const bool self = !names.empty() && names.front() == "self";
-      if (self) names.erase(names.begin());
-      return Function(m[1], m[2], self, names);
+    if (auto text = After(line, "function ")) return FunctionLine(*text, line);
+    const std::size_t assign = line.find(" = ");
+    if (assign != std::string::npos) {
+      const std::string target = line.substr(0, assign);
+      const std::string value = line.substr(assign + 3);
+      if (IsDotted(target) && value == target + " or {}") {
+        FlushPending("a namespace");
+        file_.namespaces.insert(target);
+        return;
+      }
+      if (IsDotted(target) && value == "{}") return ClassTable(target);
+      if (IsDotted(target) && value == "{") {
+        if (target != enumName_) return Error("a table that is no annotated enumeration: " + line);
+        file_.enums[enumName_];
+        inEnum_ = true;
+        return;
+      }
+      if (value.rfind("function(", 0) == 0 && value.ends_with(") end")) {
+        std::string owner, name;
+        bool colon = false;
+        if (SplitMember(target, owner, name, colon) && target.ends_with("\"]")) {
+          std::vector<std::string> names = SplitNames(value.substr(9, value.size() - 9 - 5));
+          const bool self = !names.empty() && names.front() == "self";
+          if (self) names.erase(names.begin());
+          return Function(owner, name, self, names);
+        }
+      }
     }
     Error("not understood: " + line);
+  }
+
+  // "owner.name(a, b) end" or "owner:name(a, b) end" after "function ".
+  void FunctionLine(const std::string& text, const std::string& line) {
+    const std::size_t open = text.find('(');
+    std::string owner, name;
+    bool colon = false;
+    if (open == std::string::npos || !text.ends_with(") end") || !SplitMember(text.substr(0, open), owner, name, colon)) {
+      return Error("not understood: " + line);
+    }
+    Function(owner, name, colon, SplitNames(text.substr(open + 1, text.size() - open - 1 - 5)));
   }
 
   void End() {
@@ -259,15 +343,21 @@ class Reader {
   }
 
   void EnumLine(const std::string& line) {
-    std::smatch m;
     if (line == "}") {
       inEnum_ = false;
       enumName_.clear();
       return;
     }
-    if (std::regex_match(line, m, std::regex(R"~(  (?:(\w+)|\["([^"]+)"\]) = -?[0-9][0-9.e+-]*,)~"))) {
-      file_.enums[enumName_].push_back(m[1].matched ? m[1].str() : m[2].str());
-      return;
+    const std::size_t assign = line.find(" = ");
+    if (line.rfind("  ", 0) == 0 && assign != std::string::npos && line.ends_with(",")) {
+      std::string key = line.substr(2, assign - 2);
+      const std::string value = line.substr(assign + 3, line.size() - assign - 4);
+      if (key.size() > 4 && key.rfind("[\"", 0) == 0 && key.ends_with("\"]")) key = key.substr(2, key.size() - 4);
+      else if (!IsWord(key)) key.clear();
+      if (!key.empty() && IsNumber(value)) {
+        file_.enums[enumName_].push_back(key);
+        return;
+      }
     }
     Error("not an enumeration value: " + line);
   }
