@@ -93,6 +93,31 @@ TEST_F(DemoGameE2E, LogsInSitsInARoomIsDealtCardsAndChats) {
   EXPECT_EQ(5u, std::set<std::string>(cards.begin(), cards.end()).size()) << "a card dealt twice";
 }
 
+// The game's lines about the table and the packets, in order.
+std::vector<std::string> TableLines(const std::string& log) {
+  std::vector<std::string> lines;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (Has(line, "[demo] Table: connecting to") || Has(line, "[demo] Table: no game server set")) continue;
+    if (Has(line, "[demo] Table: ") || Has(line, "[demo] Tcp.OnSocket: ")) lines.push_back(line);
+  }
+  return lines;
+}
+
+// A session recorded against the server, replayed without one in the same
+// frames, gives the game the same events: its log says the same.
+TEST_F(DemoGameE2E, AReplayedSessionLogsTheSameAsTheRecordedOne) {
+  const std::string recording = (folder_ / "session.jsonl").string();
+  const std::string recorded = RunShell(75, {"--game-server", StartServer({"--seed", "3"}), "--record-net", recording});
+  server_.Stop();
+  const std::vector<std::string> expected = TableLines(recorded);
+  ASSERT_TRUE(Has(recorded, "[demo] Table: dealt 5 cards in round 1: ")) << recorded;
+
+  const std::string replayed = RunShell(75, {"--replay-net", recording}, true);
+  EXPECT_TRUE(Has(replayed, "NetModule: replaying a recorded network session")) << replayed;
+  EXPECT_EQ(TableLines(replayed), expected) << "recorded:\n" << recorded << "\nreplayed:\n" << replayed;
+}
+
 TEST_F(DemoGameE2E, ReportsALostConnectionAndGoesOn) {
   // The server closes the connection after the login and the room request.
   const std::string log = RunShell(90, {"--game-server", StartServer({"--drop-after", "2"})});

@@ -90,16 +90,18 @@ local function OnChatRelay(body)
   Log.Info("Table", "chat from the room: " .. body)
 end
 
--- Starts the session; false (with a log line) when no server is set.
+-- Starts the session; false (with a log line) when no server is set. The
+-- connect listener is there either way: a replayed session (the player's
+-- --replay-net) connects without a server.
 function Table.Start()
+  client = Marlo.TCP.TcpClient.getInstance()
+  client.TcpConnectHandler = OnConnect
   local address = LuaFramework.AppConst.SocketAddress
   local port = LuaFramework.AppConst.SocketPort
   if address == nil or address == "" or port == nil or port <= 0 then
     Log.Info("Table", "no game server set (the player's --game-server ADDRESS:PORT); playing offline")
     return false
   end
-  client = Marlo.TCP.TcpClient.getInstance()
-  client.TcpConnectHandler = OnConnect
   Log.Info("Table", "connecting to " .. address .. ":" .. port)
   client:connectWithIP(address, port)
   return true
