@@ -88,7 +88,7 @@ void WriteFunction(std::ostream& out, const ClassDescription& cls, const MemberD
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     out << "---@param " << ParameterName(i) << " " << Type(parameters[i]) << "\n";
   }
-  if (!member.resultKinds[0].empty()) out << "---@return " << Results(member.resultKinds[0]) << "\n";
+  for (const std::string& result : member.resultKinds[0]) out << "---@return " << Type(result) << "\n";
   for (std::size_t overload = 1; overload < member.parameterKinds.size(); ++overload) {
     out << "---@overload " << FunctionType(method ? cls.fullName : "", Parameters(member, overload), member.resultKinds[overload])
         << "\n";

@@ -217,9 +217,8 @@ class Reader {
       return;
     }
     if (auto text = After(line, "---@return ")) {
-      if (!returns_.empty()) Error("two ---@return lines");
-      returns_ = *text;
-      ReferAll(returns_, true, "return");
+      returns_.push_back(*text);
+      ReferAll(*text, false, "return");
       return;
     }
     if (auto text = After(line, "---@overload ")) {
@@ -368,7 +367,7 @@ class Reader {
   std::map<std::string, std::string> pendingFields_;
   bool pendingCallable_ = false;
   std::vector<std::pair<std::string, std::string>> params_;
-  std::string returns_;
+  std::vector<std::string> returns_;
   std::vector<std::string> overloads_;
   std::string enumName_;
   bool inEnum_ = false;

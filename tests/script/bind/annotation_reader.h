@@ -16,7 +16,7 @@ struct AnnotatedFunction {
   bool colon = false;                    // defined as a method (self implied)
   std::vector<std::string> parameters;   // the names in the definition
   std::vector<std::string> paramTypes;   // from ---@param, in order
-  std::string returns;                   // the ---@return text, "" for none
+  std::vector<std::string> returns;      // one type per ---@return line
   std::vector<std::string> overloads;    // each ---@overload fun(...) type
 };
 

@@ -105,9 +105,9 @@ void ExpectAnnotationsMatch(const ApiDescription& api, const std::string& text) 
         const std::size_t self = member.kind == Kind::Method ? 1 : 0;
         EXPECT_EQ(f.parameters.size() + self, member.parameterKinds[0].size()) << "parameters of the first overload";
         EXPECT_EQ(f.overloads.size() + 1, member.parameterKinds.size()) << "one ---@overload per further overload";
-        EXPECT_EQ(f.returns.empty(), member.resultKinds[0].empty());
+        EXPECT_EQ(f.returns.size(), member.resultKinds[0].size()) << "one ---@return per result";
         for (const auto& type : f.paramTypes) bind_test::TypeNames(type, names);
-        bind_test::TypeNames(f.returns.empty() ? "nil" : f.returns, names);
+        for (const auto& type : f.returns) bind_test::TypeNames(type, names);
         for (const auto& overload : f.overloads) {
           bind_test::TypeNames(overload, names);
           EXPECT_EQ(overload.find("self: ") != std::string::npos, member.kind == Kind::Method) << overload;
