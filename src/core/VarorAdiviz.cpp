@@ -25,6 +25,9 @@
 #include "log/GameLogUtil.h"
 #include "base/Logger.h"
 #include "net/tcp/TcpClient.h"
+#include "boot/HotUpdateData.h"
+#include "core/LanguageEnvironment.h"
+#include "core/NetworkSettings.h"
 #include "core/ResourceEnvironment.h"
 #include "res/ResourceManager.h"
 #include "sdk/CrashReporter.h"
@@ -83,6 +86,8 @@ VarorAdiviz::~VarorAdiviz() = default;
 void VarorAdiviz::Awake() {
   instance = kelvo::Handle<VarorAdiviz>(this);
   InstallResourceEnvironment();
+  InstallLanguageEnvironment();
+  HotUpdateData::osFolder = VantorAppUtil::osDir();
   CreationStep("1 Instance set");
   mIsPause = false;
   CreationStep("2 mIsPause = False");
@@ -99,6 +104,7 @@ void VarorAdiviz::ApplyRunSettings() {
   kelvo::Time::setTargetFrameRate(LuaFramework::AppConst::GameFrameRate);
   kelvo::Time::setNeverSleep(true);
   CreationStep("4 target frame rate 30, screen never sleeps");
+  ApplyNetworkSettings();
 }
 
 void VarorAdiviz::StartServices() {

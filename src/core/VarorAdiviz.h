@@ -19,14 +19,14 @@
 #include "base/VantorFSM.h"
 #include "engine/core/component.h"
 #include "engine/routine/routine.h"
+#include "res/ZipUtils.h"  // DecompressReturnCode
 
 namespace kelvo {
 class WebRequest;
 }
 class LogManager;
 
-// The result of every unpacking.
-enum class DecompressReturnCode : int { OK = 0, SpaceNotEnough = 1, FileError = 2 };
+// The name of an unpacking result (ZipUtils).
 const char* DecompressReturnCodeName(DecompressReturnCode code);  // "OK", "SpaceNotEnough", "FileError"
 
 class VarorAdiviz : public kelvo::Behaviour, public Marlo::IGameModuleManager {

@@ -25,11 +25,8 @@ int luaopen_socket_core(lua_State* L);
 #include "script/LuaRoutines.h"
 #include "script/NativeModule.h"
 #include "script/wrap_script.h"
-
-#if __has_include("script/bind/LuaBind.h")
 #include "script/bind/LuaBind.h"
-#define SHELL_HAS_LUA_BIND 1
-#endif
+
 
 namespace LuaFramework {
 
@@ -220,9 +217,7 @@ void PushAny(lua_State* L, const std::any& value) {
   } else if (const auto* ref = std::any_cast<std::shared_ptr<LuaRef>>(&value); ref && *ref && (*ref)->valid()) {
     (*ref)->Push();
   } else {
-#ifdef SHELL_HAS_LUA_BIND
     if (bind::PushObject(L, value)) return;
-#endif
     lua_pushnil(L);
   }
 }
@@ -264,10 +259,8 @@ LuaModule::LuaModule(LuaModuleSettings moduleSettings) : settings(std::move(modu
   OpenPreloaded(lua);
   lua_settop(lua, 0);
   LuaGameObjectBridge::RegisterType();
-#ifdef SHELL_HAS_LUA_BIND
   bind::AddRegistration(&RegisterScriptClasses);
   bind::RegisterAll(lua);
-#endif
   routines = std::make_unique<ScriptRoutines>();
   routines->Open(lua);
 }

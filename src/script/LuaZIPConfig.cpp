@@ -3,14 +3,16 @@
 #include <algorithm>
 
 #include "boot/LocalHotfix.h"
+#include "script/PlainScriptFolders.h"
 
 namespace LuaFramework {
 
-const std::array<std::string, 10> LuaZIPConfig::NoEncryptionZIPPath = {
-    "Game.Logic.Data",           "Game.Logic.Data.Config",  "Game.Common.Localizable", "Game.Logic.GameUI.Quick",
-    "Game.Logic.GameUI.Room",    "Game.Logic.GameUI.Tongits", "Game.Logic.GameUI.Club", "Game.Common.Localizable",
-    "Game.Logic.GameUI.MatchInfo", "Game.Logic.GameState",
-};
+// The one list, shared with tools/pack (script/PlainScriptFolders.h).
+const std::array<std::string, 10> LuaZIPConfig::NoEncryptionZIPPath = [] {
+  std::array<std::string, 10> paths;
+  std::copy(Marlo::kPlainScriptFolders.begin(), Marlo::kPlainScriptFolders.end(), paths.begin());
+  return paths;
+}();
 
 LuaZIPConfig& LuaZIPConfig::Instance() {
   static LuaZIPConfig instance;

@@ -4,7 +4,6 @@
 
 #include "script/wrap_script.h"
 
-#if __has_include("script/bind/BindCore.h")
 #include "script/LuaGameObjectBridge.h"
 #include "script/bind/BindCore.h"
 
@@ -18,8 +17,3 @@ void RegisterScriptClasses(lua_State* L) {
 }
 
 }  // namespace LuaFramework
-#else
-namespace LuaFramework {
-void RegisterScriptClasses(lua_State*) {}
-}  // namespace LuaFramework
-#endif

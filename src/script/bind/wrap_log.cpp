@@ -28,7 +28,7 @@ void RegisterLogger(lua_State* L) {
   Class<Logger>(L, "Logger")
       .Constructor<>()
       .StaticProperty(
-          "Level", [] { return Logger::Level; },
+          "Level", [] { return Logger::Level.load(); },
           [](LogLevel level) {
             if (level < LogLevel::DebugLevel || level > LogLevel::None)
               throw std::invalid_argument("no LogLevel " + std::to_string(static_cast<int>(level)));
