@@ -2,7 +2,6 @@
 // scripts, talking to a real demo server on loopback, in real time.
 
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -59,15 +58,26 @@ class DemoGameE2E : public ::testing::Test {
 
 bool Has(const std::string& log, const std::string& line) { return log.find(line) != std::string::npos; }
 
-// The cards of the first "dealt N cards" line.
+// The cards of the first "dealt N cards in round 1" line.
 std::vector<std::string> DealtCards(const std::string& log) {
-  std::smatch match;
-  if (!std::regex_search(log, match, std::regex(R"(\[demo\] Table: dealt (\d+) cards in round 1: ([^\n]*))"))) return {};
-  std::istringstream words(match[2].str());
+  const std::string marker = "[demo] Table: dealt ";
+  const std::size_t at = log.find(marker);
+  if (at == std::string::npos) return {};
+  const std::string line = log.substr(at + marker.size(), log.find('\n', at) - at - marker.size());
+  std::istringstream in(line);
+  std::size_t count = 0;
+  std::string cardsWord, inWord, roundWord, round;
+  in >> count >> cardsWord >> inWord >> roundWord >> round;
+  EXPECT_EQ(cardsWord + " " + inWord + " " + roundWord + " " + round, "cards in round 1:") << line;
   std::vector<std::string> cards;
-  for (std::string card; words >> card;) cards.push_back(card);
-  EXPECT_EQ(std::to_string(cards.size()), match[1].str()) << "the count and the list disagree";
+  for (std::string card; in >> card;) cards.push_back(card);
+  EXPECT_EQ(cards.size(), count) << "the count and the list disagree: " << line;
   return cards;
+}
+
+bool IsCard(const std::string& card) {
+  return card.size() == 2 && std::string("A23456789TJQK").find(card[0]) != std::string::npos &&
+         std::string("CDHS").find(card[1]) != std::string::npos;
 }
 
 TEST_F(DemoGameE2E, LogsInSitsInARoomIsDealtCardsAndChats) {
@@ -88,8 +98,7 @@ TEST_F(DemoGameE2E, LogsInSitsInARoomIsDealtCardsAndChats) {
 
   const std::vector<std::string> cards = DealtCards(log);
   ASSERT_EQ(5u, cards.size()) << log;
-  const std::regex card("[A2-9TJQK][CDHS]");
-  for (const std::string& c : cards) EXPECT_TRUE(std::regex_match(c, card)) << c;
+  for (const std::string& c : cards) EXPECT_TRUE(IsCard(c)) << c;
   EXPECT_EQ(5u, std::set<std::string>(cards.begin(), cards.end()).size()) << "a card dealt twice";
 }
 
