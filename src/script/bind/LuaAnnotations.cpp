@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
 #include <system_error>
 #include <vector>
+
+#include "engine/fs/fs.h"
 
 namespace LuaFramework::bind {
 
@@ -204,23 +205,8 @@ std::string WriteLuaApiFile(const ApiDescription& api, const std::filesystem::pa
     return folder.string() + ": cannot be created (" + error.message() + ")";
   }
   const fs::path file = folder / kLuaApiFileName;
-  const fs::path partial = folder / (std::string(kLuaApiFileName) + ".partial");
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    if (!out) return file.string() + ": cannot be written";
-    out << LuaApiAnnotations(api);
-    out.close();
-    if (!out) {
-      fs::remove(partial, error);
-      return file.string() + ": writing failed";
-    }
-  }
-  fs::rename(partial, file, error);
-  if (error) {
-    const std::string why = error.message();
-    fs::remove(partial, error);
-    return file.string() + ": cannot be written (" + why + ")";
-  }
+  std::string why;
+  if (!kelvo::fs::AtomicReplace(file, LuaApiAnnotations(api), &why)) return file.string() + ": cannot be written (" + why + ")";
   return {};
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -230,7 +232,8 @@ TEST(LuaApiAnnotations, TheFileIsWrittenIntoItsFolderOrRefusedWithTheReason) {
   std::stringstream content;
   content << written.rdbuf();
   EXPECT_EQ(content.str(), LuaFramework::bind::LuaApiAnnotations(api));
-  EXPECT_FALSE(std::filesystem::exists(folder / "new" / (std::string(LuaFramework::bind::kLuaApiFileName) + ".partial")));
+  const auto entries = std::distance(std::filesystem::directory_iterator(folder / "new"), std::filesystem::directory_iterator());
+  EXPECT_EQ(entries, 1) << "a temporary file was left behind";
 
   EXPECT_NE(LuaFramework::bind::WriteLuaApiFile(api, folder / "a-file").find("not a folder"), std::string::npos);
   EXPECT_NE(LuaFramework::bind::WriteLuaApiFile(api, folder / "missing" / "deeper").find("cannot be created"),
