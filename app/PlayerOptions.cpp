@@ -43,6 +43,26 @@ std::string NotEmpty(const std::string& text, std::string& out) {
   return {};
 }
 
+// "ADDRESS:PORT", split at the last colon so that "::1:7000" works; the
+// address may also be written in brackets ("[::1]:7000").
+std::string ParseServer(const std::string& text, std::string& address, int& port) {
+  const std::size_t colon = text.rfind(':');
+  const std::string usage = "needs ADDRESS:PORT (for example 127.0.0.1:7000), not \"" + text + "\"";
+  if (colon == std::string::npos || colon == 0) return usage;
+  std::string host = text.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.empty()) return usage;
+  const std::string portText = text.substr(colon + 1);
+  int value = 0;
+  const auto result = std::from_chars(portText.data(), portText.data() + portText.size(), value);
+  if (result.ec != std::errc() || result.ptr != portText.data() + portText.size() || value < 1 || value > 65535) {
+    return "needs a port from 1 to 65535 after the colon, not \"" + portText + "\"";
+  }
+  address = host;
+  port = value;
+  return {};
+}
+
 struct Option {
   const char* name;
   const char* alias;  // or nullptr
@@ -84,6 +104,10 @@ const std::vector<Option>& Options() {
        [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.replayNet); }},
       {"--mic-file", nullptr, "WAV", "the microphone hears this WAV file (in real time) instead of an audio device",
        [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.micFile); }},
+      {"--game-server", nullptr, "ADDRESS:PORT", "the game server the scripts connect to (AppConst.SocketAddress/SocketPort)",
+       [](ShellOptions& o, const std::string& v) { return ParseServer(v, o.gameServerAddress, o.gameServerPort); }},
+      {"--dump-lua-api", nullptr, "DIR", "write the scripts' API annotations (Lua language server format) into DIR and exit",
+       [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.dumpLuaApi); }},
       {"--help", "-h", nullptr, "print this help and exit",
        [](ShellOptions& o, const std::string&) {
          o.help = true;

@@ -20,6 +20,9 @@ struct ShellOptions {
   std::string recordNet;    // --record-net: record what the network bridge hands the scripts
   std::string replayNet;    // --replay-net: replay such a recording instead of the server
   std::string micFile;      // --mic-file: the microphone hears this WAV file instead of a device
+  std::string gameServerAddress;  // --game-server ADDRESS:PORT: where the scripts connect (AppConst.SocketAddress)
+  int gameServerPort = 0;
+  std::string dumpLuaApi;   // --dump-lua-api DIR: write the scripts' editor annotations there and exit         // its port (AppConst.SocketPort); 0 when not given
 };
 
 // Parses the arguments after the program name. On bad input returns nothing

@@ -15,6 +15,8 @@
 #include "core/PreferenceStore.h"
 #include "base/FloatText.h"
 #include "core/VarorAdiviz.h"
+#include "core/VoiceHookup.h"
+#include "core/wrap_core.h"
 #include "engine/app/application.h"
 #include "engine/app/posix/posix_application_backend.h"
 #include "engine/audio/audio_backend.h"
@@ -29,6 +31,9 @@
 #include "engine/time/time.h"
 #include "script/NetModule.h"
 #include "script/NetSession.h"
+#include "script/bind/LuaAnnotations.h"
+#include "script/bind/LuaBind.h"
+#include "script/wrap_script.h"
 #include "sdk/NativeHost.h"
 #include "sdk/desktop/DesktopNativeHost.h"
 #include "sdk/scripted/ScriptedNativeHost.h"
@@ -147,6 +152,31 @@ bool ChooseAudio(const ShellOptions& options) {
   return true;
 }
 
+// Writes the annotations of everything the run state's script VM exposes.
+int DumpLuaApi(const std::string& folder) {
+  lua_State* L = luaL_newstate();
+  if (L == nullptr) {
+    std::fprintf(stderr, "shell: cannot create a Lua VM\n");
+    return 1;
+  }
+  luaL_openlibs(L);
+  // The same steps as the script host's VM in the run state.
+  LuaFramework::bind::AddRegistration(&LuaFramework::RegisterScriptClasses);
+  LuaFramework::bind::AddRegistration(&LuaFramework::RegisterCoreClasses);
+  LuaFramework::bind::AddRegistration(&LuaFramework::RegisterNativeRoutes);
+  LuaFramework::bind::RegisterAll(L);
+  const LuaFramework::bind::ApiDescription api = LuaFramework::bind::DescribeApi(L);
+  const std::string error = LuaFramework::bind::WriteLuaApiFile(api, folder);
+  lua_close(L);
+  if (!error.empty()) {
+    std::fprintf(stderr, "shell: --dump-lua-api %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("shell: wrote %zu classes and %zu enumerations to %s\n", api.classes.size(), api.enums.size(),
+              (std::filesystem::path(folder) / LuaFramework::bind::kLuaApiFileName).c_str());
+  return 0;
+}
+
 kelvo::PlayerOptions FrameLoopOptions(const ShellOptions& options) {
   kelvo::PlayerOptions loop;
   loop.frames = options.frames;
@@ -167,6 +197,7 @@ int main(int argc, char** argv) {
     std::printf("%s", ShellUsage().c_str());
     return 0;
   }
+  if (!options->dumpLuaApi.empty()) return DumpLuaApi(options->dumpLuaApi);
   if (const std::string reason = CheckShellFolders(*options); !reason.empty()) {
     std::fprintf(stderr, "shell: %s\n", reason.c_str());
     return 1;
@@ -179,6 +210,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   LuaFramework::AppConst::DebugMode = BuildSettings::Flag("DebugMode");
+  if (options->gameServerPort > 0) {
+    LuaFramework::AppConst::SocketAddress = options->gameServerAddress;
+    LuaFramework::AppConst::SocketPort = options->gameServerPort;
+  }
   if (!OpenPreferences()) {
     std::fprintf(stderr, "shell: cannot open the preferences in %s\n", kelvo::Application::persistentDataPath().c_str());
     return 1;

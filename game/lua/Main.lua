@@ -1,9 +1,11 @@
 -- The demo game's entry script. The shell runs this file, then calls Main();
 -- from then on it calls the LuaAPI functions below on every frame and event.
--- Each entry point logs what it receives.
+-- Each entry point logs what it receives. The card table (Game.Table) talks
+-- to the game server the player names with --game-server.
 
 local Log = require "Game.Log"
 local VoiceDemo = require "Game.VoiceDemo"
+local Table = require "Game.Table"
 
 LuaAPI = LuaAPI or {}
 LuaAPI.Tcp = LuaAPI.Tcp or {}
@@ -24,7 +26,8 @@ function Main()
     coroutine.wait(1)
     Log.Info("Routine", "one second of game time has passed")
   end)
-  VoiceDemo.Start()
+  Table.Start()
+  VoiceDemo.Start({after = Table.IsLoggedIn})
 end
 
 function LuaAPI.GameUpdate(deltaTime, unscaledDeltaTime)
@@ -33,6 +36,7 @@ function LuaAPI.GameUpdate(deltaTime, unscaledDeltaTime)
   if frames % 30 == 0 then
     Log.Info("GameUpdate", string.format("frame %d, %.1f s of game time", frames, seconds))
   end
+  Table.Update(deltaTime)
 end
 
 function LuaAPI.Tcp.OnStart()
@@ -42,6 +46,7 @@ end
 function LuaAPI.Tcp.OnSocket(code, second, third)
   if code == 60002 then
     Log.Info("Tcp.OnSocket", "connection lost: " .. tostring(third))
+    Table.OnLost(third)
   elseif code == 60003 or code == 60004 then
     Log.Info("Tcp.OnSocket", (code == 60003 and "foreground after " or "background at ") .. tostring(third))
   elseif code == 60005 then
@@ -50,6 +55,7 @@ function LuaAPI.Tcp.OnSocket(code, second, third)
     Log.Info("Tcp.OnSocket", "network detection: " .. tostring(third))
   else
     Log.Info("Tcp.OnSocket", string.format("packet %d, error %d, %d body bytes", code, second, #third))
+    Table.OnPacket(code, second, third)
   end
 end
 

@@ -20,9 +20,11 @@ int luaopen_socket_core(lua_State* L);
 #include "engine/log/log.h"
 #include "net/tcp/Packet.h"
 #include "script/LuaFileUtils.h"
+#include "script/LuaGameObjectBridge.h"
 #include "script/LuaPb.h"
 #include "script/LuaRoutines.h"
 #include "script/NativeModule.h"
+#include "script/wrap_script.h"
 #include "script/bind/LuaBind.h"
 
 
@@ -256,6 +258,8 @@ LuaModule::LuaModule(LuaModuleSettings moduleSettings) : settings(std::move(modu
   lua_register(lua, "print", Print);
   OpenPreloaded(lua);
   lua_settop(lua, 0);
+  LuaGameObjectBridge::RegisterType();
+  bind::AddRegistration(&RegisterScriptClasses);
   bind::RegisterAll(lua);
   routines = std::make_unique<ScriptRoutines>();
   routines->Open(lua);
@@ -318,6 +322,11 @@ void LuaModule::OnUpdate(float deltaTime, float unscaledDeltaTime) {
 void LuaModule::HookEvents() {
   const auto token = NativeModule::CallBackNotify.Add(&LuaModule::HandleNativeEvent);
   unhooks.push_back([token] { NativeModule::CallBackNotify.Remove(token); });
+  const auto bridgeToken = LuaGameObjectBridge::gameobjectNotify.Add([](const std::string& id, const std::any& msg) {
+    const auto* text = std::any_cast<std::string>(&msg);
+    HandleGameObjectNotify(id, text != nullptr ? *text : std::string());
+  });
+  unhooks.push_back([bridgeToken] { LuaGameObjectBridge::gameobjectNotify.Remove(bridgeToken); });
 }
 
 void LuaModule::UnhookEvents() {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,8 @@ TEST_F(ShellCommandLineE2E, HelpListsEveryOptionWithItsMeaning) {
     EXPECT_EQ(0, result.exitCode) << flag;
     for (const char* option : {"--package DIR", "--data DIR", "--cache DIR", "--settings FILE", "--headless",
                                "--frames N", "--fixed-dt SECONDS", "--run-scripts", "--host-scenario FILE",
-                               "--record-net FILE", "--replay-net FILE", "--help, -h"}) {
+                               "--record-net FILE", "--replay-net FILE", "--game-server ADDRESS:PORT", "--dump-lua-api DIR",
+                               "--help, -h"}) {
       EXPECT_NE(std::string::npos, result.out.find(option)) << flag << " lacks " << option;
     }
   }
@@ -70,6 +72,15 @@ TEST_F(ShellCommandLineE2E, RefusesBadArgumentsWithTheirReason) {
        1,
        "cannot use the settings file"},
       {{"--record-net", "a", "--replay-net", "b"}, 2, "cannot be used together"},
+      {{"--dump-lua-api", file}, 1, "not a folder"},
+      {{"--dump-lua-api", (folder_ / "missing" / "deeper").string()}, 1, "cannot be created"},
+      {{"--game-server", "localhost"}, 2, "needs ADDRESS:PORT"},
+      {{"--game-server", ":7000"}, 2, "needs ADDRESS:PORT"},
+      {{"--game-server", "[]:7000"}, 2, "needs ADDRESS:PORT"},
+      {{"--game-server", "127.0.0.1:0"}, 2, "port from 1 to 65535"},
+      {{"--game-server", "127.0.0.1:65536"}, 2, "port from 1 to 65535"},
+      {{"--game-server", "127.0.0.1:70x"}, 2, "port from 1 to 65535"},
+      {{"--game-server", "127.0.0.1:"}, 2, "port from 1 to 65535"},
       {{"--replay-net", (folder_ / "missing.jsonl").string(), "--data", (folder_ / "d").string(), "--cache",
         folder_.path().string()},
        1,
@@ -90,6 +101,25 @@ TEST_F(ShellCommandLineE2E, RefusesBadArgumentsWithTheirReason) {
     EXPECT_FALSE(result.timedOut) << shown;
     EXPECT_EQ(c.exitCode, result.exitCode) << shown << "\n" << result.err;
     EXPECT_NE(std::string::npos, result.err.find(c.message)) << shown << "\n" << result.err;
+  }
+}
+
+// The file's content is checked in the binding's tests; here: the player
+// writes it with the application core's classes too, and runs no game.
+TEST_F(ShellCommandLineE2E, DumpLuaApiWritesTheAnnotationFileAndExits) {
+  const auto result = Run({"--dump-lua-api", (folder_ / "api").string()});
+  ASSERT_TRUE(result.started);
+  EXPECT_EQ(0, result.exitCode) << result.err;
+  EXPECT_NE(std::string::npos, result.out.find("shell: wrote ")) << result.out;
+  EXPECT_EQ(std::string::npos, result.out.find("VarorAdiviz")) << "the game ran:\n" << result.out;
+  std::ifstream file(folder_ / "api" / "shell_api.lua");
+  ASSERT_TRUE(file.good());
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(0u, text.rfind("---@meta\n", 0));
+  for (const char* line : {"---@class LuaFramework.AppConst\n", "---@class Marlo.TCP.TcpClient\n",
+                           "---@class Marlo.TCP.InputPacket : Marlo.TCP.Packet\n", "---@enum LogLevel\n",
+                           "---@class LuaGameObjectBridge : Component\n"}) {
+    EXPECT_NE(std::string::npos, text.find(line)) << line;
   }
 }
 

@@ -4,12 +4,10 @@
 -- player of the room, decode it and play it. Every step is logged with the
 -- message's packet count, bytes and seconds.
 --
--- The listening player is a second connection of its own (LuaSocket), since
--- the relay never hands a sender its own message. The sending side is
--- either a connection of the demo's own (VoiceDemo.Start) or the game's
--- session at a table (VoiceDemo.StartInRoom with the table's send
--- function). Without a game server the message is decoded and played
--- locally.
+-- The sending and the listening player are connections of the demo's own
+-- (LuaSocket) in a room of their own, beside the game's table session: the
+-- relay never hands a sender its own message. Without a game server the
+-- message is decoded and played locally.
 local Log = require "Game.Log"
 local cjson = require "cjson.safe"
 local socket = require "socket.core"
@@ -242,15 +240,28 @@ local function SeatListener(address, port, room)
   return nil
 end
 
+-- Waits, in real time and at most AnswerSeconds, until `ready()` holds.
+local function AwaitReady(ready)
+  if not ready then return end
+  local deadline = socket.gettime() + VoiceDemo.AnswerSeconds
+  while not ready() and socket.gettime() <= deadline do coroutine.step(1) end
+end
+
 -- On its own: a sending and a listening player of the demo's own in
--- VoiceDemo.Room of the game server at address:port (AppConst.SocketAddress
--- and SocketPort when not given); without a server the message plays here.
-function VoiceDemo.Start(address, port)
-  address = address or LuaFramework.AppConst.SocketAddress
-  port = port or LuaFramework.AppConst.SocketPort
+-- VoiceDemo.Room of the game server at AppConst.SocketAddress and
+-- SocketPort; without a server the message plays here. `options`:
+--   after    a function: the demo waits until it returns true (for example
+--            until the game's own session has logged in, so that one is
+--            the server's first)
+--   address, port   another server than AppConst's
+function VoiceDemo.Start(options)
+  options = options or {}
+  local address = options.address or LuaFramework.AppConst.SocketAddress
+  local port = options.port or LuaFramework.AppConst.SocketPort
   ListenForRecordings()
   coroutine.start(function()
     if address == nil or address == "" or port == nil or port <= 0 then return Run(nil, nil) end
+    AwaitReady(options.after)
     local listener = SeatListener(address, port, VoiceDemo.Room)
     if not listener then return end
     local sender, err = Peer.Connect(address, port, VoiceDemo.Sender)
@@ -263,19 +274,6 @@ function VoiceDemo.Start(address, port)
     end
     Run(function(bytes) sender:Send(Command.Chat, bytes) end, listener)
     sender:Close()
-  end)
-end
-
--- With the game's own session, once it sits in `room`: the listener joins
--- that room and the message goes out through `sendChat(bytes)` (for example
--- Marlo.TCP.TcpClient.sendPbf with the chat command).
-function VoiceDemo.StartInRoom(room, sendChat, address, port)
-  address = address or LuaFramework.AppConst.SocketAddress
-  port = port or LuaFramework.AppConst.SocketPort
-  ListenForRecordings()
-  coroutine.start(function()
-    local listener = SeatListener(address, port, room)
-    if listener then Run(sendChat, listener) end
   end)
 end
 
