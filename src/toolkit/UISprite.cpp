@@ -316,7 +316,7 @@ void UISprite::ReadFields(const Fields& fields) {
   }
   fields.Read("spriteName", spriteName_);
   std::string text;
-  if (fields.Read("type", text)) {
+  if (fields.Read("spriteType", text)) {  // "type" names the component
     if (text == "Simple") type_ = Type::Simple;
     else if (text == "Sliced") type_ = Type::Sliced;
     else if (text == "Tiled") type_ = Type::Tiled;

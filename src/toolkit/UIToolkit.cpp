@@ -1,0 +1,24 @@
+#include "toolkit/UIToolkit.h"
+
+#include "engine/assets/component_registry.h"
+#include "engine/render/camera.h"
+#include "toolkit/UIAtlas.h"
+#include "toolkit/UIPanel.h"
+#include "toolkit/UIRoot.h"
+#include "toolkit/UISprite.h"
+#include "toolkit/UITexture.h"
+#include "toolkit/UIWidget.h"
+
+namespace kelvo::gui {
+
+void RegisterToolkitComponents() {
+  ComponentRegistry::Register<Camera>("Camera");
+  ComponentRegistry::Register<UIWidget>("UIWidget");
+  ComponentRegistry::Register<UIPanel>("UIPanel");
+  ComponentRegistry::Register<UIRoot>("UIRoot");
+  ComponentRegistry::Register<UIAtlas>("UIAtlas");
+  ComponentRegistry::Register<UISprite>("UISprite");
+  ComponentRegistry::Register<UITexture>("UITexture");
+}
+
+}  // namespace kelvo::gui
