@@ -3,6 +3,7 @@
 #include "engine/assets/component_registry.h"
 #include "engine/render/camera.h"
 #include "toolkit/UIAtlas.h"
+#include "toolkit/UILabel.h"
 #include "toolkit/UIPanel.h"
 #include "toolkit/UIRoot.h"
 #include "toolkit/UISprite.h"
@@ -19,6 +20,7 @@ void RegisterToolkitComponents() {
   ComponentRegistry::Register<UIAtlas>("UIAtlas");
   ComponentRegistry::Register<UISprite>("UISprite");
   ComponentRegistry::Register<UITexture>("UITexture");
+  ComponentRegistry::Register<UILabel>("UILabel");
 }
 
 }  // namespace kelvo::gui
