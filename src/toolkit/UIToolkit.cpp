@@ -1,7 +1,11 @@
 #include "toolkit/UIToolkit.h"
 
 #include "engine/assets/component_registry.h"
+#include "engine/physics2d/box_collider.h"
 #include "engine/render/camera.h"
+#include "toolkit/UIButton.h"
+#include "toolkit/UICamera.h"
+#include "toolkit/UIEventListener.h"
 #include "toolkit/UIAtlas.h"
 #include "toolkit/UILabel.h"
 #include "toolkit/UIPanel.h"
@@ -14,6 +18,10 @@ namespace kelvo::gui {
 
 void RegisterToolkitComponents() {
   ComponentRegistry::Register<Camera>("Camera");
+  ComponentRegistry::Register<BoxCollider>("BoxCollider");
+  ComponentRegistry::Register<UICamera>("UICamera");
+  ComponentRegistry::Register<UIEventListener>("UIEventListener");
+  ComponentRegistry::Register<UIButton>("UIButton");
   ComponentRegistry::Register<UIWidget>("UIWidget");
   ComponentRegistry::Register<UIPanel>("UIPanel");
   ComponentRegistry::Register<UIRoot>("UIRoot");

@@ -7,6 +7,7 @@
 
 #include "engine/core/fields.h"
 #include "engine/core/transform.h"
+#include "engine/physics2d/box_collider.h"
 #include "toolkit/UIDrawCall.h"
 #include "toolkit/UIPanel.h"
 
@@ -62,7 +63,9 @@ UIWidget::UIWidget(const UIWidget& other)
       aspectRatio_(other.aspectRatio_),
       material_(other.material_),
       shader_(other.shader_),
-      isGray_(other.isGray_) {}
+      isGray_(other.isGray_) {
+  autoResizeBoxCollider = other.autoResizeBoxCollider;
+}
 
 void UIWidget::setColor(const Color& color) {
   if (color == color_) return;
@@ -196,6 +199,14 @@ const UIGeometry& UIWidget::UpdateGeometry() {
   return geometry_;
 }
 
+void UIWidget::ResizeCollider() {
+  BoxCollider* box = GetComponent<BoxCollider>();
+  if (box == nullptr) return;
+  const Vector4 d = UIWidget::drawingDimensions();
+  box->setCenter(Vector3((d.x + d.z) / 2.0f, (d.y + d.w) / 2.0f, 0.0f));
+  box->setSize(Vector3(d.z - d.x, d.w - d.y, 0.0f));
+}
+
 void UIWidget::MakePixelPerfect() {
   Vector3 position = transform()->localPosition();
   position.x = std::round(position.x);
@@ -236,6 +247,7 @@ void UIWidget::ReadFields(const Fields& fields) {
   fields.Read("aspectRatio", aspectRatio_);
   if (!(aspectRatio_ > 0.0f)) aspectRatio_ = 1.0f;
   fields.Read("shader", shader_);
+  fields.Read("autoResizeBoxCollider", autoResizeBoxCollider);
   bool gray = false;
   if (fields.Read("isGray", gray)) setIsGray(gray);
   MarkAsChanged();

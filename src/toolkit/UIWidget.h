@@ -98,6 +98,10 @@ class UIWidget : public UIRect {
   // Raised when the size or pivot change.
   Multicast<UIWidget&> onChange;
 
+  // Keeps a BoxCollider on the same object the size of the widget.
+  bool autoResizeBoxCollider = true;
+  void ResizeCollider();
+
   void MarkAsChanged() { changed_ = true; }
   // Refills the geometry if something changed; returns the geometry.
   const UIGeometry& UpdateGeometry();
