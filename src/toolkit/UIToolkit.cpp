@@ -6,6 +6,9 @@
 #include "toolkit/UIButton.h"
 #include "toolkit/UICamera.h"
 #include "toolkit/UIEventListener.h"
+#include "toolkit/UIProgressBar.h"
+#include "toolkit/UISlider.h"
+#include "toolkit/UIToggle.h"
 #include "toolkit/UIAtlas.h"
 #include "toolkit/UILabel.h"
 #include "toolkit/UIPanel.h"
@@ -22,6 +25,9 @@ void RegisterToolkitComponents() {
   ComponentRegistry::Register<UICamera>("UICamera");
   ComponentRegistry::Register<UIEventListener>("UIEventListener");
   ComponentRegistry::Register<UIButton>("UIButton");
+  ComponentRegistry::Register<UIToggle>("UIToggle");
+  ComponentRegistry::Register<UIProgressBar>("UIProgressBar");
+  ComponentRegistry::Register<UISlider>("UISlider");
   ComponentRegistry::Register<UIWidget>("UIWidget");
   ComponentRegistry::Register<UIPanel>("UIPanel");
   ComponentRegistry::Register<UIRoot>("UIRoot");
