@@ -3,6 +3,7 @@
 #include "engine/assets/component_registry.h"
 #include "engine/physics2d/box_collider.h"
 #include "engine/render/camera.h"
+#include "engine/render/layers.h"
 #include "toolkit/UIButton.h"
 #include "toolkit/UICamera.h"
 #include "toolkit/UIEventListener.h"
@@ -20,6 +21,10 @@
 namespace kelvo::gui {
 
 void RegisterToolkitComponents() {
+  // Layers of the UI root's extra cameras: the child camera (developer windows)
+  // and the effects camera.
+  LayerMask::SetLayerName(8, "ChildUI");
+  LayerMask::SetLayerName(9, "UIEffect");
   ComponentRegistry::Register<Camera>("Camera");
   ComponentRegistry::Register<BoxCollider>("BoxCollider");
   ComponentRegistry::Register<UICamera>("UICamera");

@@ -127,5 +127,23 @@ TEST_F(OffscreenBackendPicture, SavesPngAndFollowsScreenResize) {
   EXPECT_FALSE(offscreen_->SavePNG((dir / "missing" / "x.png").string(), &error));
 }
 
+TEST_F(OffscreenBackendPicture, EveryTexelGetsItsShareOfTheQuad) {
+  // Four columns of colour drawn over 80 pixels: 20 pixels each, the last
+  // column included.
+  auto texture = std::make_shared<Texture2D>(4, 1);
+  const Color32 colours[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+  for (int x = 0; x < 4; ++x) texture->SetPixel32(x, 0, colours[x]);
+  DrawCommand c = Quad(-40, -10, 40, 10, Color::white());
+  c.texture = texture;
+  commands_ = {c};
+  auto picture = Render();
+  ASSERT_NE(picture, nullptr);
+  for (int column = 0; column < 4; ++column) {
+    int count = 0;
+    for (int x = 10; x < 90; ++x) count += picture->GetPixel32(x, 50) == colours[column] ? 1 : 0;
+    EXPECT_NEAR(count, 20, 1) << "column " << column;
+  }
+}
+
 }  // namespace
 }  // namespace kelvo

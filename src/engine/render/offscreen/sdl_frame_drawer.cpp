@@ -15,6 +15,11 @@ float Luminance(float r, float g, float b) { return 0.299f * r + 0.587f * g + 0.
 
 }  // namespace
 
+SdlFrameDrawer::SdlFrameDrawer(SDL_Renderer* renderer) : renderer_(renderer) {
+  SDL_RendererInfo info{};
+  texelCentres_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
 SdlFrameDrawer::~SdlFrameDrawer() {
   for (auto& [id, uploaded] : textures_) {
     if (uploaded.colored != nullptr) SDL_DestroyTexture(uploaded.colored);
@@ -23,25 +28,31 @@ SdlFrameDrawer::~SdlFrameDrawer() {
 }
 
 SDL_Texture* SdlFrameDrawer::Upload(const Texture2D& texture, bool gray) {
-  SDL_Texture* uploaded = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                            texture.width(), texture.height());
-  if (uploaded == nullptr) return nullptr;
-  std::vector<Color32> rows(texture.pixels().size());
   const int w = texture.width();
   const int h = texture.height();
-  for (int y = 0; y < h; ++y) {
+  // With texel-centre coordinates the last column and row are reached only
+  // at exactly 1: a copy of them one further out gives them their full share.
+  const int pad = texelCentres_ ? 1 : 0;
+  const int uploadW = w + pad;
+  const int uploadH = h + pad;
+  SDL_Texture* uploaded =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, uploadW, uploadH);
+  if (uploaded == nullptr) return nullptr;
+  std::vector<Color32> rows(static_cast<std::size_t>(uploadW) * uploadH);
+  for (int row = 0; row < uploadH; ++row) {
+    const int y = std::max(0, h - 1 - row);  // SDL rows run top-down
     const Color32* src = texture.pixels().data() + static_cast<std::size_t>(y) * w;
-    Color32* dst = rows.data() + static_cast<std::size_t>(h - 1 - y) * w;
-    for (int x = 0; x < w; ++x) {
-      Color32 c = src[x];
+    Color32* dst = rows.data() + static_cast<std::size_t>(row) * uploadW;
+    for (int col = 0; col < uploadW; ++col) {
+      Color32 c = src[std::min(col, w - 1)];
       if (gray) {
         const std::uint8_t l = ToByte(Luminance(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f));
         c = Color32{l, l, l, c.a};
       }
-      dst[x] = c;
+      dst[col] = c;
     }
   }
-  SDL_UpdateTexture(uploaded, nullptr, rows.data(), w * 4);
+  SDL_UpdateTexture(uploaded, nullptr, rows.data(), uploadW * 4);
   SDL_SetTextureBlendMode(uploaded, SDL_BLENDMODE_BLEND);
   return uploaded;
 }

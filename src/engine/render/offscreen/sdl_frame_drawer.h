@@ -20,7 +20,7 @@ namespace kelvo {
 
 class SdlFrameDrawer {
  public:
-  explicit SdlFrameDrawer(SDL_Renderer* renderer) : renderer_(renderer) {}
+  explicit SdlFrameDrawer(SDL_Renderer* renderer);
   ~SdlFrameDrawer();
   SdlFrameDrawer(const SdlFrameDrawer&) = delete;
   SdlFrameDrawer& operator=(const SdlFrameDrawer&) = delete;
@@ -44,6 +44,9 @@ class SdlFrameDrawer {
   bool DrawCommand(const CameraView& camera, const kelvo::DrawCommand& command, int targetHeight);
 
   SDL_Renderer* renderer_;
+  // SDL's software renderer spreads texture coordinates 0..1 over the
+  // texel centres 0..w-1, not the edges 0..w: its coordinates are rescaled.
+  bool texelCentres_ = false;
   std::unordered_map<std::uint64_t, Uploaded> textures_;
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;

@@ -86,7 +86,12 @@ void WindowRenderBackend::Close() {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   renderer_ = nullptr;
   window_ = nullptr;
-  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (videoStarted_) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // SDL keeps helpers (its D-Bus connection) until the library is shut
+    // down; do so once nothing else of it runs.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  }
   videoStarted_ = false;
 }
 
