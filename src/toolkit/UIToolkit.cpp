@@ -7,6 +7,8 @@
 #include "toolkit/UIButton.h"
 #include "toolkit/UICamera.h"
 #include "toolkit/UIEventListener.h"
+#include "toolkit/UIGrid.h"
+#include "toolkit/UITable.h"
 #include "toolkit/UIProgressBar.h"
 #include "toolkit/UISlider.h"
 #include "toolkit/UIToggle.h"
@@ -30,6 +32,8 @@ void RegisterToolkitComponents() {
   ComponentRegistry::Register<UICamera>("UICamera");
   ComponentRegistry::Register<UIEventListener>("UIEventListener");
   ComponentRegistry::Register<UIButton>("UIButton");
+  ComponentRegistry::Register<UIGrid>("UIGrid");
+  ComponentRegistry::Register<UITable>("UITable");
   ComponentRegistry::Register<UIToggle>("UIToggle");
   ComponentRegistry::Register<UIProgressBar>("UIProgressBar");
   ComponentRegistry::Register<UISlider>("UISlider");

@@ -10,6 +10,7 @@
 #include "engine/physics2d/box_collider.h"
 #include "toolkit/UIDrawCall.h"
 #include "toolkit/UIPanel.h"
+#include "toolkit/UITable.h"
 
 namespace kelvo::gui {
 namespace {
@@ -65,6 +66,7 @@ UIWidget::UIWidget(const UIWidget& other)
       shader_(other.shader_),
       isGray_(other.isGray_) {
   autoResizeBoxCollider = other.autoResizeBoxCollider;
+  autoResizeAverageArea = other.autoResizeAverageArea;
 }
 
 void UIWidget::setColor(const Color& color) {
@@ -90,7 +92,16 @@ void UIWidget::setDepth(int depth) { depth_ = depth; }
 
 void UIWidget::DimensionsChanged() {
   MarkAsChanged();
+  if (autoResizeAverageArea) ResizeTableAverageArea();
   onChange(*this);
+}
+
+void UIWidget::ResizeTableAverageArea() {
+  if (gameObject() == nullptr || !gameObject()->activeInHierarchy()) return;
+  UITable* table = GetComponent<UITable>();
+  if (table == nullptr || !table->ifAverageByArea) return;
+  table->averageArea = Vector2(static_cast<float>(width_), static_cast<float>(height_));
+  table->Reposition();
 }
 
 void UIWidget::setWidth(int width) { SetDimensions(width, keepAspectRatio_ == AspectRatioSource::BasedOnWidth
@@ -124,8 +135,8 @@ void UIWidget::setPivot(Pivot pivot) {
   DimensionsChanged();
 }
 
-Vector2 UIWidget::pivotOffset() const {
-  switch (pivot_) {
+Vector2 UIWidget::PivotOffsetOf(Pivot pivot) {
+  switch (pivot) {
     case Pivot::TopLeft: return {0.0f, 1.0f};
     case Pivot::Top: return {0.5f, 1.0f};
     case Pivot::TopRight: return {1.0f, 1.0f};
@@ -248,6 +259,7 @@ void UIWidget::ReadFields(const Fields& fields) {
   if (!(aspectRatio_ > 0.0f)) aspectRatio_ = 1.0f;
   fields.Read("shader", shader_);
   fields.Read("autoResizeBoxCollider", autoResizeBoxCollider);
+  fields.Read("autoResizeAverageArea", autoResizeAverageArea);
   bool gray = false;
   if (fields.Read("isGray", gray)) setIsGray(gray);
   MarkAsChanged();

@@ -62,7 +62,8 @@ class UIWidget : public UIRect {
   Pivot pivot() const { return pivot_; }
   void setPivot(Pivot pivot);
   // The pivot as a fraction of the size: (0,0) bottom-left, (1,1) top-right.
-  Vector2 pivotOffset() const;
+  Vector2 pivotOffset() const { return PivotOffsetOf(pivot_); }
+  static Vector2 PivotOffsetOf(Pivot pivot);
   // The rectangle the geometry fills: (left, bottom, right, top) locally.
   virtual Vector4 drawingDimensions() const;
   std::array<Vector3, 4> localCorners() const override;
@@ -97,6 +98,10 @@ class UIWidget : public UIRect {
   std::function<void(Material&)> onRender;
   // Raised when the size or pivot change.
   Multicast<UIWidget&> onChange;
+  // Keeps the spreading area of a table on the same object equal to this
+  // widget's size (ResizeTableAverageArea on every size or pivot change).
+  bool autoResizeAverageArea = false;
+  void ResizeTableAverageArea();
 
   // Keeps a BoxCollider on the same object the size of the widget.
   bool autoResizeBoxCollider = true;
