@@ -113,8 +113,10 @@ bool UIPanel::IsVisible(const UIWidget& widget) const {
 void UIPanel::CheckClipMoved() {
   if (!hasRegion() || gameObject() == nullptr) return;
   const Rect place = worldClipRect();
-  const bool moved = clipPlaceKnown_ && !(place == lastClipPlace_);
+  const Vector4 region = finalClipRegion();
+  const bool moved = clipPlaceKnown_ && (!(place == lastClipPlace_) || !(region == lastClipRegion_));
   lastClipPlace_ = place;
+  lastClipRegion_ = region;
   clipPlaceKnown_ = true;
   if (moved) onClipMove(*this);
 }

@@ -14,8 +14,9 @@
 // Clipping (SoftClip): the region is baseClipRegion (centre x, centre y,
 // width, height, local design pixels) moved by clipOffset; widgets wholly
 // outside it are not drawn and cannot be hit, and the draw commands carry
-// the region and clipSoftness. onClipMove is raised when the region's place
-// in the world changes. Main thread.
+// the region and clipSoftness. onClipMove is raised when the region moves
+// over the content (its offset or local region changes, as when a scroll
+// view scrolls) or moves in the world. Main thread.
 
 #include <memory>
 #include <vector>
@@ -109,6 +110,7 @@ class UIPanel : public UIRect {
   std::uint64_t enableOrder_ = 0;
   bool clipPlaceKnown_ = false;
   Rect lastClipPlace_;
+  Vector4 lastClipRegion_;
 };
 
 }  // namespace kelvo::gui

@@ -8,6 +8,7 @@
 #include "toolkit/UICamera.h"
 #include "toolkit/UIEventListener.h"
 #include "toolkit/UIGrid.h"
+#include "toolkit/UIScrollView.h"
 #include "toolkit/UITable.h"
 #include "toolkit/UIProgressBar.h"
 #include "toolkit/UISlider.h"
@@ -33,6 +34,9 @@ void RegisterToolkitComponents() {
   ComponentRegistry::Register<UIEventListener>("UIEventListener");
   ComponentRegistry::Register<UIButton>("UIButton");
   ComponentRegistry::Register<UIGrid>("UIGrid");
+  ComponentRegistry::Register<UIScrollView>("UIScrollView");
+  ComponentRegistry::Register<UIDragScrollView>("UIDragScrollView");
+  ComponentRegistry::Register<SpringPanel>("SpringPanel");
   ComponentRegistry::Register<UITable>("UITable");
   ComponentRegistry::Register<UIToggle>("UIToggle");
   ComponentRegistry::Register<UIProgressBar>("UIProgressBar");
