@@ -8,6 +8,7 @@
 #include "toolkit/UICamera.h"
 #include "toolkit/UIEventListener.h"
 #include "toolkit/UIGrid.h"
+#include "toolkit/UITweener.h"
 #include "toolkit/UIScrollView.h"
 #include "toolkit/UITable.h"
 #include "toolkit/UIProgressBar.h"
@@ -34,6 +35,14 @@ void RegisterToolkitComponents() {
   ComponentRegistry::Register<UIEventListener>("UIEventListener");
   ComponentRegistry::Register<UIButton>("UIButton");
   ComponentRegistry::Register<UIGrid>("UIGrid");
+  ComponentRegistry::Register<TweenPosition>("TweenPosition");
+  ComponentRegistry::Register<TweenScale>("TweenScale");
+  ComponentRegistry::Register<TweenRotation>("TweenRotation");
+  ComponentRegistry::Register<TweenAlpha>("TweenAlpha");
+  ComponentRegistry::Register<TweenColor>("TweenColor");
+  ComponentRegistry::Register<TweenFill>("TweenFill");
+  ComponentRegistry::Register<TweenWidth>("TweenWidth");
+  ComponentRegistry::Register<TweenHeight>("TweenHeight");
   ComponentRegistry::Register<UIScrollView>("UIScrollView");
   ComponentRegistry::Register<UIDragScrollView>("UIDragScrollView");
   ComponentRegistry::Register<SpringPanel>("SpringPanel");
