@@ -6,6 +6,7 @@
 #include "engine/core/fields.h"
 #include "engine/core/transform.h"
 #include "engine/math/mathf.h"
+#include "engine/prefs/prefs.h"
 
 namespace kelvo::gui {
 namespace {
@@ -51,7 +52,52 @@ void FillQuarter(UIGeometry& g, const Corner& c, const Corner& s, const Corner& 
   }
 }
 
+struct LanguageSources {
+  std::function<std::string()> selected = [] { return Prefs::GetString("SelectLanguage", "en"); };
+  std::function<std::vector<std::string>()> common = [] { return std::vector<std::string>{}; };
+};
+
+LanguageSources& languages() {
+  static LanguageSources sources;
+  return sources;
+}
+
 }  // namespace
+
+void UISprite::SetLanguageSources(std::function<std::string()> selectedLanguage,
+                                  std::function<std::vector<std::string>()> commonLanguages) {
+  languages() = LanguageSources{};
+  if (selectedLanguage) languages().selected = std::move(selectedLanguage);
+  if (commonLanguages) languages().common = std::move(commonLanguages);
+}
+
+void UISprite::ResetMuliteLanguage() {
+  if (!mIsMulitLanguage) return;
+  const std::vector<std::string> common = languages().common();
+  if (common.empty()) return;
+  mMulitLanguageList.assign(common.size(), std::string());
+  mCommonSupLang.assign(common.size(), std::string());
+  const std::string stem = spriteName_.size() >= 3 ? spriteName_.substr(0, spriteName_.size() - 3) : std::string();
+  const UIAtlas* a = atlas_.get();
+  for (std::size_t i = 0; i < common.size(); ++i) {
+    std::string code = common[i];
+    std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    mCommonSupLang[i] = code;
+    const std::string candidate = stem + "_" + code;
+    if (a != nullptr && a->GetSprite(candidate) != nullptr) mMulitLanguageList[i] = candidate;
+  }
+}
+
+void UISprite::InitLanguageList() {
+  const std::string language = languages().selected();
+  for (std::size_t i = 0; i < mCommonSupLang.size(); ++i) {
+    if (mCommonSupLang[i] != language) continue;
+    if (i >= mMulitLanguageList.size() || mMulitLanguageList[i].empty()) return;
+    setSpriteName(mMulitLanguageList[i]);
+    if (mIsMulitLanguageSnap) MakePixelPerfect();
+    return;
+  }
+}
 
 void UISprite::setAtlas(UIAtlas* atlas) {
   atlas_ = atlas != nullptr ? atlas->handle<UIAtlas>() : Handle<UIAtlas>();
@@ -342,6 +388,10 @@ void UISprite::ReadFields(const Fields& fields) {
   if (fields.Read("fillAmount", amount)) fillAmount_ = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
   fields.Read("invert", invert_);
   fields.Read("fillCenter", fillCenter_);
+  fields.Read("mIsMulitLanguage", mIsMulitLanguage);
+  fields.Read("mMulitLanguageList", mMulitLanguageList);
+  fields.Read("mCommonSupLang", mCommonSupLang);
+  fields.Read("mIsMulitLanguageSnap", mIsMulitLanguageSnap);
 }
 
 }  // namespace kelvo::gui

@@ -13,7 +13,9 @@
 //   Radial180) or anticlockwise with invert.
 // flip mirrors the picture horizontally, vertically or both. Main thread.
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "toolkit/UIAtlas.h"
 #include "toolkit/UIWidget.h"
@@ -49,6 +51,27 @@ class UISprite : public UIWidget {
   void setInvert(bool invert);
   bool fillCenter() const { return fillCenter_; }
   void setFillCenter(bool fill);
+
+  // Language variants. The lists are filled when a template is authored
+  // (ResetMuliteLanguage) and only read at run time: InitLanguageList shows
+  // the variant of the chosen language when the sprite has one.
+  bool mIsMulitLanguage = false;
+  std::vector<std::string> mMulitLanguageList;  // sprite name per language; "" where the atlas has none
+  std::vector<std::string> mCommonSupLang;      // lower-case language codes, parallel to the names
+  bool mIsMulitLanguageSnap = false;            // take the picture's own size after a switch
+  bool isMulitLanguage() const { return mIsMulitLanguage; }
+  void setIsMulitLanguage(bool value) {
+    if (value != mIsMulitLanguage) mIsMulitLanguage = value;
+  }
+  const std::vector<std::string>& mulitLanguageList() const { return mMulitLanguageList; }
+  const std::vector<std::string>& commonSupLang() const { return mCommonSupLang; }
+  void InitLanguageList();
+  void ResetMuliteLanguage();
+  // Where the chosen language and the common language list come from; the
+  // defaults read the stored setting "SelectLanguage" (default "en") and give
+  // no common list. The language layer above installs its own.
+  static void SetLanguageSources(std::function<std::string()> selectedLanguage,
+                                 std::function<std::vector<std::string>()> commonLanguages);
 
   std::shared_ptr<Material> material() const override;
   std::shared_ptr<Texture2D> mainTexture() const override;

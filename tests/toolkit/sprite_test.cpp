@@ -298,3 +298,97 @@ TEST_F(SpritePicture, RadialFillShowsOnlyItsShareAndGreyDrawsGrey) {
 
 }  // namespace
 }  // namespace kelvo::gui
+
+namespace kelvo::gui {
+namespace {
+
+class SpriteLanguageTest : public SpriteTest {
+ protected:
+  void SetUp() override {
+    SpriteTest::SetUp();
+    for (const char* name : {"btn_start_en", "btn_start_pt", "btn_quit_en"}) {
+      UISpriteData data;
+      data.name = name;
+      data.width = 40;
+      data.height = 20;
+      atlas_->AddSprite(data);
+    }
+    UISpriteData wide;
+    wide.name = "btn_wide_pt";
+    wide.width = 80;
+    wide.height = 30;
+    atlas_->AddSprite(wide);
+    UISpriteData wideEn = wide;
+    wideEn.name = "btn_wide_en";
+    atlas_->AddSprite(wideEn);
+  }
+  void TearDown() override {
+    UISprite::SetLanguageSources(nullptr, nullptr);
+    SpriteTest::TearDown();
+  }
+  void UseLanguages(std::string selected, std::vector<std::string> common) {
+    UISprite::SetLanguageSources([selected] { return selected; }, [common] { return common; });
+  }
+};
+
+TEST_F(SpriteLanguageTest, AuthoredVariantsSwitchToTheChosenLanguage) {
+  UseLanguages("pt", {"EN", "pt", "es"});
+  UISprite* sprite = Sprite("btn_start_en", UISprite::Type::Simple, 40, 20);
+  sprite->ResetMuliteLanguage();
+  EXPECT_TRUE(sprite->commonSupLang().empty());  // not flagged: nothing done
+  sprite->setIsMulitLanguage(true);
+  sprite->ResetMuliteLanguage();
+  EXPECT_EQ(sprite->commonSupLang(), (std::vector<std::string>{"en", "pt", "es"}));
+  EXPECT_EQ(sprite->mulitLanguageList(), (std::vector<std::string>{"btn_start_en", "btn_start_pt", ""}));
+  sprite->InitLanguageList();
+  EXPECT_EQ(sprite->spriteName(), "btn_start_pt");
+}
+
+TEST_F(SpriteLanguageTest, MissingOrEmptyVariantsLeaveTheSpriteAlone) {
+  UISprite* sprite = Sprite("btn_quit_en", UISprite::Type::Simple, 40, 20);
+  sprite->setIsMulitLanguage(true);
+  UseLanguages("pt", {"en", "pt"});
+  sprite->ResetMuliteLanguage();
+  EXPECT_EQ(sprite->mulitLanguageList(), (std::vector<std::string>{"btn_quit_en", ""}));
+  sprite->InitLanguageList();  // the pt entry is ""
+  EXPECT_EQ(sprite->spriteName(), "btn_quit_en");
+  UseLanguages("de", {"en", "pt"});
+  sprite->InitLanguageList();  // not a common language
+  EXPECT_EQ(sprite->spriteName(), "btn_quit_en");
+  UseLanguages("pt", {});
+  sprite->mCommonSupLang = {"en"};
+  sprite->ResetMuliteLanguage();  // no common list: the arrays stay
+  EXPECT_EQ(sprite->commonSupLang(), (std::vector<std::string>{"en"}));
+  UISprite* tiny = Sprite("ab", UISprite::Type::Simple, 10, 10);
+  tiny->setIsMulitLanguage(true);
+  UseLanguages("en", {"en"});
+  tiny->ResetMuliteLanguage();  // shorter than a language suffix: no stem, no crash
+  EXPECT_EQ(tiny->mulitLanguageList(), (std::vector<std::string>{""}));
+}
+
+TEST_F(SpriteLanguageTest, SnapTakesTheVariantsOwnSize) {
+  UseLanguages("pt", {"en", "pt"});
+  UISprite* sprite = Sprite("btn_wide_en", UISprite::Type::Simple, 40, 20);
+  sprite->setIsMulitLanguage(true);
+  sprite->mIsMulitLanguageSnap = true;
+  sprite->ResetMuliteLanguage();
+  sprite->InitLanguageList();
+  EXPECT_EQ(sprite->spriteName(), "btn_wide_pt");
+  EXPECT_EQ(sprite->width(), 80);
+  EXPECT_EQ(sprite->height(), 30);
+}
+
+TEST_F(SpriteLanguageTest, GreyIsSetOnceAndOffAgain) {
+  UISprite* sprite = Sprite("frame", UISprite::Type::Simple, 40, 20);
+  EXPECT_EQ(sprite->shader(), shaders::kColored);
+  sprite->setIsGray(true);
+  EXPECT_EQ(sprite->shader(), shaders::kGrayed);
+  sprite->setShader("Custom/Other");
+  sprite->setIsGray(true);  // the same value again changes nothing
+  EXPECT_EQ(sprite->shader(), "Custom/Other");
+  sprite->setIsGray(false);
+  EXPECT_EQ(sprite->shader(), shaders::kColored);
+}
+
+}  // namespace
+}  // namespace kelvo::gui
