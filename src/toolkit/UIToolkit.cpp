@@ -8,6 +8,7 @@
 #include "toolkit/UICamera.h"
 #include "toolkit/UIEventListener.h"
 #include "toolkit/UIGrid.h"
+#include "toolkit/UIInput.h"
 #include "toolkit/UITweener.h"
 #include "toolkit/UIScrollView.h"
 #include "toolkit/UITable.h"
@@ -35,6 +36,7 @@ void RegisterToolkitComponents() {
   ComponentRegistry::Register<UIEventListener>("UIEventListener");
   ComponentRegistry::Register<UIButton>("UIButton");
   ComponentRegistry::Register<UIGrid>("UIGrid");
+  ComponentRegistry::Register<UIInput>("UIInput");
   ComponentRegistry::Register<TweenPosition>("TweenPosition");
   ComponentRegistry::Register<TweenScale>("TweenScale");
   ComponentRegistry::Register<TweenRotation>("TweenRotation");

@@ -3,6 +3,8 @@
 #include "engine/input/input.h"
 #include "engine/physics2d/box_collider.h"
 #include "toolkit/UIButton.h"
+#include "toolkit/UIInput.h"
+#include "toolkit/UILabel.h"
 #include "toolkit/UICamera.h"
 #include "toolkit/UIProgressBar.h"
 #include "toolkit/UISlider.h"
@@ -249,6 +251,85 @@ TEST_F(SliderTest, ARejectedGestureEndsOnlyWithTheRelease) {
   EXPECT_FALSE(slider_->DragVaild({0, 0}));   // no direction: undecided
   EXPECT_TRUE(slider_->mFirstDrag);
   EXPECT_TRUE(slider_->DragVaild({5, 1}));
+}
+
+}  // namespace
+}  // namespace kelvo::gui
+
+namespace kelvo::gui {
+namespace {
+
+class InputFieldTest : public ControlsTest {
+ protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    UIWidget* box = Box("field", {}, 300, 40);
+    label_ = Add<UILabel>("Label", box->transform());
+    input_ = box->gameObject()->AddComponent<UIInput>();
+    input_->defaultText = "name";
+    StepFrames(1);
+  }
+  void Type(const std::string& text) {
+    Input::QueueText(text);
+    StepFrames(1);
+  }
+  void Key(const char* key) {
+    Input::QueueKey(key, true);
+    StepFrames(1);
+    Input::QueueKey(key, false);
+    StepFrames(1);
+  }
+  UILabel* label_ = nullptr;
+  UIInput* input_ = nullptr;
+};
+
+TEST_F(InputFieldTest, TypingNeedsTheSelectionAndEditsTheValue) {
+  EXPECT_EQ(label_->text(), "name");
+  Type("ignored");
+  EXPECT_EQ(input_->value(), "");
+  ClickAt(0, 0);
+  EXPECT_TRUE(input_->isSelected());
+  Type("ab[ff0000]");
+  Type("中文");
+  EXPECT_EQ(input_->value(), "ab[ff0000]中文");
+  EXPECT_FALSE(label_->supportEncoding);  // shown as typed
+  Key("backspace");
+  EXPECT_EQ(input_->value(), "ab[ff0000]中");  // a whole character goes
+  int submitted = 0;
+  input_->onSubmit.Add([&submitted](UIInput&) { ++submitted; });
+  Key("return");
+  EXPECT_EQ(submitted, 1);
+  ClickAt(400, 300);  // elsewhere: deselected
+  EXPECT_FALSE(input_->isSelected());
+  Type("x");
+  EXPECT_EQ(input_->value(), "ab[ff0000]中");
+}
+
+TEST_F(InputFieldTest, LimitsValidationAndPasswords) {
+  struct Case {
+    UIInput::Validation validation;
+    int limit;
+    std::string typed;
+    std::string value;
+  } cases[] = {
+      {UIInput::Validation::None, 3, "abcdef", "abc"},
+      {UIInput::Validation::None, 2, "中文字", "中文"},
+      {UIInput::Validation::Integer, 0, "-12a-3", "-123"},
+      {UIInput::Validation::Float, 0, "1.2.3x", "1.23"},
+      {UIInput::Validation::Alphanumeric, 0, "a b_c9!", "abc9"},
+      {UIInput::Validation::None, 0, "line\nbreak", "linebreak"},
+  };
+  for (const Case& c : cases) {
+    input_->validation = c.validation;
+    input_->characterLimit = c.limit;
+    input_->setValue(c.typed);
+    EXPECT_EQ(input_->value(), c.value) << c.typed;
+  }
+  input_->inputType = UIInput::InputType::Password;
+  input_->validation = UIInput::Validation::None;
+  input_->characterLimit = 0;
+  input_->setValue("秘密pw");
+  EXPECT_EQ(label_->text(), "****");
 }
 
 }  // namespace
