@@ -216,6 +216,62 @@ void UIDragScrollView::ReadFields(const Fields& fields) {
   }
 }
 
+void UICenterOnChild::Start() {
+  UIScrollView* view = GetComponentInParent<UIScrollView>();
+  if (view == nullptr) {
+    Log::Warning("UICenterOnChild \"" + gameObject()->name() + "\": no scroll view above it; nothing to centre in");
+    return;
+  }
+  scrollView_ = view->handle<UIScrollView>();
+  Handle<UICenterOnChild> self = handle<UICenterOnChild>();
+  token_ = view->onDragFinished.Add([self] {
+    if (self.alive() && self->isActiveAndEnabled()) self->Recenter();
+  });
+}
+
+void UICenterOnChild::OnDestroy() {
+  if (UIScrollView* view = scrollView_.get(); view != nullptr && token_ != 0) view->onDragFinished.Remove(token_);
+}
+
+void UICenterOnChild::Recenter() {
+  UIScrollView* view = scrollView_.get() != nullptr ? scrollView_.get() : GetComponentInParent<UIScrollView>();
+  UIPanel* p = view != nullptr ? view->panel() : nullptr;
+  if (p == nullptr) return;
+  const Rect clip = p->worldClipRect();
+  const Vector3 middle(clip.center().x, clip.center().y, 0.0f);
+  Transform* nearest = nullptr;
+  float best = 0.0f;
+  for (int i = 0; i < transform()->childCount(); ++i) {
+    Transform* child = transform()->GetChild(i);
+    if (!child->gameObject()->activeInHierarchy()) continue;
+    Vector3 at = child->position();
+    at.z = 0.0f;
+    const float distance = Vector3::Distance(at, middle);
+    if (nearest == nullptr || distance < best) {
+      nearest = child;
+      best = distance;
+    }
+  }
+  if (nearest != nullptr) CenterOn(nearest);
+}
+
+void UICenterOnChild::CenterOn(Transform* target) {
+  UIScrollView* view = scrollView_.get() != nullptr ? scrollView_.get() : GetComponentInParent<UIScrollView>();
+  UIPanel* p = view != nullptr ? view->panel() : nullptr;
+  if (p == nullptr || target == nullptr) return;
+  const Vector4 region = p->finalClipRegion();
+  const Vector3 local = p->transform()->InverseTransformPoint(target->position());
+  Vector3 offset(local.x - region.x, local.y - region.y, 0.0f);
+  if (view->movement == UIScrollView::Movement::Horizontal) offset.y = 0.0f;
+  if (view->movement == UIScrollView::Movement::Vertical) offset.x = 0.0f;
+  view->StopMomentum();
+  SpringPanel::Begin(p->gameObject(), p->transform()->localPosition() - offset, springStrength);
+  centered_ = target->gameObject()->handle<GameObject>();
+  onCenter(target->gameObject());
+}
+
+void UICenterOnChild::ReadFields(const Fields& fields) { fields.Read("springStrength", springStrength); }
+
 SpringPanel* SpringPanel::Begin(GameObject* object, const Vector3& position, float strength) {
   if (object == nullptr) return nullptr;
   SpringPanel* spring = object->GetComponent<SpringPanel>();

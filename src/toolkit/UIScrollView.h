@@ -52,6 +52,10 @@ class UIScrollView : public Cloneable<UIScrollView> {
   Bounds bounds() const;
   bool isDragging() const { return pressed_ && dragStarted_; }
   const Vector3& currentMomentum() const { return momentum_; }
+  void StopMomentum() {
+    momentum_ = Vector3();
+    moving_ = false;
+  }
   // Whether the content is larger than the view along a movement axis.
   bool shouldMove() const;
 
@@ -100,6 +104,32 @@ class UIDragScrollView : public Cloneable<UIDragScrollView>, public UIEventRecei
 
  private:
   Handle<UIScrollView> scrollView_;
+};
+
+// Centres the child of its object (a grid or table inside a scroll view)
+// that is nearest to the middle of the view, with a spring, whenever a drag
+// of the view ends; CenterOn centres a given child. onCenter names the child.
+class UICenterOnChild : public Cloneable<UICenterOnChild> {
+ public:
+  UICenterOnChild() = default;
+  UICenterOnChild(const UICenterOnChild& other) : Cloneable<UICenterOnChild>(other), springStrength(other.springStrength) {}
+
+  float springStrength = 8.0f;
+  Multicast<GameObject*> onCenter;
+  GameObject* centeredObject() const { return centered_.get(); }
+
+  void Recenter();
+  void CenterOn(Transform* target);
+  void ReadFields(const Fields& fields) override;
+
+ protected:
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  Handle<UIScrollView> scrollView_;
+  Handle<GameObject> centered_;
+  Multicast<>::Token token_ = 0;
 };
 
 // Moves a panel's object to a target local position with a spring, keeping

@@ -48,6 +48,7 @@ void RegisterToolkitComponents() {
   ComponentRegistry::Register<UIScrollView>("UIScrollView");
   ComponentRegistry::Register<UIDragScrollView>("UIDragScrollView");
   ComponentRegistry::Register<SpringPanel>("SpringPanel");
+  ComponentRegistry::Register<UICenterOnChild>("UICenterOnChild");
   ComponentRegistry::Register<UITable>("UITable");
   ComponentRegistry::Register<UIToggle>("UIToggle");
   ComponentRegistry::Register<UIProgressBar>("UIProgressBar");

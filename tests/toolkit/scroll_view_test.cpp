@@ -157,3 +157,30 @@ TEST_F(ScrollViewTest, WheelScrollsWithinBounds) {
 
 }  // namespace
 }  // namespace kelvo::gui
+
+namespace kelvo::gui {
+namespace {
+
+TEST_F(ScrollViewTest, CentreOnChildSpringsTheNearestItemToTheMiddle) {
+  view_->dragEffect = UIScrollView::DragEffect::Momentum;
+  // The items hang under a container that centres them.
+  GameObject* container = Child("Items", view_->transform());
+  for (UIWidget* item : items_) item->transform()->SetParent(container->transform(), true);
+  auto* centre = container->AddComponent<UICenterOnChild>();
+  std::vector<GameObject*> centred;
+  centre->onCenter.Add([&centred](GameObject* go) { centred.push_back(go); });
+  StepFrames(1);
+  MoveTo(0, 0);
+  Button(true);
+  MoveTo(0, 60);
+  MoveTo(0, 130);  // item 1 (at -50) is now at 80, item 2 (at -150) at -20
+  Button(false);
+  ASSERT_EQ(centred.size(), 1u);
+  EXPECT_EQ(centred[0], items_[2]->gameObject());
+  StepFrames(200);
+  EXPECT_NEAR(Offset(), 150, 0.1);  // item 2 in the middle of the view
+  EXPECT_FLOAT_EQ(view_->currentMomentum().magnitude(), 0.0f);
+}
+
+}  // namespace
+}  // namespace kelvo::gui
