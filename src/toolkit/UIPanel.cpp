@@ -215,8 +215,23 @@ void UIPanel::AssignQueues(int& nextQueue) {
 }
 
 void UIPanel::Submit() const {
-  const bool clipped = hasClipping();
-  const Rect clip = clipped ? worldClipRect() : Rect();
+  // A clipping panel inside another one draws only where both let it.
+  bool clipped = hasClipping();
+  Rect clip = clipped ? worldClipRect() : Rect();
+  for (const Transform* t = transform()->parent(); t != nullptr; t = t->parent()) {
+    for (const UIPanel* outer : t->gameObject()->GetComponents<UIPanel>()) {
+      if (!outer->isActiveAndEnabled() || !outer->hasClipping()) continue;
+      const Rect outerClip = outer->worldClipRect();
+      if (!clipped) {
+        clip = outerClip;
+        clipped = true;
+      } else {
+        const float x0 = std::max(clip.xMin(), outerClip.xMin()), x1 = std::min(clip.xMax(), outerClip.xMax());
+        const float y0 = std::max(clip.yMin(), outerClip.yMin()), y1 = std::min(clip.yMax(), outerClip.yMax());
+        clip = Rect::MinMaxRect(x0, y0, std::max(x0, x1), std::max(y0, y1));
+      }
+    }
+  }
   const Vector3 scale = transform()->lossyScale();
   for (const auto& call : drawCalls_) {
     if (call->onRender_) call->onRender_(call->material_);

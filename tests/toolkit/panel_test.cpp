@@ -198,6 +198,26 @@ TEST_F(PanelTest, ClippingCullsWidgetsOutsideAndCarriesTheRegion) {
   EXPECT_TRUE(outside->isVisible());
 }
 
+TEST_F(PanelTest, NestedClippingDrawsOnlyWhereBothRegionsOverlap) {
+  panel_->setClipping(UIPanel::Clipping::SoftClip);
+  panel_->setBaseClipRegion({0, 0, 200, 200});  // -100..100
+  UIPanel* inner = Panel("inner", 1);
+  inner->transform()->SetParent(panel_->transform(), false);
+  Picture("in_inner", red_, 0, inner->transform(), Vector3(60, 0, 0));  // 10..110
+  StepFrames(1);
+  ASSERT_EQ(Drawn().size(), 1u);
+  const float unit = 1.0f / 360.0f;
+  EXPECT_TRUE(Drawn()[0]->clipped);  // the outer region applies though the inner panel does not clip
+  EXPECT_NEAR(Drawn()[0]->clip.xMax(), 100 * unit, 1e-5);
+  inner->setClipping(UIPanel::Clipping::SoftClip);
+  inner->setBaseClipRegion({150, 0, 200, 100});  // 50..250 x -50..50
+  StepFrames(1);
+  ASSERT_EQ(Drawn().size(), 1u);
+  EXPECT_NEAR(Drawn()[0]->clip.xMin(), 50 * unit, 1e-5);
+  EXPECT_NEAR(Drawn()[0]->clip.xMax(), 100 * unit, 1e-5);
+  EXPECT_NEAR(Drawn()[0]->clip.yMax(), 50 * unit, 1e-5);
+}
+
 TEST_F(PanelTest, ClipMoveNoticeFollowsOffsetAndPlacement) {
   panel_->setClipping(UIPanel::Clipping::SoftClip);
   int notices = 0;

@@ -94,6 +94,19 @@ TEST_F(SpriteTest, SlicedKeepsBorderPixelsAndStretchesTheMiddle) {
   EXPECT_EQ(small.front(), (Vector4{-5, -5, 0, 0}));
 }
 
+TEST_F(SpriteTest, TiledRepeatsThePictureAndCutsTheLastTiles) {
+  UISprite* sprite = Sprite("padded", UISprite::Type::Tiled, 40, 20);  // 16x16 tiles
+  sprite->setPivot(UIWidget::Pivot::BottomLeft);
+  const std::vector<Vector4> quads = Quads(sprite->UpdateGeometry());
+  ASSERT_EQ(quads.size(), 6u);  // 3 across (16, 16, 8) x 2 up (16, 4)
+  EXPECT_EQ(quads[2], (Vector4{32, 0, 40, 16}));
+  EXPECT_EQ(quads[5], (Vector4{32, 16, 40, 20}));
+  // The cut tile shows the matching part of the picture, not a squeezed whole.
+  const UIGeometry& g = sprite->geometry();
+  EXPECT_FLOAT_EQ(g.uvs[8].x, 0.25f);
+  EXPECT_FLOAT_EQ(g.uvs[10].x, 0.5f);  // half of the 16-pixel tile
+}
+
 TEST_F(SpriteTest, SimpleKeepsPaddingAsMarginAndFlips) {
   UISprite* sprite = Sprite("padded", UISprite::Type::Simple, 64, 32);
   sprite->setPivot(UIWidget::Pivot::BottomLeft);
