@@ -19,7 +19,11 @@
 #include "engine/core/scene_manager.h"
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/renderer.h"
+#include "engine/render/sdl/window_backend.h"
 #include "engine/time/time.h"
+#include "toolkit/UIPanel.h"
+#include "toolkit/UIToolkit.h"
 
 namespace {
 
@@ -62,6 +66,21 @@ void QuitOnSignals() {
   std::signal(SIGTERM, quit);
 }
 
+// The toolkit's components for templates and its panels in the draw step;
+// with a display and without --headless, a window shows the frames.
+void StartRendering(const ShellOptions& options) {
+  kelvo::gui::RegisterToolkitComponents();
+  kelvo::gui::UIPanel::InstallRenderer();
+  if (options.headless) return;
+  auto window = std::make_unique<kelvo::WindowRenderBackend>();
+  std::string error;
+  if (!window->Open("shell", 1280, 720, &error)) {
+    kelvo::Log::Info("shell: no window (" + error + "); running headless");
+    return;
+  }
+  kelvo::Renderer::SetBackend(std::move(window));
+}
+
 kelvo::PlayerOptions FrameLoopOptions(const ShellOptions& options) {
   kelvo::PlayerOptions loop;
   loop.frames = options.frames;
@@ -89,9 +108,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "shell: cannot open the preferences in %s\n", kelvo::Application::persistentDataPath().c_str());
     return 1;
   }
-  if (!options->headless) {
-    kelvo::Log::Info("shell: the window backend is not built yet; running headless");
-  }
+  StartRendering(*options);
 
   QuitOnSignals();
   LogFrameTicks();
@@ -100,6 +117,7 @@ int main(int argc, char** argv) {
   const int frames = kelvo::Player::Run(FrameLoopOptions(*options));
 
   kelvo::Player::Reset();  // destroys the main scene: the root object's destruction steps run
+  kelvo::Renderer::SetBackend(nullptr);  // closes the window
   kelvo::Prefs::Close();
   std::printf("shell: ran %d frames (the state machine has no states yet)\n", frames);
   return 0;
