@@ -1,6 +1,7 @@
 #include "PlayerOptions.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -15,11 +16,32 @@ bool ParseSeconds(const std::string& text, double& out) {
   return result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(out) && out > 0;
 }
 
+bool ParseSize(const std::string& text, int& width, int& height) {
+  const std::size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  return ParseInt(text.substr(0, x), width) && ParseInt(text.substr(x + 1), height) && width > 0 && height > 0 &&
+         width <= 8192 && height <= 8192;
+}
+
+bool ParseFrameList(const std::string& text, std::vector<int>& out) {
+  out.clear();
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    int frame = 0;
+    if (!ParseInt(text.substr(start, comma - start), frame) || frame < 1) return false;
+    out.push_back(frame);
+    start = comma + 1;
+  }
+  return !out.empty();
+}
+
 }  // namespace
 
 std::string ShellUsage() {
   return "usage: shell [--package DIR] [--data DIR] [--cache DIR] [--settings FILE] [--headless]\n"
-         "             [--frames N] [--fixed-dt SECONDS]\n";
+         "             [--frames N] [--fixed-dt SECONDS] [--window WxH]\n"
+         "             [--snapshot DIR [--snapshot-frames N,N,...]]\n";
 }
 
 std::optional<ShellOptions> ParseShellOptions(const std::vector<std::string>& args, std::string& error) {
@@ -51,6 +73,18 @@ std::optional<ShellOptions> ParseShellOptions(const std::vector<std::string>& ar
     } else if (name == "--fixed-dt") {
       if (!ParseSeconds(value, options.fixedDt)) {
         error = "--fixed-dt needs a positive number of seconds, not " + value;
+        return std::nullopt;
+      }
+    } else if (name == "--window") {
+      if (!ParseSize(value, options.windowWidth, options.windowHeight)) {
+        error = "--window needs WIDTHxHEIGHT (each 1..8192), not " + value;
+        return std::nullopt;
+      }
+    } else if (name == "--snapshot") {
+      options.snapshotDir = value;
+    } else if (name == "--snapshot-frames") {
+      if (!ParseFrameList(value, options.snapshotFrames)) {
+        error = "--snapshot-frames needs frame numbers of at least 1 separated by commas, not " + value;
         return std::nullopt;
       }
     } else {
