@@ -142,6 +142,22 @@ bool DynamicFont::GetGlyph(char32_t codepoint, int pixelSize, Glyph& out) {
   return true;
 }
 
+int DynamicFont::RequestCharacters(const std::string& utf8, int pixelSize) {
+  int added = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (i + length > utf8.size()) break;
+    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += length;
+    if (code < 0x20 || glyphs_.count({code, pixelSize}) != 0) continue;
+    Glyph glyph;
+    if (GetGlyph(code, pixelSize, glyph)) ++added;
+  }
+  return added;
+}
+
 namespace {
 
 struct Library {

@@ -35,6 +35,9 @@ class DynamicFont final : public Font {
   bool GetGlyph(char32_t codepoint, int pixelSize, Glyph& out) override;
   float LineHeight(int pixelSize) const override;
   float Ascent(int pixelSize) const override;
+  // Rasterizes every character of a UTF-8 text at a size ahead of use, so
+  // their first display needs no new glyphs. Returns how many were new.
+  int RequestCharacters(const std::string& utf8, int pixelSize);
   // Faces that opened.
   int faceCount() const { return static_cast<int>(faces_.size()); }
   const std::shared_ptr<Texture2D>& page() const { return page_; }

@@ -211,7 +211,15 @@ void UIPanel::AssignQueues(int& nextQueue) {
       if (count > 0) nextQueue = std::max(nextQueue, startingRenderQueue_ + 1);
       break;
   }
-  for (auto& call : drawCalls_) call->material_.setRenderQueue(call->renderQueue_);
+  for (auto& call : drawCalls_) {
+    call->material_.setRenderQueue(call->renderQueue_);
+    for (const Handle<UIWidget>& widget : call->widgets_) {
+      UIWidget* w = widget.get();
+      if (w == nullptr || w->renderQueue_ == call->renderQueue_) continue;
+      w->renderQueue_ = call->renderQueue_;
+      w->onRenderQueueChanged(call->renderQueue_);
+    }
+  }
 }
 
 void UIPanel::Submit() const {

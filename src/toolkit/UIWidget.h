@@ -96,6 +96,10 @@ class UIWidget : public UIRect {
   // Called with the draw call's material just before it is drawn; a widget
   // with a render callback gets a draw call of its own.
   std::function<void(Material&)> onRender;
+  // Raised with the render queue of the draw call that draws this widget
+  // whenever that queue changes (effects that draw beside the widget follow it).
+  Multicast<int> onRenderQueueChanged;
+  int renderQueue() const { return renderQueue_; }
   // Raised when the size or pivot change.
   Multicast<UIWidget&> onChange;
   // Keeps the spreading area of a table on the same object equal to this
@@ -145,6 +149,7 @@ class UIWidget : public UIRect {
   bool changed_ = true;
   std::weak_ptr<UIDrawCall> drawCall_;
   std::uint64_t enableOrder_ = 0;
+  int renderQueue_ = -1;
 };
 
 // Pivot names as templates write them ("TopLeft", "Center", ...).

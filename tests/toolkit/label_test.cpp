@@ -224,6 +224,11 @@ TEST_F(LabelPicture, ColourMarkupAndCjkDrawInTheirColours) {
   // Nothing is drawn left of the label.
   EXPECT_EQ(Count(*picture, -200, -40, -5, 40, [](Color32 c) { return c.r + c.g + c.b > 0; }), 0);
   EXPECT_EQ(label->processedText(), "中【A】");
+
+  // Characters asked for ahead are ready; asking again adds nothing.
+  EXPECT_EQ(font->RequestCharacters("你好，世界A\n", 30), 6);
+  EXPECT_EQ(font->RequestCharacters("世界", 30), 0);
+  EXPECT_EQ(font->RequestCharacters(std::string("\xe4\xbd"), 30), 0);  // a cut sequence is ignored
 }
 
 }  // namespace

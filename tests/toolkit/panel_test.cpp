@@ -124,6 +124,19 @@ INSTANTIATE_TEST_SUITE_P(
         QueueCase{"empty_start_at_panel_leaves_the_counter", {{RQ::StartAt, 5000, 0}, {RQ::Automatic, 0, 1}}, {3000}}),
     [](const ::testing::TestParamInfo<QueueCase>& info) { return std::string(info.param.name); });
 
+TEST_F(PanelTest, WidgetsHearWhenTheirRenderQueueChanges) {
+  UITexture* first = Picture("first", red_, 1);
+  UITexture* second = Picture("second", blue_, 2);
+  std::vector<int> heard;
+  second->onRenderQueueChanged.Add([&heard](int queue) { heard.push_back(queue); });
+  StepFrames(2);
+  EXPECT_EQ(heard, (std::vector<int>{3001}));  // once, not every frame
+  first->setDepth(3);  // now drawn after second
+  StepFrames(1);
+  EXPECT_EQ(heard, (std::vector<int>{3001, 3000}));
+  EXPECT_EQ(second->renderQueue(), 3000);
+}
+
 TEST_F(PanelTest, PanelsDrawByDepthWhateverTheirCreationOrder) {
   panel_->setDepth(5);
   Picture("in_first", red_, 0);
