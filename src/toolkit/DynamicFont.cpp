@@ -93,6 +93,25 @@ bool DynamicFont::Pack(int width, int height, int& x, int& y) {
   return true;
 }
 
+bool DynamicFont::GetAdvance(char32_t codepoint, int pixelSize, float& advance) {
+  const auto key = std::make_pair(codepoint, pixelSize);
+  if (auto it = glyphs_.find(key); it != glyphs_.end()) {
+    advance = it->second.advance;
+    return true;
+  }
+  if (auto it = advances_.find(key); it != advances_.end()) {
+    advance = it->second;
+    return true;
+  }
+  TTF_Font* font = FaceFor(codepoint, pixelSize, nullptr);
+  if (font == nullptr) return false;
+  int minX = 0, maxX = 0, minY = 0, maxY = 0, step = 0;
+  if (TTF_GlyphMetrics32(font, static_cast<Uint32>(codepoint), &minX, &maxX, &minY, &maxY, &step) != 0) return false;
+  advance = static_cast<float>(step);
+  advances_[key] = advance;
+  return true;
+}
+
 bool DynamicFont::GetGlyph(char32_t codepoint, int pixelSize, Glyph& out) {
   const auto key = std::make_pair(codepoint, pixelSize);
   if (auto it = glyphs_.find(key); it != glyphs_.end()) {

@@ -33,6 +33,7 @@ class DynamicFont final : public Font {
   std::string name() const override { return name_; }
   bool HasCharacter(char32_t codepoint) const override;
   bool GetGlyph(char32_t codepoint, int pixelSize, Glyph& out) override;
+  bool GetAdvance(char32_t codepoint, int pixelSize, float& advance) override;
   float LineHeight(int pixelSize) const override;
   float Ascent(int pixelSize) const override;
   // Rasterizes every character of a UTF-8 text at a size ahead of use, so
@@ -54,6 +55,7 @@ class DynamicFont final : public Font {
   std::string name_;
   mutable std::vector<Face> faces_;
   std::map<std::pair<char32_t, int>, Glyph> glyphs_;
+  std::map<std::pair<char32_t, int>, float> advances_;  // measured, not necessarily drawn
   std::shared_ptr<Texture2D> page_;
   // Shelf packing of the page, from its top-left.
   int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;

@@ -186,9 +186,10 @@ std::string UILabel::StripSymbols(const std::string& text) {
 }
 
 float UILabel::Advance(Font& font, char32_t code, int size) const {
-  Glyph glyph;
-  if (font.GetGlyph(code, size, glyph) || font.GetGlyph(kReplacement, size, glyph) || font.GetGlyph('?', size, glyph)) {
-    return glyph.advance;
+  float advance = 0.0f;
+  if (font.GetAdvance(code, size, advance) || font.GetAdvance(kReplacement, size, advance) ||
+      font.GetAdvance('?', size, advance)) {
+    return advance;
   }
   return 0.0f;
 }

@@ -175,6 +175,30 @@ TEST_F(LabelTest, LabelsOfOneFontBatchTogether) {
   EXPECT_EQ(Drawn()[0]->vertices.size(), 24u);
 }
 
+class LabelFontTest : public testing_support::UIWorld {
+ protected:
+  void TearDown() override {
+    UIWorld::TearDown();
+    FontLibrary::Reset();
+  }
+};
+
+TEST_F(LabelFontTest, ShrinkingMeasuresWithoutDrawingEverySize) {
+  auto* font = dynamic_cast<DynamicFont*>(FontLibrary::Default().get());
+  ASSERT_NE(font, nullptr);
+  auto* label = Add<UILabel>("label");
+  label->setFontSize(100);
+  label->SetDimensions(120, 30);
+  label->setOverflowMethod(UILabel::Overflow::ShrinkContent);
+  label->setText("Hello world");
+  label->ProcessText();
+  EXPECT_LT(label->finalFontSize(), 30);
+  EXPECT_GT(label->printedSize().x, 0);
+  EXPECT_LE(label->printedSize().x, 120);
+  // The sizes tried on the way down were measured, not drawn into the page.
+  EXPECT_EQ(font->RequestCharacters("Helo", 90), 4);
+}
+
 // Real TrueType text through the offscreen backend.
 class LabelPicture : public testing_support::UIWorld {
  protected:

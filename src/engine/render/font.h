@@ -29,6 +29,14 @@ class Font {
   virtual bool HasCharacter(char32_t codepoint) const = 0;
   // False when no face has it (the caller may draw a replacement).
   virtual bool GetGlyph(char32_t codepoint, int pixelSize, Glyph& out) = 0;
+  // The pen movement alone, without making the glyph's picture (layout
+  // tries several sizes); false when no face has the character.
+  virtual bool GetAdvance(char32_t codepoint, int pixelSize, float& advance) {
+    Glyph glyph;
+    if (!GetGlyph(codepoint, pixelSize, glyph)) return false;
+    advance = glyph.advance;
+    return true;
+  }
   // Distance between baselines and from the top of a line to its baseline.
   virtual float LineHeight(int pixelSize) const = 0;
   virtual float Ascent(int pixelSize) const = 0;
