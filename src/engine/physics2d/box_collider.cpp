@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
+#include <utility>
 
 #include "engine/core/fields.h"
+#include "engine/core/player.h"
 #include "engine/core/transform.h"
 
 namespace kelvo {
@@ -80,6 +83,84 @@ void BoxCollider::ReadFields(const Fields& fields) {
   fields.Read("center", center_);
   fields.Read("size", size_);
   fields.Read("isTrigger", isTrigger_);
+}
+
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+using Pair = std::pair<Handle<BoxCollider>, Handle<BoxCollider>>;
+
+struct TriggerState {
+  std::vector<Pair> touching;
+  bool installed = false;
+};
+
+TriggerState& triggers() {
+  static TriggerState state;
+  return state;
+}
+
+void Tell(BoxCollider* self, BoxCollider* other, bool enter) {
+  if (self == nullptr) return;
+  std::vector<Handle<Component>> receivers;
+  for (const auto& component : self->gameObject()->components()) {
+    if (dynamic_cast<TriggerReceiver*>(component.get()) != nullptr) receivers.push_back(component->handle<Component>());
+  }
+  for (const auto& receiver : receivers) {
+    auto* r = dynamic_cast<TriggerReceiver*>(receiver.get());
+    if (r == nullptr) continue;
+    if (enter) r->OnTriggerEnter2D(other);
+    else r->OnTriggerExit2D(other);
+  }
+}
+
+bool Contains(const std::vector<Pair>& pairs, const BoxCollider* a, const BoxCollider* b) {
+  for (const Pair& p : pairs) {
+    if ((p.first.get() == a && p.second.get() == b) || (p.first.get() == b && p.second.get() == a)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Physics2D::Install() {
+  if (triggers().installed) return;
+  triggers().installed = true;
+  Player::onFrameStart().Add([] { UpdateTriggers(); });
+}
+
+void Physics2D::ResetTriggers() { triggers().touching.clear(); }
+
+void Physics2D::UpdateTriggers() {
+  std::vector<BoxCollider*> live;
+  for (BoxCollider* collider : BoxCollider::all()) {
+    if (collider->isTrigger()) live.push_back(collider);
+  }
+  std::vector<Pair> now;
+  for (std::size_t i = 0; i < live.size(); ++i) {
+    for (std::size_t j = i + 1; j < live.size(); ++j) {
+      if (live[i]->gameObject() != live[j]->gameObject() && live[i]->Overlaps(*live[j])) {
+        now.emplace_back(live[i]->handle<BoxCollider>(), live[j]->handle<BoxCollider>());
+      }
+    }
+  }
+  const std::vector<Pair> before = std::move(triggers().touching);
+  triggers().touching = now;
+  for (const Pair& p : before) {
+    BoxCollider* a = p.first.get();
+    BoxCollider* b = p.second.get();
+    const bool stillLive = a != nullptr && b != nullptr && a->isActiveAndEnabled() && b->isActiveAndEnabled();
+    if (stillLive && Contains(now, a, b)) continue;
+    Tell(a, b, false);
+    Tell(b, a, false);
+  }
+  for (const Pair& p : now) {
+    if (Contains(before, p.first.get(), p.second.get())) continue;
+    Tell(p.first.get(), p.second.get(), true);
+    Tell(p.second.get(), p.first.get(), true);
+  }
 }
 
 }  // namespace kelvo

@@ -2,7 +2,13 @@
 // BoxCollider: a box on an object's local plane (centre and size, local
 // units) that pointer rays and overlap queries hit. Only the 2D footprint
 // counts (x and y); z is ignored. Physics2D::OverlapPoint lists the enabled
-// colliders on active objects whose box contains a world point. Main thread.
+// colliders on active objects whose box contains a world point.
+//
+// Triggers: once Physics2D::Install ran, every frame start compares which
+// trigger colliders overlap (world bounds) with the frame before and tells
+// the TriggerReceiver components on both objects: OnTriggerEnter2D when a
+// pair starts overlapping, OnTriggerExit2D when it stops (also when one of
+// them is disabled or destroyed). Main thread.
 
 #include <cstdint>
 #include <vector>
@@ -42,8 +48,22 @@ class BoxCollider : public Cloneable<BoxCollider> {
   bool isTrigger_ = true;
 };
 
+// Implemented by components that want trigger notices.
+class TriggerReceiver {
+ public:
+  virtual ~TriggerReceiver() = default;
+  virtual void OnTriggerEnter2D(BoxCollider* other) {}
+  virtual void OnTriggerExit2D(BoxCollider* other) {}
+};
+
 class Physics2D {
  public:
+  // Hooks the trigger pass into the frame start (idempotent).
+  static void Install();
+  // One trigger pass now (the frame start calls it once installed).
+  static void UpdateTriggers();
+  // Forgets the overlaps seen so far (a fresh run).
+  static void ResetTriggers();
   // Colliders containing `world` on layers in `layerMask`.
   static std::vector<BoxCollider*> OverlapPoint(const Vector3& world, std::uint32_t layerMask = 0xFFFFFFFFu);
 };
