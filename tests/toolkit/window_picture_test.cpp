@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 
+#include "engine/input/input.h"
 #include "engine/physics2d/box_collider.h"
 #include "engine/render/sdl/window_backend.h"
 #include "toolkit/UIButton.h"
@@ -145,6 +146,18 @@ TEST_F(WindowBackendPicture, DrawsAFrameAndAClickReachesTheButton) {
   PushButton(160, 120, false);
   ASSERT_TRUE(StepUntil([&] { return clicks > 0; }));
   EXPECT_EQ(clicks, 1);
+
+  // A finger on the window arrives as a touch, y counted from the bottom.
+  SDL_Event finger{};
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.fingerId = 7;
+  finger.tfinger.x = 0.25f;
+  finger.tfinger.y = 0.25f;
+  SDL_PushEvent(&finger);
+  ASSERT_TRUE(StepUntil([] { return !Input::touches().empty(); }));
+  EXPECT_EQ(Input::touches()[0].fingerId, 7);
+  EXPECT_NEAR(Input::touches()[0].position.x, 80, 1);
+  EXPECT_NEAR(Input::touches()[0].position.y, 180, 1);
 
   // A resized window resizes the screen; the UI follows.
   SDL_SetWindowSize(window_->window(), 400, 300);

@@ -117,10 +117,12 @@ void WindowRenderBackend::Handle(const SDL_Event& event) {
       }
       break;
     case SDL_MOUSEMOTION:
+      if (event.motion.which == SDL_TOUCH_MOUSEID) break;  // a finger, reported as a touch
       Input::QueueMouseMove(Vector2(static_cast<float>(event.motion.x), static_cast<float>(h - 1 - event.motion.y)));
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
+      if (event.button.which == SDL_TOUCH_MOUSEID) break;
       const int button = event.button.button == SDL_BUTTON_LEFT    ? 0
                          : event.button.button == SDL_BUTTON_RIGHT ? 1
                          : event.button.button == SDL_BUTTON_MIDDLE ? 2
@@ -138,6 +140,20 @@ void WindowRenderBackend::Handle(const SDL_Event& event) {
       if (event.key.repeat != 0) break;
       const std::string name = KeyNameForSdl(event.key.keysym.sym);
       if (!name.empty()) Input::QueueKey(name, event.type == SDL_KEYDOWN);
+      break;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      // Finger positions come normalized to the window.
+      Touch touch;
+      touch.fingerId = static_cast<int>(event.tfinger.fingerId);
+      touch.position = Vector2(event.tfinger.x * static_cast<float>(w), (1.0f - event.tfinger.y) * static_cast<float>(h));
+      touch.deltaPosition = Vector2(event.tfinger.dx * static_cast<float>(w), -event.tfinger.dy * static_cast<float>(h));
+      touch.phase = event.type == SDL_FINGERDOWN   ? Touch::Phase::Began
+                    : event.type == SDL_FINGERUP ? Touch::Phase::Ended
+                                                 : Touch::Phase::Moved;
+      Input::QueueTouch(touch);
       break;
     }
     case SDL_TEXTINPUT:

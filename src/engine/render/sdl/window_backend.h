@@ -1,8 +1,8 @@
 #pragma once
 // The window backend: a desktop window through SDL2. Each frame, in
 // Player::onFrameStart, it reads the window's events and feeds them to
-// Input (mouse, wheel, keys, typed text; y flipped to count from the
-// bottom), follows resizes into Screen, and turns a close request into
+// Input (mouse, wheel, keys, typed text, fingers as touches; y flipped to
+// count from the bottom), follows resizes into Screen, and turns a close request into
 // Application::Quit. Present draws the frame with the window's renderer.
 // Main thread; owns the window, its renderer and the textures on it.
 
