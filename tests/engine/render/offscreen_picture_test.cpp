@@ -90,6 +90,33 @@ TEST_F(OffscreenBackendPicture, ClipRectangleCutsTheQuad) {
   EXPECT_EQ(picture->GetPixel32(70, 50), (Color32{0, 0, 255, 255}));
 }
 
+TEST_F(OffscreenBackendPicture, SoftClipFadesTowardsTheEdge) {
+  DrawCommand c = Quad(-40, -40, 40, 40, Color(0, 1, 0, 1));
+  c.clipped = true;
+  c.clip = Rect(-20, -40, 40, 80);  // screen x 30..70
+  c.softness = Vector2(10, 0);      // fading over 30..40 and 60..70
+  commands_.push_back(c);
+  auto picture = Render();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->GetPixel32(50, 50), (Color32{0, 255, 0, 255}));  // inside the fade: full colour
+  EXPECT_EQ(picture->GetPixel32(45, 50), (Color32{0, 255, 0, 255}));
+  const Color32 halfway = picture->GetPixel32(35, 50);                 // half faded: green over blue
+  EXPECT_NEAR(halfway.g, 128, 20);
+  EXPECT_NEAR(halfway.b, 128, 20);
+  const Color32 nearEdge = picture->GetPixel32(31, 50);
+  EXPECT_LT(nearEdge.g, 60);
+  EXPECT_EQ(picture->GetPixel32(25, 50), (Color32{0, 0, 255, 255}));  // outside: cut
+  const Color32 mirrored = picture->GetPixel32(64, 50);
+  EXPECT_NEAR(mirrored.g, halfway.g, 30);
+  // Alpha falls smoothly: further in is never fainter.
+  int last = -1;
+  for (int x = 30; x <= 45; ++x) {
+    const int g = picture->GetPixel32(x, 50).g;
+    EXPECT_GE(g + 3, last) << x;
+    last = g;
+  }
+}
+
 TEST_F(OffscreenBackendPicture, TexturedQuadFollowsBottomUpRowsAndGreyShader) {
   auto texture = std::make_shared<Texture2D>(8, 8);
   for (int y = 0; y < 8; ++y)  // bottom rows red, top rows green

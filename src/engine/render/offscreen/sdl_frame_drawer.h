@@ -2,9 +2,10 @@
 // SdlFrameDrawer: draws a collected frame with an SDL renderer (the software
 // renderer of the offscreen backend or a window's renderer). Textures are
 // uploaded once per version and dropped when their Texture2D is gone. Clip
-// rectangles cut hard at the edge (the software renderer has no per-pixel
-// fade, so clip softness is not drawn). Main thread; owns its SDL textures,
-// not the renderer.
+// rectangles cut at their edge; with a softness the geometry is split at the
+// inner edges of the fade and its vertex alpha falls to 0 at the edge
+// (corners fade by the product of both directions, per vertex). Main thread;
+// owns its SDL textures, not the renderer.
 
 #include <cstdint>
 #include <memory>
