@@ -254,7 +254,6 @@ bool SdlFrameDrawer::Draw(const Frame& frame, int targetWidth, int targetHeight,
     }
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
-  (void)targetWidth;
   return true;
 }
 
