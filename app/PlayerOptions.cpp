@@ -1,96 +1,227 @@
 #include "PlayerOptions.h"
 
-#include <charconv>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cmath>
+#include <filesystem>
+#include <functional>
+#include <system_error>
 
 namespace {
 
-bool ParseInt(const std::string& text, int& out) {
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), out);
-  return result.ec == std::errc() && result.ptr == text.data() + text.size();
+namespace fs = std::filesystem;
+
+// Reads `text` as a whole number into `out`; the reason on failure.
+std::string ParseCount(const std::string& text, int& out) {
+  long long value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec == std::errc::result_out_of_range || (result.ec == std::errc() && value > INT_MAX)) {
+    return text + " is too large (at most " + std::to_string(INT_MAX) + ")";
+  }
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < 0) {
+    return "needs a whole number of at least 0, not \"" + text + "\"";
+  }
+  out = static_cast<int>(value);
+  return {};
 }
 
-bool ParseSeconds(const std::string& text, double& out) {
+std::string ParseSeconds(const std::string& text, double& out) {
   const auto result = std::from_chars(text.data(), text.data() + text.size(), out);
-  return result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(out) && out > 0;
+  if (result.ec == std::errc::result_out_of_range) return text + " is out of range";
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !std::isfinite(out) || out <= 0) {
+    return "needs a positive number of seconds, not \"" + text + "\"";
+  }
+  return {};
 }
 
-bool ParseSize(const std::string& text, int& width, int& height) {
+std::string NotEmpty(const std::string& text, std::string& out) {
+  if (text.empty()) return "needs a non-empty value";
+  out = text;
+  return {};
+}
+
+std::string ParseWindowSize(const std::string& text, int& width, int& height) {
   const std::size_t x = text.find('x');
-  if (x == std::string::npos) return false;
-  return ParseInt(text.substr(0, x), width) && ParseInt(text.substr(x + 1), height) && width > 0 && height > 0 &&
-         width <= 8192 && height <= 8192;
+  int w = 0, h = 0;
+  if (x == std::string::npos || !ParseCount(text.substr(0, x), w).empty() || !ParseCount(text.substr(x + 1), h).empty() ||
+      w < 1 || h < 1 || w > 8192 || h > 8192) {
+    return "needs WIDTHxHEIGHT (each 1..8192), not \"" + text + "\"";
+  }
+  width = w;
+  height = h;
+  return {};
 }
 
-bool ParseFrameList(const std::string& text, std::vector<int>& out) {
-  out.clear();
+std::string ParseFrameList(const std::string& text, std::vector<int>& out) {
+  std::vector<int> frames;
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t comma = std::min(text.find(',', start), text.size());
     int frame = 0;
-    if (!ParseInt(text.substr(start, comma - start), frame) || frame < 1) return false;
-    out.push_back(frame);
+    if (!ParseCount(text.substr(start, comma - start), frame).empty() || frame < 1) {
+      return "needs frame numbers of at least 1 separated by commas, not \"" + text + "\"";
+    }
+    frames.push_back(frame);
     start = comma + 1;
   }
-  return !out.empty();
+  out = std::move(frames);
+  return {};
+}
+
+struct Option {
+  const char* name;
+  const char* alias;  // or nullptr
+  const char* value;  // shown in the usage; nullptr for a switch
+  const char* meaning;
+  // Takes the value (empty for a switch); returns the reason it is refused.
+  std::function<std::string(ShellOptions&, const std::string&)> apply;
+};
+
+const std::vector<Option>& Options() {
+  static const std::vector<Option> options = {
+      {"--package", nullptr, "DIR", "the install package's packaged assets (an existing folder)",
+       [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.packageDir); }},
+      {"--data", nullptr, "DIR", "persistent data (created when missing)",
+       [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.dataDir); }},
+      {"--cache", nullptr, "DIR", "temporary cache (an existing, writable folder)",
+       [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.cacheDir); }},
+      {"--settings", nullptr, "FILE", "build settings JSON overriding the compiled-in channel settings",
+       [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.settingsFile); }},
+      {"--headless", nullptr, nullptr, "run without a window",
+       [](ShellOptions& o, const std::string&) {
+         o.headless = true;
+         return std::string();
+       }},
+      {"--frames", nullptr, "N", "stop after N frames (0, the default: run until quit)",
+       [](ShellOptions& o, const std::string& v) { return ParseCount(v, o.frames); }},
+      {"--fixed-dt", nullptr, "SECONDS", "step every frame by exactly SECONDS instead of real time",
+       [](ShellOptions& o, const std::string& v) { return ParseSeconds(v, o.fixedDt); }},
+      {"--run-scripts", nullptr, nullptr, "developer: enter the run state at once (the scripts start; no boot)",
+       [](ShellOptions& o, const std::string&) {
+         o.runScripts = true;
+         return std::string();
+       }},
+      {"--host-scenario", nullptr, "FILE", "scripted native host answers from this JSON scenario",
+       [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.hostScenario); }},
+      {"--record-net", nullptr, "FILE", "record what the network bridge hands the scripts, frame by frame",
+       [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.recordNet); }},
+      {"--replay-net", nullptr, "FILE", "replay such a recording in the same frames, without a server",
+       [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.replayNet); }},
+      {"--window", nullptr, "WxH", "the window's size in pixels (default 1280x720; also the screen when headless)",
+       [](ShellOptions& o, const std::string& v) { return ParseWindowSize(v, o.windowWidth, o.windowHeight); }},
+      {"--snapshot", nullptr, "DIR", "save the screen as DIR/frame-NNNNNN.png at the chosen frames",
+       [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.snapshotDir); }},
+      {"--snapshot-frames", nullptr, "N,N,...", "the frames --snapshot saves (default: the last of --frames, else 30)",
+       [](ShellOptions& o, const std::string& v) { return ParseFrameList(v, o.snapshotFrames); }},
+      {"--help", "-h", nullptr, "print this help and exit",
+       [](ShellOptions& o, const std::string&) {
+         o.help = true;
+         return std::string();
+       }},
+  };
+  return options;
+}
+
+const Option* FindOption(const std::string& name) {
+  for (const Option& option : Options()) {
+    if (name == option.name || (option.alias && name == option.alias)) return &option;
+  }
+  return nullptr;
+}
+
+// A folder the current user can create files in. Tried for real: the
+// permission bits say nothing for root or a read-only mount.
+bool Writable(const fs::path& folder) {
+  std::string probe = (folder / ".shell-write-probe-XXXXXX").string();
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+std::string CheckExistingFolder(const char* option, const std::string& path, bool mustWrite) {
+  std::error_code error;
+  if (!fs::exists(path, error)) return std::string(option) + " " + path + ": no such folder";
+  if (!fs::is_directory(path, error)) return std::string(option) + " " + path + ": not a folder";
+  if (::access(path.c_str(), R_OK | X_OK) != 0) return std::string(option) + " " + path + ": cannot be read";
+  if (mustWrite && !Writable(path)) return std::string(option) + " " + path + ": cannot be written";
+  return {};
+}
+
+// The data folder may be new: then its nearest existing parent must take it.
+std::string CheckDataFolder(const std::string& path) {
+  std::error_code error;
+  fs::path probe = fs::absolute(path, error);
+  if (fs::exists(probe, error)) {
+    if (!fs::is_directory(probe, error)) return "--data " + path + ": not a folder";
+    return Writable(probe) ? std::string() : "--data " + path + ": cannot be written";
+  }
+  while (!probe.empty() && !fs::exists(probe, error)) {
+    if (probe == probe.parent_path()) break;
+    probe = probe.parent_path();
+  }
+  if (!fs::is_directory(probe, error)) return "--data " + path + ": " + probe.string() + " is not a folder";
+  if (!Writable(probe)) return "--data " + path + ": cannot be created in " + probe.string();
+  return {};
 }
 
 }  // namespace
 
 std::string ShellUsage() {
-  return "usage: shell [--package DIR] [--data DIR] [--cache DIR] [--settings FILE] [--headless]\n"
-         "             [--frames N] [--fixed-dt SECONDS] [--window WxH]\n"
-         "             [--snapshot DIR [--snapshot-frames N,N,...]]\n";
+  std::string text = "usage: shell [options]\n\nRuns the shell on an install package: the frame loop with the root object\n"
+                     "\"VarorAdiviz\" in the main scene \"Game\".\n\noptions:\n";
+  for (const Option& option : Options()) {
+    std::string left = std::string("  ") + option.name;
+    if (option.alias) left += std::string(", ") + option.alias;
+    if (option.value) left += std::string(" ") + option.value;
+    if (left.size() < 22) left.resize(22, ' ');
+    else left += "  ";
+    text += left + option.meaning + "\n";
+  }
+  return text;
 }
 
 std::optional<ShellOptions> ParseShellOptions(const std::vector<std::string>& args, std::string& error) {
   ShellOptions options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
-    if (name == "--headless") {
-      options.headless = true;
-      continue;
-    }
-    if (i + 1 >= args.size()) {
-      error = name.rfind("--", 0) == 0 ? name + " needs a value" : "unknown argument " + name;
+    const Option* option = FindOption(name);
+    if (!option) {
+      error = name.rfind('-', 0) == 0 ? "unknown option " + name : "unexpected argument " + name;
       return std::nullopt;
     }
-    const std::string& value = args[++i];
-    if (name == "--package") {
-      options.packageDir = value;
-    } else if (name == "--data") {
-      options.dataDir = value;
-    } else if (name == "--cache") {
-      options.cacheDir = value;
-    } else if (name == "--settings") {
-      options.settingsFile = value;
-    } else if (name == "--frames") {
-      if (!ParseInt(value, options.frames) || options.frames < 0) {
-        error = "--frames needs a whole number of at least 0, not " + value;
+    std::string value;
+    if (option->value) {
+      if (i + 1 >= args.size()) {
+        error = name + " needs a value (" + option->value + ")";
         return std::nullopt;
       }
-    } else if (name == "--fixed-dt") {
-      if (!ParseSeconds(value, options.fixedDt)) {
-        error = "--fixed-dt needs a positive number of seconds, not " + value;
-        return std::nullopt;
-      }
-    } else if (name == "--window") {
-      if (!ParseSize(value, options.windowWidth, options.windowHeight)) {
-        error = "--window needs WIDTHxHEIGHT (each 1..8192), not " + value;
-        return std::nullopt;
-      }
-    } else if (name == "--snapshot") {
-      options.snapshotDir = value;
-    } else if (name == "--snapshot-frames") {
-      if (!ParseFrameList(value, options.snapshotFrames)) {
-        error = "--snapshot-frames needs frame numbers of at least 1 separated by commas, not " + value;
-        return std::nullopt;
-      }
-    } else {
-      error = "unknown option " + name;
+      value = args[++i];
+    }
+    if (std::string reason = option->apply(options, value); !reason.empty()) {
+      error = name + " " + reason;
       return std::nullopt;
     }
   }
+  if (!options.recordNet.empty() && !options.replayNet.empty()) {
+    error = "--record-net and --replay-net cannot be used together";
+    return std::nullopt;
+  }
   return options;
+}
+
+std::string CheckShellFolders(const ShellOptions& options) {
+  if (!options.packageDir.empty()) {
+    if (auto reason = CheckExistingFolder("--package", options.packageDir, false); !reason.empty()) return reason;
+  }
+  if (!options.cacheDir.empty()) {
+    if (auto reason = CheckExistingFolder("--cache", options.cacheDir, true); !reason.empty()) return reason;
+  }
+  if (!options.dataDir.empty()) return CheckDataFolder(options.dataDir);
+  return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Command-line options of the desktop player.
+// Command-line options of the desktop player, parsed from one table of
+// options (name, value, meaning), which also writes the --help text.
 
 #include <optional>
 #include <string>
@@ -13,13 +14,27 @@ struct ShellOptions {
   bool headless = false;    // --headless
   int frames = 0;           // --frames: 0 = until quit
   double fixedDt = 0.0;     // --fixed-dt: deterministic steps of this length
+  bool help = false;        // --help / -h
+  bool runScripts = false;  // --run-scripts: enter the run state at once (developer option until the boot is built)
+  std::string hostScenario; // --host-scenario: scripted native host answers (JSON)
+  std::string recordNet;    // --record-net: record what the network bridge hands the scripts
+  std::string replayNet;    // --replay-net: replay such a recording instead of the server
   int windowWidth = 1280;   // --window WxH
   int windowHeight = 720;
-  std::string snapshotDir;        // --snapshot: PNGs of the screen go here
+  std::string snapshotDir;         // --snapshot: PNGs of the screen go here
   std::vector<int> snapshotFrames; // --snapshot-frames 1,30,...: when (default: the last of --frames, else 30)
 };
 
 // Parses the arguments after the program name. On bad input returns nothing
-// and puts the reason into `error`.
+// and puts the reason into `error` (it names an unknown option as unknown, a
+// missing value, a number out of range).
 std::optional<ShellOptions> ParseShellOptions(const std::vector<std::string>& args, std::string& error);
+
+// The usage line and one line of meaning per option.
 std::string ShellUsage();
+
+// Checks the folders named on the command line before anything is written:
+// --package must be an existing folder, --cache an existing folder this user
+// can write to, --data a folder or a path one can be created at. Empty when
+// all is well, else the reason.
+std::string CheckShellFolders(const ShellOptions& options);

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -12,37 +13,43 @@
 #include "PlayerOptions.h"
 #include "core/AppConst.h"
 #include "core/BuildSettings.h"
+#include "core/PreferenceStore.h"
 #include "base/FloatText.h"
 #include "core/VarorAdiviz.h"
 #include "engine/app/application.h"
+#include "engine/app/posix/posix_application_backend.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/core/scene_manager.h"
 #include "engine/log/log.h"
-#include "engine/prefs/prefs.h"
 #include "engine/fs/fs.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/offscreen/offscreen_backend.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screen.h"
 #include "engine/render/sdl/window_backend.h"
 #include "engine/time/time.h"
+#include "script/NetModule.h"
+#include "script/NetSession.h"
+#include "sdk/NativeHost.h"
+#include "sdk/desktop/DesktopNativeHost.h"
+#include "sdk/scripted/ScriptedNativeHost.h"
 #include "toolkit/UIPanel.h"
 #include "toolkit/UIToolkit.h"
 
 namespace {
 
 void ConfigureRoots(const ShellOptions& options) {
+  kelvo::Application::SetBackend(std::make_shared<kelvo::PosixApplicationBackend>());
   kelvo::Application::SetStreamingAssetsPath(options.packageDir);
   kelvo::Application::SetPersistentDataPath(options.dataDir);
   kelvo::Application::SetTemporaryCachePath(options.cacheDir);
 }
 
 bool OpenPreferences() {
-  const std::filesystem::path data = kelvo::Application::persistentDataPath();
   std::error_code error;
-  std::filesystem::create_directories(data, error);
   std::filesystem::create_directories(kelvo::Application::temporaryCachePath(), error);
-  return kelvo::Prefs::Open(data / "prefs.sqlite");
+  return PreferenceStore::Open();
 }
 
 void RegisterMainScene() {
@@ -51,13 +58,26 @@ void RegisterMainScene() {
   });
 }
 
-// One line per second of game time, so a headless run's log shows the ticks.
+// One line per second of game time, so a headless run shows that it runs:
+// in the engine log when its output is on (developer builds), else on
+// standard output, after one line that says how to see the whole log.
 void LogFrameTicks() {
   kelvo::Player::onFrameStart().Add([] {
+    static bool hinted = false;
     const int frame = kelvo::Time::frameCount();
-    if (frame > 0 && frame % LuaFramework::AppConst::GameFrameRate == 0) {
-      kelvo::Log::Info("shell: frame " + std::to_string(frame) + ", " + FloatText(kelvo::Time::time()) + " s");
+    if (frame <= 0 || frame % LuaFramework::AppConst::GameFrameRate != 0) return;
+    const std::string tick = "shell: frame " + std::to_string(frame) + ", " + FloatText(kelvo::Time::time()) + " s";
+    if (kelvo::Log::Enabled()) {
+      kelvo::Log::Info(tick);
+      return;
     }
+    if (!hinted) {
+      hinted = true;
+      std::printf("shell: the engine log is off in release settings (DebugMode false); "
+                  "run with --settings game/settings/desktop.json to see the root object's steps\n");
+    }
+    std::printf("%s\n", tick.c_str());
+    std::fflush(stdout);
   });
 }
 
@@ -68,6 +88,36 @@ void QuitOnSignals() {
   const auto quit = [](int) { kelvo::Application::Quit(); };
   std::signal(SIGINT, quit);
   std::signal(SIGTERM, quit);
+}
+
+// The native host: scripted answers when a scenario is given, otherwise what
+// the desktop itself can answer.
+bool ChooseNativeHost(const ShellOptions& options) {
+  if (options.hostScenario.empty()) {
+    Marlo::NativeHost::Set(std::make_shared<Marlo::NativeHost::DesktopNativeHost>(kelvo::Application::persistentDataPath()));
+    return true;
+  }
+  std::string error;
+  auto scripted = Marlo::NativeHost::ScriptedNativeHost::FromFile(options.hostScenario, error);
+  if (!scripted) {
+    std::fprintf(stderr, "shell: %s\n", error.c_str());
+    return false;
+  }
+  Marlo::NativeHost::Set(std::move(scripted));
+  return true;
+}
+
+// Record or replay of what the network bridge hands the scripts.
+bool ChooseNetSession(const ShellOptions& options) {
+  LuaFramework::NetModule::recordPath = options.recordNet;
+  if (options.replayNet.empty()) return true;
+  std::string error;
+  LuaFramework::NetModule::replay = LuaFramework::NetReplay::Load(options.replayNet, error);
+  if (!LuaFramework::NetModule::replay) {
+    std::fprintf(stderr, "shell: %s\n", error.c_str());
+    return false;
+  }
+  return true;
 }
 
 // The toolkit's components for templates and its panels in the draw step;
@@ -133,14 +183,23 @@ int main(int argc, char** argv) {
   std::string error;
   const auto options = ParseShellOptions(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!options) {
-    std::fprintf(stderr, "shell: %s\n%s", error.c_str(), ShellUsage().c_str());
+    std::fprintf(stderr, "shell: %s\n(shell --help lists the options)\n", error.c_str());
     return 2;
+  }
+  if (options->help) {
+    std::printf("%s", ShellUsage().c_str());
+    return 0;
+  }
+  if (const std::string reason = CheckShellFolders(*options); !reason.empty()) {
+    std::fprintf(stderr, "shell: %s\n", reason.c_str());
+    return 1;
   }
   kelvo::Log::SetMainThread();
   ConfigureRoots(*options);
+  if (!ChooseNativeHost(*options) || !ChooseNetSession(*options)) return 1;
   if (!options->settingsFile.empty() && !BuildSettings::LoadOverride(options->settingsFile)) {
     std::fprintf(stderr, "shell: cannot use the settings file %s\n", options->settingsFile.c_str());
-    return 2;
+    return 1;
   }
   LuaFramework::AppConst::DebugMode = BuildSettings::Flag("DebugMode");
   if (!OpenPreferences()) {
@@ -150,6 +209,7 @@ int main(int argc, char** argv) {
   StartRendering(*options);
   if (!SaveSnapshots(*options)) return 1;
 
+  VarorAdiviz::startInRunState = options->runScripts;
   QuitOnSignals();
   LogFrameTicks();
   RegisterMainScene();
@@ -159,6 +219,8 @@ int main(int argc, char** argv) {
   kelvo::Player::Reset();  // destroys the main scene: the root object's destruction steps run
   kelvo::Renderer::SetBackend(nullptr);  // closes the window
   kelvo::Prefs::Close();
-  std::printf("shell: ran %d frames (the state machine has no states yet)\n", frames);
+  Marlo::NativeHost::Set(nullptr);
+  LuaFramework::NetModule::replay.reset();
+  std::printf("shell: ran %d frames\n", frames);
   return 0;
 }

@@ -84,10 +84,17 @@ function(shell_test name)
 endfunction()
 
 # shell_folder_test(<name> [DEPS ...] [NO_ENGINE] [TIMEOUT s]): a test binary
-# of every .cpp below the calling folder.
+# of every .cpp below the calling folder, leaving out sub-folders with a
+# CMakeLists.txt of their own (they are binaries of their own; add them with
+# shell_test_subdirectories()).
 function(shell_folder_test name)
   cmake_parse_arguments(ARG "NO_ENGINE" "TIMEOUT" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list_file IN LISTS own_lists)
+    get_filename_component(own_folder ${list_file} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${own_folder}/")
+  endforeach()
   set(no_engine "")
   if(ARG_NO_ENGINE)
     set(no_engine NO_ENGINE)

@@ -121,6 +121,17 @@ void ParseFrame(const Bytes& frame) {
   // header) must read exactly like the one with a copied body.
   const Bytes script(frame.begin(), frame.begin() + std::min<std::size_t>(frame.size(), 64));
   Require(ReadAround(copied, script) == ReadAround(moved, script), "both bodies read alike");
+
+  // A used packet refilled with a frame (how the facade reuses packets) reads
+  // like a fresh one: nothing of its earlier content or cursor is left.
+  InputPacket reused(frame, length, true);
+  ReadAround(reused, script);
+  reused.ReleaseStorage();
+  reused.Refill(Bytes(frame), length);
+  InputPacket fresh(Bytes(frame), length, false);
+  Require(reused.memBuffer().data.empty() && reused.Position() == 0 && reused.BodyLength() == fresh.BodyLength(),
+          "a refilled packet starts over");
+  Require(ReadAround(reused, script) == ReadAround(fresh, script), "a refilled packet reads like a fresh one");
 }
 
 }  // namespace

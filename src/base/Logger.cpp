@@ -2,10 +2,10 @@
 
 #include "engine/log/log.h"
 
-LogLevel Logger::Level = LogLevel::DebugLevel;
+std::atomic<LogLevel> Logger::Level{LogLevel::DebugLevel};
 
 namespace {
-bool Allowed(LogLevel level) { return static_cast<int>(level) >= static_cast<int>(Logger::Level); }
+bool Allowed(LogLevel level) { return static_cast<int>(level) >= static_cast<int>(Logger::Level.load(std::memory_order_relaxed)); }
 }  // namespace
 
 void Logger::Trace(std::string_view msg) {

@@ -1,8 +1,10 @@
 #pragma once
 // The shell's logger: class-wide members only, exposed to the scripts.
 // A message is written when its level is at least Logger::Level; the text goes
-// to the engine log unchanged, without prefix or time.
+// to the engine log unchanged, without prefix or time. Safe from any thread
+// (the engine log queues lines written off the main thread).
 
+#include <atomic>
 #include <string_view>
 
 enum class LogLevel : int {
@@ -16,7 +18,9 @@ enum class LogLevel : int {
 
 class Logger {
  public:
-  static LogLevel Level;  // initially DebugLevel
+  // Initially DebugLevel. Atomic: the transport threads log while the main
+  // thread may change it.
+  static std::atomic<LogLevel> Level;
 
   static void Trace(std::string_view msg);    // level 0, engine information line
   static void Log(std::string_view msg);      // level 1, engine information line

@@ -1,7 +1,8 @@
 #pragma once
 // The words the boot shows before the scripts run: texts of the player's
 // language table, and fixed English texts for what must read even when the
-// tables are not there yet.
+// tables are not there yet. Class-wide, main thread; table texts are looked
+// up at every read, so a change of the player's language shows at once.
 
 #include <cstdint>
 #include <string>
@@ -24,6 +25,12 @@ class Localizable {
   // The caption of a boot state: "CheckingVersion", "Updating", "Loading";
   // "" for any other value.
   static std::string GetGameStateStr(std::uint32_t type);
+  // "<CheckingVersion text> (<step>/11)": a step of the version check.
+  static std::string GetVersionCheckStr(int step);
+  // "<Updating text> (<step>/1)": the download.
+  static std::string GetUpdateCheckStr(int step);
+  // The "UpgradeTips" text with `size` (megabytes, "0.00") in place of {0}.
+  static std::string GetHotUpgradeTips(const std::string& size);
 
   // Fixed English texts.
   static constexpr const char* Confirm() { return "Confirm"; }

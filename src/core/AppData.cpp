@@ -6,6 +6,7 @@
 
 #include "boot/Localizable.h"
 #include "core/DateTimeText.h"
+#include "core/RoderConst.h"
 #include "core/VarorAdiviz.h"
 #include "base/Logger.h"
 #include "res/ResourceManager.h"
@@ -67,7 +68,11 @@ const LocalChannelData* AppData::ChannelData() {
     return nullptr;
   }
   loadingChannelData = false;
+  RoderConst::FirstUse(*channelData);
   return &*channelData;
 }
 
-void AppData::SetChannelData(std::optional<LocalChannelData> data) { channelData = std::move(data); }
+void AppData::SetChannelData(std::optional<LocalChannelData> data) {
+  channelData = std::move(data);
+  if (channelData) RoderConst::FirstUse(*channelData);
+}

@@ -29,7 +29,8 @@ class AppData {
  public:
   // The channel record, loaded on first use. Null when loading failed (a
   // fatal dialog, a crash report and an error line were made then); the next
-  // use tries again.
+  // use tries again. Once the record is in (loaded or set), the regional
+  // server choice is fixed (RoderConst::FirstUse).
   static const LocalChannelData* ChannelData();
   static void SetChannelData(std::optional<LocalChannelData> data);
 

@@ -21,7 +21,19 @@ std::string StringMember(const nlohmann::json& object, std::string_view key) {
   return found->get<std::string>();
 }
 
-// Every value must be a string or a boolean, except "ThirdParty", an object
+bool SameKind(const nlohmann::json& a, const nlohmann::json& b) {
+  return (a.is_string() && b.is_string()) || (a.is_boolean() && b.is_boolean()) ||
+         (a.is_number_integer() && b.is_number_integer());
+}
+
+const char* KindName(const nlohmann::json& value) {
+  if (value.is_boolean()) return "boolean";
+  if (value.is_number_integer()) return "whole number";
+  return "string";
+}
+
+// Every value must be a string, a boolean or a whole number, of the same
+// kind as the compiled-in value of that key, except "ThirdParty", an object
 // of strings.
 bool HasSettingsShape(const nlohmann::json& settings, std::string& why) {
   if (!settings.is_object()) {
@@ -40,8 +52,11 @@ bool HasSettingsShape(const nlohmann::json& settings, std::string& why) {
           return false;
         }
       }
-    } else if (!value.is_string() && !value.is_boolean()) {
-      why = "\"" + key + "\" is not a string or a boolean";
+    } else if (!value.is_string() && !value.is_boolean() && !value.is_number_integer()) {
+      why = "\"" + key + "\" is not a string, a boolean or a whole number";
+      return false;
+    } else if (const auto known = Current().find(key); known != Current().end() && !SameKind(*known, value)) {
+      why = "\"" + key + "\" must be a " + KindName(*known);
       return false;
     }
   }
@@ -56,6 +71,12 @@ bool BuildSettings::Flag(std::string_view key, bool fallback) {
   const auto found = Current().find(key);
   if (found == Current().end() || !found->is_boolean()) return fallback;
   return found->get<bool>();
+}
+
+std::optional<long long> BuildSettings::Count(std::string_view key) {
+  const auto found = Current().find(key);
+  if (found == Current().end() || !found->is_number_integer()) return std::nullopt;
+  return found->get<long long>();
 }
 
 std::string BuildSettings::ThirdParty(std::string_view key) {

@@ -4,6 +4,7 @@
 // start (the desktop player's --settings) replaces the values it names.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ class BuildSettings {
   static std::string Get(std::string_view key);
   // A top-level boolean setting, or `fallback` when it is not set.
   static bool Flag(std::string_view key, bool fallback = false);
+  // A top-level whole-number setting (limits and time-outs), or nothing when
+  // it is not set.
+  static std::optional<long long> Count(std::string_view key);
   // A string of the "ThirdParty" object, or "".
   static std::string ThirdParty(std::string_view key);
 

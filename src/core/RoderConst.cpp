@@ -22,19 +22,21 @@ bool IsOneOf(const std::string& value, std::initializer_list<const char*> choice
   return std::any_of(choices.begin(), choices.end(), [&](const char* choice) { return value == choice; });
 }
 
-std::string ComputeServerCode() {
-  const LocalChannelData* channel = AppData::ChannelData();
-  const std::string channelId = channel ? channel->ChannelID : "";
+std::string ComputeServerCode(const std::string& channelId) {
   return RoderConst::ChooseServerCode(channelId, kelvo::Prefs::GetString(RoderConst::ServerCodeKey),
                                       Lower(MultiLanguageUtil::GetSystemLanguageShort()));
 }
 
-// On the class's first use the choice is stored, so later runs keep it even
-// when the phone's language changes (the fixed channels still win).
+std::string ComputeServerCode() {
+  const LocalChannelData* channel = AppData::ChannelData();
+  return ComputeServerCode(channel ? channel->ChannelID : "");
+}
+
+// A getter's use counts as the first use once the channel record is in; a
+// choice made without it would fix the wrong server for every later run.
 void EnsureFirstUse() {
   if (firstUseDone) return;
-  firstUseDone = true;
-  kelvo::Prefs::SetString(RoderConst::ServerCodeKey, ComputeServerCode() == "es" ? "es" : "pt");
+  if (const LocalChannelData* channel = AppData::ChannelData()) RoderConst::FirstUse(*channel);
 }
 
 }  // namespace
@@ -67,6 +69,15 @@ std::string RoderConst::ChooseServerCode(const std::string& channelId, const std
 bool RoderConst::IsSupportASTC() {
   EnsureFirstUse();
   return false;
+}
+
+void RoderConst::FirstUse(const LocalChannelData& channel) {
+  if (firstUseDone) return;
+  // Stored so that later runs keep the choice even when the phone's language
+  // changes (the fixed channels still win).
+  const std::string code = ComputeServerCode(channel.ChannelID) == "es" ? "es" : "pt";
+  if (!kelvo::Prefs::IsOpen()) return;  // not fixed yet: the next use tries again
+  firstUseDone = kelvo::Prefs::SetString(ServerCodeKey, code);
 }
 
 void RoderConst::ResetFirstUse() { firstUseDone = false; }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+struct LocalChannelData;
+
 class RoderConst {
  public:
   static constexpr const char* SvnVersionKey = "SvnVersionKey";
@@ -49,7 +51,14 @@ class RoderConst {
   // Whether the device decodes ASTC 6x6 RGBA textures; desktop GPUs do not.
   static bool IsSupportASTC();
 
-  // The class's first use stores "ServerCode" once per process; tests that
-  // change the preferences call this to start over.
+  // The class's first use: stores the choice of GetServerCode as
+  // "ServerCode", so later runs keep it. It happens at start-up, as soon as
+  // the channel record is in (AppData calls this when the record is loaded
+  // or given, the first thing the startup state does), and the getters above
+  // ask for it too. It takes effect once per process, and only once the
+  // choice could be stored: without the channel record or with the
+  // preferences closed nothing is fixed and the next use tries again.
+  static void FirstUse(const LocalChannelData& channel);
+  // Tests that change the preferences call this to start over.
   static void ResetFirstUse();
 };

@@ -8,7 +8,11 @@
 #include <memory>
 #include <stdexcept>
 
+#include "boot/LocalHotfix.h"
 #include "core/AppConst.h"
+#include "core/AppData.h"
+#include "core/RoderConst.h"
+#include "log/PersistentDataMgr.h"
 #include "base/ScriptCall.h"
 #include "core/VarorAdiviz.h"
 #include "engine/app/application.h"
@@ -139,8 +143,25 @@ void Util::ClearMemory() {
 }
 
 std::string Util::HotUpdateInfoUrl() {
-  kelvo::Log::Info("Util.HotUpdateInfoUrl");
-  return "";
+  const int count = PersistentDataMgr::GetInt(RoderConst::HotUpdateURLValidCount, 0);
+  if (LocalHotfix::isLocalHotfix) {
+    return LocalHotfix::HotUpdateInfoUrl(RoderConst::HotUpdateURLProtocol, RoderConst::HotUpdateURLHost(),
+                                         RoderConst::HotUpdateURLPath, RoderConst::HotUpdateInfoFile);
+  }
+  const LocalChannelData* channel = AppData::ChannelData();
+  const std::string id = channel ? channel->ChannelID : "";
+  const std::string query = "channel=" + (channel && !channel->Branch.empty() ? id + "_" + channel->Branch : id);
+  // An override the scripts stored serves `count` requests, then the
+  // built-in address is back.
+  if (count > 0 && PersistentDataMgr::HasKey(RoderConst::HotUpdateURLProtocolKey)) {
+    const std::string scheme =
+        PersistentDataMgr::GetString(RoderConst::HotUpdateURLProtocolKey, RoderConst::HotUpdateURLProtocol);
+    const std::string host = PersistentDataMgr::GetString(RoderConst::HotUpdateURLHostKey, RoderConst::HotUpdateURLHost());
+    const std::string path = PersistentDataMgr::GetString(RoderConst::HotUpdateURLPathKey, RoderConst::HotUpdateURLPath);
+    PersistentDataMgr::SetInt(RoderConst::HotUpdateURLValidCount, count - 1);
+    return scheme + "://" + host + "/" + path + "?" + query;
+  }
+  return std::string("https://") + RoderConst::HotUpdateURLHost() + "/" + RoderConst::HotUpdateURLPath + "?" + query;
 }
 
 }  // namespace LuaFramework

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "boot/Localizable.h"
+#include "core/AppRunState.h"
 #include "boot/LocalHotfix.h"
 #include "boot/TipsManager.h"
 #include "core/AppConst.h"
@@ -14,6 +15,7 @@
 #include "engine/app/application.h"
 #include "engine/bundle/caching.h"
 #include "engine/core/game_object.h"
+#include "engine/fs/fs.h"
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/time/time.h"
@@ -23,6 +25,10 @@
 #include "log/GameLogUtil.h"
 #include "base/Logger.h"
 #include "net/tcp/TcpClient.h"
+#include "boot/HotUpdateData.h"
+#include "core/LanguageEnvironment.h"
+#include "core/NetworkSettings.h"
+#include "core/ResourceEnvironment.h"
 #include "res/ResourceManager.h"
 #include "sdk/CrashReporter.h"
 #include "sdk/FBToolKit.h"
@@ -79,6 +85,9 @@ VarorAdiviz::~VarorAdiviz() = default;
 
 void VarorAdiviz::Awake() {
   instance = kelvo::Handle<VarorAdiviz>(this);
+  InstallResourceEnvironment();
+  InstallLanguageEnvironment();
+  HotUpdateData::osFolder = VantorAppUtil::osDir();
   CreationStep("1 Instance set");
   mIsPause = false;
   CreationStep("2 mIsPause = False");
@@ -95,6 +104,7 @@ void VarorAdiviz::ApplyRunSettings() {
   kelvo::Time::setTargetFrameRate(LuaFramework::AppConst::GameFrameRate);
   kelvo::Time::setNeverSleep(true);
   CreationStep("4 target frame rate 30, screen never sleeps");
+  ApplyNetworkSettings();
 }
 
 void VarorAdiviz::StartServices() {
@@ -136,10 +146,10 @@ void VarorAdiviz::StartServices() {
 }
 
 void VarorAdiviz::BuildStateMachine() {
-  // The startup, update and run states join the machine as they are built:
-  // AddState(AppStartupState, true), AddState(AppUpdateState, false),
-  // AddState(AppRunState, false). Until then the machine has no state and
-  // its ticks do nothing.
+  // The startup and update states join the machine as they are built:
+  // AddState(AppStartupState, true), AddState(AppUpdateState, false). Until
+  // then the run state is entered only when the developer option asks for it.
+  FSM.AddState(std::make_unique<AppRunState>(), startInRunState);
   CreationStep("6 state machine built with " + std::to_string(FSM.StateMap().size()) + " states");
 }
 
@@ -238,6 +248,13 @@ bool VarorAdiviz::HasModule(const std::string& name) const { return FindModule(n
 
 int VarorAdiviz::ModuleCount() const { return static_cast<int>(modules.size()); }
 
+std::vector<std::string> VarorAdiviz::ModuleNames() const {
+  std::vector<std::string> names;
+  names.reserve(modules.size());
+  for (const auto& entry : modules) names.push_back(entry.first);
+  return names;
+}
+
 // ---- progress --------------------------------------------------------------------
 
 void VarorAdiviz::UpdateProgress(const std::string& info, float progress) {
@@ -268,8 +285,10 @@ void VarorAdiviz::UpdateDownloadProgress(float totalProgress, float totalSize, c
 // ---- single-file download ----------------------------------------------------------
 
 void VarorAdiviz::StartReLoadResAgain(const std::string& url, const ResArgs& args, const FinishEvent& finishEvent,
-                                      const ErrorEvent& errorEvent, float curSize, float totalSize, bool isRetry) {
-  Marlo::CoroutineManager::AddCoroutine(ReLoadRes(url, args, finishEvent, errorEvent, curSize, totalSize, isRetry));
+                                      const ErrorEvent& errorEvent, float curSize, float totalSize, bool isRetry,
+                                      const ResTarget& target) {
+  Marlo::CoroutineManager::AddCoroutine(
+      ReLoadRes(url, args, finishEvent, errorEvent, curSize, totalSize, isRetry, target));
 }
 
 void VarorAdiviz::CountDownloadedPart(float delta, float totalSize) {
@@ -285,6 +304,12 @@ void VarorAdiviz::CountDownloadedPart(float delta, float totalSize) {
 
 kelvo::Routine VarorAdiviz::ReLoadRes(std::string url, ResArgs args, FinishEvent finishEvent, ErrorEvent errorEvent,
                                       float curSize, float totalSize, bool isRetry) {
+  return ReLoadRes(std::move(url), std::move(args), std::move(finishEvent), std::move(errorEvent), curSize, totalSize,
+                   isRetry, ResTarget{});
+}
+
+kelvo::Routine VarorAdiviz::ReLoadRes(std::string url, ResArgs args, FinishEvent finishEvent, ErrorEvent errorEvent,
+                                      float curSize, float totalSize, bool isRetry, ResTarget target) {
   // The routine may outlive the root object (retries run on CoroutineManager):
   // after every wait it goes on only while the root object lives.
   const kelvo::Handle<VarorAdiviz> self(this);
@@ -293,7 +318,9 @@ kelvo::Routine VarorAdiviz::ReLoadRes(std::string url, ResArgs args, FinishEvent
 
   const auto retryWith = [=](bool retry) {
     return [=] {
-      if (VarorAdiviz* root = self.get()) root->StartReLoadResAgain(url, args, finishEvent, errorEvent, curSize, totalSize, retry);
+      if (VarorAdiviz* root = self.get()) {
+        root->StartReLoadResAgain(url, args, finishEvent, errorEvent, curSize, totalSize, retry, target);
+      }
     };
   };
 
@@ -305,6 +332,11 @@ kelvo::Routine VarorAdiviz::ReLoadRes(std::string url, ResArgs args, FinishEvent
   if (isRetry) curTotalSize = std::max(0.0f, curTotalSize - curSize);
 
   const std::shared_ptr<kelvo::WebRequest> request = kelvo::WebRequest::Get(url);
+  if (!target.file.empty()) {
+    // A missing folder would fail the request; its creation failing does too.
+    kelvo::fs::EnsureDirectory(target.file.parent_path());
+    request->SetDownloadFile(target.file, target.md5);
+  }
   request->Send();
   float lastLoaded = 0;
   float lastProgress = 0;

@@ -6,6 +6,7 @@
 // downloads single files for the hot update and owns the fatal dialog.
 
 #include <any>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,14 +19,14 @@
 #include "base/VantorFSM.h"
 #include "engine/core/component.h"
 #include "engine/routine/routine.h"
+#include "res/ZipUtils.h"  // DecompressReturnCode
 
 namespace kelvo {
 class WebRequest;
 }
 class LogManager;
 
-// The result of every unpacking.
-enum class DecompressReturnCode : int { OK = 0, SpaceNotEnough = 1, FileError = 2 };
+// The name of an unpacking result (ZipUtils).
 const char* DecompressReturnCodeName(DecompressReturnCode code);  // "OK", "SpaceNotEnough", "FileError"
 
 class VarorAdiviz : public kelvo::Behaviour, public Marlo::IGameModuleManager {
@@ -33,6 +34,14 @@ class VarorAdiviz : public kelvo::Behaviour, public Marlo::IGameModuleManager {
   using ResArgs = std::map<std::string, std::any>;
   using FinishEvent = std::function<void(kelvo::WebRequest& request, const ResArgs& args)>;
   using ErrorEvent = std::function<void()>;
+  // Where a download goes. An empty file keeps the body in memory (for
+  // small texts); otherwise the body streams to `file` and is put in place
+  // only after a clean finish whose MD5 equals `md5` (when given). The
+  // caller confines the path to the app's folders.
+  struct ResTarget {
+    std::filesystem::path file;
+    std::string md5;
+  };
 
   VarorAdiviz();
   ~VarorAdiviz() override;
@@ -47,6 +56,9 @@ class VarorAdiviz : public kelvo::Behaviour, public Marlo::IGameModuleManager {
   Marlo::IGameModule* FindModule(const std::string& name) const override;
   bool HasModule(const std::string& name) const override;
   int ModuleCount() const override;
+  // The registered names in registration order (a copy: callers may add or
+  // remove modules while they walk it).
+  std::vector<std::string> ModuleNames() const;
   // The module of that name if it is a T, otherwise null.
   template <class T>
   T* FindModule(const std::string& name) const {
@@ -71,11 +83,20 @@ class VarorAdiviz : public kelvo::Behaviour, public Marlo::IGameModuleManager {
   // unless `errorEvent` is given.
   kelvo::Routine ReLoadRes(std::string url, ResArgs args, FinishEvent finishEvent, ErrorEvent errorEvent,
                            float curSize, float totalSize, bool isRetry);
+  // The same, downloading to a file: a bundle never sits whole in memory,
+  // and one whose digest differs counts as a failed transfer (retry dialog)
+  // and leaves the old file.
+  kelvo::Routine ReLoadRes(std::string url, ResArgs args, FinishEvent finishEvent, ErrorEvent errorEvent,
+                           float curSize, float totalSize, bool isRetry, ResTarget target);
 
   static void DecompressErrorHandler(DecompressReturnCode code, const std::string& attachInfo);
   // The fatal dialog: both buttons quit; every hosted boot routine stops.
   static void AbortErrorHandler(const std::string& tipsStr);
   static void QuitApplication();
+
+  // Developer option of the desktop player until the boot states exist: the
+  // run state is the machine's start state.
+  static inline bool startInRunState = false;
 
   static inline VantorDelegates::UpdateProgressDelegate updateProgress;
   static inline std::string lastInfo;
@@ -102,7 +123,8 @@ class VarorAdiviz : public kelvo::Behaviour, public Marlo::IGameModuleManager {
   void StartAndroidOCrashFix();
   void SendSocketEventToScripts(int code, float seconds);
   void StartReLoadResAgain(const std::string& url, const ResArgs& args, const FinishEvent& finishEvent,
-                           const ErrorEvent& errorEvent, float curSize, float totalSize, bool isRetry);
+                           const ErrorEvent& errorEvent, float curSize, float totalSize, bool isRetry,
+                           const ResTarget& target);
   void CountDownloadedPart(float delta, float totalSize);
 
   static inline kelvo::Handle<VarorAdiviz> instance;

@@ -61,7 +61,7 @@ void UITweener::ResetToBeginning() {
 
 void UITweener::Sample(float factor, bool isFinished) {
   const float t = std::clamp(factor, 0.0f, 1.0f);
-  const float value = animationCurve.length() > 0 ? animationCurve.Evaluate(t) : Evaluate(method, t);
+  const float value = !animationCurve.keys().empty() ? animationCurve.Evaluate(t) : Evaluate(method, t);
   OnUpdate(value, isFinished);
 }
 

@@ -237,6 +237,34 @@ TEST_F(ChannelLoadTest, ResourcePathsCannotLeaveTheBuiltInFolder) {
   EXPECT_TRUE(log.Contains(kelvo::LogType::Error, "ResourceManager.LoadTextAsset: refused path ../secret"));
 }
 
+TEST_F(ChannelLoadTest, LoadingTheRecordAtStartUpFixesTheServerCode) {
+  WriteFile(builtin / "Data" / "Channel.json", R"({"ChannelID": "2004"})");
+  ASSERT_NE(AppData::ChannelData(), nullptr);
+  EXPECT_EQ(kelvo::Prefs::GetString("ServerCode"), "es");
+  // Once per process: another record later changes nothing stored.
+  ASSERT_TRUE(kelvo::Prefs::DeleteKey("ServerCode"));
+  LocalChannelData other;
+  other.ChannelID = "9999";
+  AppData::SetChannelData(other);
+  EXPECT_FALSE(kelvo::Prefs::HasKey("ServerCode"));
+}
+
+// A choice made without the channel record would fix the wrong server for
+// every later run; one that cannot be stored is not fixed either.
+TEST_F(ChannelLoadTest, NothingIsFixedWithoutTheRecordOrThePreferences) {
+  EXPECT_EQ(RoderConst::GetServerCode(), "pt");  // no record: channel unknown
+  EXPECT_FALSE(kelvo::Prefs::HasKey("ServerCode"));
+
+  kelvo::Prefs::Close();
+  LocalChannelData data;
+  data.ChannelID = "2004";
+  AppData::SetChannelData(data);
+  ASSERT_TRUE(kelvo::Prefs::Open(temp / "data" / "prefs.db"));
+  EXPECT_FALSE(kelvo::Prefs::HasKey("ServerCode"));
+  EXPECT_EQ(RoderConst::GetServerCode(), "es");
+  EXPECT_EQ(kelvo::Prefs::GetString("ServerCode"), "es");
+}
+
 TEST_F(ChannelLoadTest, FirstUseFixesTheServerCodeForLaterRuns) {
   LocalChannelData data;
   data.ChannelID = "2004";

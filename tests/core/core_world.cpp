@@ -9,6 +9,7 @@
 #include "core/AppConst.h"
 #include "core/AppData.h"
 #include "core/BuildSettings.h"
+#include "core/PreferenceStore.h"
 #include "core/RoderConst.h"
 #include "core/VarorAdiviz.h"
 #include "engine/app/application.h"
@@ -32,7 +33,7 @@ void CoreWorld::SetUp() {
   kelvo::Application::SetBuiltinResourcesPath(builtin.string());
   kelvo::Application::SetDataPath((temp / "project").string());
   kelvo::Application::SetReachabilityOverride(kelvo::NetworkReachability::ReachableViaLocalAreaNetwork);
-  ASSERT_TRUE(kelvo::Prefs::Open(temp / "data" / "prefs.sqlite"));
+  ASSERT_TRUE(PreferenceStore::Open());
   // Developer mode keeps the engine log on after the root object's creation.
   LuaFramework::AppConst::DebugMode = true;
 }

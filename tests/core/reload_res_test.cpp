@@ -1,8 +1,11 @@
 // The single-file download routine against a real HTTP server on loopback.
 
 #include <httplib.h>
+#include <openssl/evp.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +17,7 @@
 #include "core/VarorAdiviz.h"
 #include "core/core_world.h"
 #include "engine/app/application.h"
+#include "engine/fs/fs.h"
 #include "engine/web/web_request.h"
 
 namespace {
@@ -69,7 +73,8 @@ class ReLoadResTest : public CoreWorld {
   std::string Url(const char* path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
 
   // Starts the routine on the root object and steps frames until it ended.
-  void Run(const std::string& url, float curSize, float totalSize, bool isRetry, VarorAdiviz::ErrorEvent onError = {}) {
+  void Run(const std::string& url, float curSize, float totalSize, bool isRetry, VarorAdiviz::ErrorEvent onError = {},
+           VarorAdiviz::ResTarget target = {}) {
     finished = false;
     ended = false;
     auto finish = [this](kelvo::WebRequest& request, const VarorAdiviz::ResArgs& args) {
@@ -78,7 +83,8 @@ class ReLoadResTest : public CoreWorld {
       passedArg = std::any_cast<int>(args.at("id"));
     };
     VarorAdiviz::ResArgs args{{"id", 7}};
-    handle = root->StartCoroutine(root->ReLoadRes(url, args, finish, std::move(onError), curSize, totalSize, isRetry));
+    handle = root->StartCoroutine(
+        root->ReLoadRes(url, args, finish, std::move(onError), curSize, totalSize, isRetry, std::move(target)));
     ASSERT_TRUE(StepUntil([this] { return !handle.running(); })) << "the download did not end";
   }
 
@@ -110,6 +116,53 @@ TEST_F(ReLoadResTest, DownloadReportsGrowingProgressAndFinishes) {
   EXPECT_EQ(reports.back().sizeStr, "2.00MB/2.00MB");
   EXPECT_EQ(reports.back().speedStr, "");
   EXPECT_FLOAT_EQ(root->curTotalSize, 2);
+}
+
+// The body the server's "/file" sends.
+std::string ServedFile() {
+  std::string bytes;
+  for (int i = 0; i < kChunks; ++i) bytes += std::string(kChunk, static_cast<char>('a' + i));
+  return bytes;
+}
+
+std::string Md5Hex(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+  std::string text;
+  char pair[3];
+  for (unsigned i = 0; i < length; ++i) {
+    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    text += pair;
+  }
+  return text;
+}
+
+std::string FileText(const std::filesystem::path& file) { return kelvo::fs::ReadFile(file).value_or("<missing>"); }
+
+TEST_F(ReLoadResTest, BundleStreamsToItsFileWithTheDigestChecked) {
+  // The bundle folder does not exist yet: the download makes it.
+  const auto target = temp / "data" / "luaframework" / "AssetBundle" / "ui.assetbundle";
+  Run(Url("/file"), 2, 2, false, {}, {target, Md5Hex(ServedFile())});
+  EXPECT_TRUE(finished) << log.Dump();
+  EXPECT_TRUE(body.empty()) << "the bundle was also kept in memory";
+  EXPECT_TRUE(FileText(target) == ServedFile());
+  EXPECT_EQ(reports.back().progress, 1);
+  EXPECT_FALSE(log.Contains("TipsManager.Push(loadError)"));
+}
+
+TEST_F(ReLoadResTest, WrongDigestIsATransferErrorAndKeepsTheOldFile) {
+  const auto folder = temp / "data" / "bundles";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(kelvo::fs::AtomicReplace(folder / "ui.assetbundle", "old"));
+  Run(Url("/file"), 2, 2, false, {}, {folder / "ui.assetbundle", Md5Hex("something else")});
+  EXPECT_FALSE(finished);
+  EXPECT_EQ(FileText(folder / "ui.assetbundle"), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+  EXPECT_TRUE(log.Contains("ReLoadRes. Download Error. url = " + Url("/file") + " ,error = ")) << log.Dump();
+  EXPECT_TRUE(log.Contains("expected " + Md5Hex("something else"))) << log.Dump();
+  EXPECT_TRUE(log.Contains("TipsManager.Push(loadError)"));
+  EXPECT_NE(CrashReports().find("\"name\":\"下载资源出错\""), std::string::npos);
 }
 
 TEST_F(ReLoadResTest, FileOfABatchCountsItsShareOnly) {

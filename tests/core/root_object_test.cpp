@@ -231,7 +231,7 @@ TEST_F(CreationTest, CreationStepsRunInOrder) {
       "OnesignalUtil.Init()", "CrashReporter.Init(appId, debug=true)", "CrashReporter.EnableExceptionCapture()",
       "LogManager.Awake()", "FirebaseUtils.Instance", "TalkingDataToolKit.Init(\"\")", "AppsFlyerToolKit.Init()",
       "UmengToolKit.Init()", "ProductAnalytics.Init(apiKey)", "AdjustToolKit.Init()",
-      "VarorAdiviz creation: 6 state machine built with 0 states", "VarorAdiviz creation: 7 Android 8 crash fix not needed"};
+      "VarorAdiviz creation: 6 state machine built with 1 states", "VarorAdiviz creation: 7 Android 8 crash fix not needed"};
   int previous = -1;
   for (const char* line : order) {
     const int at = log.IndexOf(line);

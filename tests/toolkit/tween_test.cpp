@@ -85,7 +85,7 @@ TEST_F(TweenTest, ReverseEasingAndTimeScale) {
   StepFrames(30);
   EXPECT_EQ(sprite->color(), Color(1, 0, 0, 1));
   TweenScale* scale = TweenScale::Begin(sprite->gameObject(), 1.0f, Vector3(2, 2, 2));
-  scale->animationCurve = AnimationCurve::Linear(0, 0, 1, 0.5f);  // the curve rules over the method
+  scale->animationCurve = AnimationCurve({Keyframe{0, 0, 0, 0.5f}, Keyframe{1, 0.5f, 0.5f, 0}});  // rules over the method
   StepFrames(60);
   EXPECT_NEAR(sprite->transform()->localScale().x, 1.5f, 1e-4);
 }

@@ -29,38 +29,48 @@ constexpr const char* kUsage =
     "  --stall         read requests but never answer\n"
     "  --verbose       log the command id of every frame (never keys or bodies)\n";
 
-std::optional<unsigned long long> ParseNumber(std::string_view text, unsigned long long max) {
-  if (text.empty() || text.size() > 20) return std::nullopt;
+// A decimal number of at most `max`; the reason it is refused otherwise.
+std::string ParseNumber(std::string_view text, unsigned long long max, unsigned long long& out) {
+  if (text.empty()) return "needs a number";
   unsigned long long value = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (c < '0' || c > '9') return "needs a whole number of at least 0, not \"" + std::string(text) + "\"";
     const unsigned digit = static_cast<unsigned>(c - '0');
-    if (value > (max - digit) / 10) return std::nullopt;
+    if (value > (max - digit) / 10) return std::string(text) + " is too large (at most " + std::to_string(max) + ")";
     value = value * 10 + digit;
   }
-  return value;
+  out = value;
+  return {};
 }
 
 // Fills `options`; false (after printing why) when the command line is wrong.
 bool ParseArguments(int argc, char** argv, demo::ServerOptions& options) {
+  const auto refuse = [](const std::string& reason) {
+    std::fprintf(stderr, "demo-server: %s\n(demo-server --help lists the options)\n", reason.c_str());
+    return false;
+  };
   for (int i = 1; i < argc; ++i) {
-    const std::string_view flag = argv[i];
-    auto numberValue = [&](unsigned long long max) -> std::optional<unsigned long long> {
-      if (i + 1 >= argc) return std::nullopt;
-      return ParseNumber(argv[++i], max);
-    };
-    std::optional<unsigned long long> number;
+    const std::string flag = argv[i];
+    const bool takesValue = flag == "--host" || flag == "--port" || flag == "--seed" || flag == "--drop-after";
+    if (takesValue && i + 1 >= argc) return refuse(flag + " needs a value");
+    unsigned long long number = 0;
+    std::string reason;
     if (flag == "--help" || flag == "-h") {
       std::fputs(kUsage, stdout);
       std::exit(0);
-    } else if (flag == "--host" && i + 1 < argc) {
+    } else if (flag == "--host") {
       options.host = argv[++i];
-    } else if (flag == "--port" && (number = numberValue(65535))) {
-      options.port = static_cast<std::uint16_t>(*number);
-    } else if (flag == "--seed" && (number = numberValue(UINT64_MAX))) {
-      options.seed = *number;
-    } else if (flag == "--drop-after" && (number = numberValue(1000000000)) && *number > 0) {
-      options.dropAfter = static_cast<long>(*number);
+      if (options.host.empty()) return refuse("--host needs a non-empty address");
+    } else if (flag == "--port") {
+      if (!(reason = ParseNumber(argv[++i], 65535, number)).empty()) return refuse("--port " + reason);
+      options.port = static_cast<std::uint16_t>(number);
+    } else if (flag == "--seed") {
+      if (!(reason = ParseNumber(argv[++i], UINT64_MAX, number)).empty()) return refuse("--seed " + reason);
+      options.seed = number;
+    } else if (flag == "--drop-after") {
+      if (!(reason = ParseNumber(argv[++i], 1000000000, number)).empty()) return refuse("--drop-after " + reason);
+      if (number == 0) return refuse("--drop-after needs at least 1");
+      options.dropAfter = static_cast<long>(number);
     } else if (flag == "--oversize") {
       options.oversize = true;
     } else if (flag == "--short-frame") {
@@ -69,9 +79,10 @@ bool ParseArguments(int argc, char** argv, demo::ServerOptions& options) {
       options.stall = true;
     } else if (flag == "--verbose") {
       options.verbose = true;
+    } else if (flag.rfind('-', 0) == 0) {
+      return refuse("unknown option " + flag);
     } else {
-      std::fprintf(stderr, "demo-server: bad argument %s\n%s", argv[i], kUsage);
-      return false;
+      return refuse("unexpected argument " + flag);
     }
   }
   return true;

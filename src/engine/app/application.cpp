@@ -1,25 +1,12 @@
 #include "engine/app/application.h"
 
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <map>
 #include <mutex>
-#include <thread>
 
+#include "engine/app/null/null_application_backend.h"
 #include "engine/log/log.h"
-
-extern char** environ;
 
 namespace kelvo {
 namespace {
@@ -34,6 +21,7 @@ struct State {
   std::string productName = "shell";
   std::string urlOpener = "xdg-open";
   std::optional<NetworkReachability> reachabilityOverride;
+  std::shared_ptr<ApplicationBackend> backend = std::make_shared<NullApplicationBackend>();
   bool paused = false;
   bool focused = true;
 };
@@ -53,23 +41,6 @@ std::string WithoutTrailingSlash(std::string path) {
   return path;
 }
 
-std::string ExecutableFolder() {
-  std::error_code code;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", code);
-  if (code) return std::filesystem::current_path(code).string();
-  return exe.parent_path().string();
-}
-
-// An XDG base folder: the variable when it holds an absolute path, otherwise
-// $HOME joined with the fallback.
-std::string XdgFolder(const char* variable, const char* homeFallback) {
-  const char* value = std::getenv(variable);
-  if (value != nullptr && value[0] == '/') return WithoutTrailingSlash(value);
-  const char* home = std::getenv("HOME");
-  const std::string base = (home != nullptr && home[0] != '\0') ? home : "/tmp";
-  return WithoutTrailingSlash(base) + "/" + homeFallback;
-}
-
 std::string ConfiguredOr(std::string State::*field, std::string (*fallback)(const std::string&)) {
   State& state = TheState();
   std::string product;
@@ -80,6 +51,8 @@ std::string ConfiguredOr(std::string State::*field, std::string (*fallback)(cons
   }
   return fallback(product);
 }
+
+std::string ExecutableFolder() { return Application::backend()->ExecutableFolder(); }
 
 void Configure(std::string State::*field, std::string path) {
   State& state = TheState();
@@ -92,33 +65,16 @@ bool LooksCellular(std::string_view name) {
   return std::any_of(prefixes.begin(), prefixes.end(), [&](std::string_view p) { return name.starts_with(p); });
 }
 
-bool IsUsableAddress(const sockaddr* address) {
-  if (address == nullptr) return false;
-  if (address->sa_family == AF_INET) return true;
-  if (address->sa_family != AF_INET6) return false;
-  const auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
-  return !IN6_IS_ADDR_LINKLOCAL(&v6->sin6_addr) && !IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr);
-}
-
-// Waits for a spawned opener so it does not linger as a zombie.
-void ReapInBackground(pid_t child) {
-  std::thread([child] {
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-}
-
 }  // namespace
 
 std::string Application::persistentDataPath() {
   return ConfiguredOr(&State::persistentDataPath,
-                      [](const std::string& product) { return XdgFolder("XDG_DATA_HOME", ".local/share") + "/" + product; });
+                      [](const std::string& product) { return backend()->UserDataFolder() + "/" + product; });
 }
 
 std::string Application::temporaryCachePath() {
   return ConfiguredOr(&State::temporaryCachePath,
-                      [](const std::string& product) { return XdgFolder("XDG_CACHE_HOME", ".cache") + "/" + product; });
+                      [](const std::string& product) { return backend()->UserCacheFolder() + "/" + product; });
 }
 
 std::string Application::streamingAssetsPath() {
@@ -178,24 +134,10 @@ NetworkReachability Application::ClassifyInterfaces(const std::vector<NetworkInt
 }
 
 std::vector<NetworkInterfaceInfo> Application::SystemInterfaces() {
-  ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) {
-    Log::Warning(std::string("Application: cannot list network interfaces: ") + std::strerror(errno));
-    return {};
-  }
-  std::map<std::string, NetworkInterfaceInfo> byName;
-  for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-    if (entry->ifa_name == nullptr) continue;
-    NetworkInterfaceInfo& info = byName[entry->ifa_name];
-    info.name = entry->ifa_name;
-    info.up = info.up || (entry->ifa_flags & IFF_UP) != 0;
-    info.loopback = info.loopback || (entry->ifa_flags & IFF_LOOPBACK) != 0;
-    info.hasAddress = info.hasAddress || IsUsableAddress(entry->ifa_addr);
-  }
-  ::freeifaddrs(list);
-  std::vector<NetworkInterfaceInfo> result;
-  for (auto& [name, info] : byName) result.push_back(std::move(info));
-  return result;
+  std::string error;
+  std::vector<NetworkInterfaceInfo> interfaces = backend()->NetworkInterfaces(error);
+  if (!error.empty()) Log::Warning("Application: " + error);
+  return interfaces;
 }
 
 bool Application::OpenURL(const std::string& url) {
@@ -205,16 +147,23 @@ bool Application::OpenURL(const std::string& url) {
     std::lock_guard lock(state.mutex);
     program = state.urlOpener;
   }
-  std::string urlArgument = url;
-  char* argv[] = {program.data(), urlArgument.data(), nullptr};
-  pid_t child = 0;
-  const int result = ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ);
-  if (result != 0) {
-    Log::Error("Application: cannot start \"" + program + "\" to open a URL: " + std::strerror(result));
-    return false;
-  }
-  ReapInBackground(child);
-  return true;
+  std::string error;
+  if (backend()->OpenURL(program, url, error)) return true;
+  Log::Error("Application: cannot start \"" + program + "\" to open a URL: " + error);
+  return false;
+}
+
+void Application::SetBackend(std::shared_ptr<ApplicationBackend> backend) {
+  if (!backend) backend = std::make_shared<NullApplicationBackend>();
+  State& state = TheState();
+  std::lock_guard lock(state.mutex);
+  state.backend = std::move(backend);
+}
+
+std::shared_ptr<ApplicationBackend> Application::backend() {
+  State& state = TheState();
+  std::lock_guard lock(state.mutex);
+  return state.backend;
 }
 
 void Application::SetUrlOpener(std::string program) {

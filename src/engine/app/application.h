@@ -1,13 +1,19 @@
 #pragma once
 // The running application as the game sees it: its directory roots, network
 // reachability, pause and focus notices, quitting and opening URLs.
-// Class-wide state, main thread unless noted.
+// Class-wide state, safe from any thread; the pause and focus lists are
+// called on the thread that raises the notice (the main thread).
+// What the platform supplies (base folders, interfaces, the URL opener)
+// comes from the chosen ApplicationBackend: the null backend until the
+// player or a test fixture sets another with SetBackend.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/app/application_backend.h"
 #include "engine/delegate/multicast.h"
 
 namespace kelvo {
@@ -18,22 +24,19 @@ enum class NetworkReachability : int {
   ReachableViaLocalAreaNetwork = 2,
 };
 
-// One network interface as the reachability check sees it.
-struct NetworkInterfaceInfo {
-  std::string name;
-  bool up = false;
-  bool loopback = false;
-  bool hasAddress = false;  // an IPv4 address or a routable IPv6 address
-};
-
 class Application {
  public:
+  // The platform below; null restores the null backend. Chosen once, at
+  // start, before anything asks for a folder.
+  static void SetBackend(std::shared_ptr<ApplicationBackend> backend);
+  static std::shared_ptr<ApplicationBackend> backend();
+
   // Directory roots, without a trailing "/". Each has a default until the
   // player sets it from its options:
-  // * persistentDataPath (--data): $XDG_DATA_HOME/<product>, else
-  //   $HOME/.local/share/<product>;
-  // * temporaryCachePath (--cache): $XDG_CACHE_HOME/<product>, else
-  //   $HOME/.cache/<product>;
+  // * persistentDataPath (--data): the backend's user data folder +
+  //   "/<product>" (XDG on desktop: $XDG_DATA_HOME or ~/.local/share);
+  // * temporaryCachePath (--cache): the backend's user cache folder +
+  //   "/<product>";
   // * streamingAssetsPath (--package, the install package's packaged
   //   assets): "StreamingAssets" next to the executable;
   // * builtinResourcesPath: "Resources" next to the executable;
@@ -62,12 +65,13 @@ class Application {
   // names (wwan*, wwp*, rmnet*, ppp*, ccmni*) as carrier data, every other
   // (Wi-Fi, ethernet, ...) as local network, which wins when both exist.
   static NetworkReachability ClassifyInterfaces(const std::vector<NetworkInterfaceInfo>& interfaces);
-  // The system's interfaces (getifaddrs), one entry per interface.
+  // The backend's interfaces, one entry per interface (a warning line when
+  // they cannot be listed).
   static std::vector<NetworkInterfaceInfo> SystemInterfaces();
 
   // Hands `url` to the opener program ("xdg-open" unless set) as a single
-  // argument, never through a shell. False when the program cannot be
-  // started; the opener runs on its own and is reaped in the background.
+  // argument, never through a shell, through the backend. False with an
+  // error line when the program cannot be started; it runs on its own.
   static bool OpenURL(const std::string& url);
   static void SetUrlOpener(std::string program);
 

@@ -224,6 +224,16 @@ GameObject* Instantiate(std::string_view templatePath, Transform* parent) {
   return TemplateBuilder(std::string(templatePath)).Build(*document, parent);
 }
 
+GameObject* Instantiate(const ObjectTemplate& objectTemplate, Transform* parent) {
+  if (objectTemplate.destroyed()) {
+    Log::Error("Instantiate: the template \"" + objectTemplate.name() + "\" has been destroyed");
+    return nullptr;
+  }
+  GameObject* instance = TemplateBuilder(objectTemplate.source()).Build(objectTemplate.node(), parent);
+  if (instance != nullptr) instance->setName(objectTemplate.name() + "(Clone)");
+  return instance;
+}
+
 GameObject* Instantiate(const nlohmann::json& node, Transform* parent) {
   return TemplateBuilder("template").Build(node, parent);
 }

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/asset.h"
 #include "engine/core/game_object.h"
 
 namespace kelvo {
@@ -31,6 +32,9 @@ inline GameObject* Instantiate(const std::string& templatePath, Transform* paren
 }
 // A template node given directly.
 GameObject* Instantiate(const nlohmann::json& node, Transform* parent = nullptr);
+// A fresh tree from a loaded object template, named "<name>(Clone)" after
+// the template. Null (with an error line) for a destroyed template.
+GameObject* Instantiate(const ObjectTemplate& objectTemplate, Transform* parent = nullptr);
 // A copy of `original` and its children, named "<name>(Clone)". Components
 // without a Clone hook are left out with a warning. Under `parent` (local
 // placement kept) or, without one, a root of the active scene at the

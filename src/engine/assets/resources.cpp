@@ -1,9 +1,14 @@
 #include "engine/assets/resources.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <vector>
+
+#include "engine/assets/asset_loaders.h"
 
 #include "engine/app/application.h"
 #include "engine/fs/fs.h"
@@ -16,6 +21,12 @@ struct Store {
   std::filesystem::path root;
   bool rootSet = false;
   std::map<std::string, std::unique_ptr<nlohmann::json>, std::less<>> templates;
+  struct Cached {
+    std::shared_ptr<Asset> asset;
+    std::filesystem::file_time_type written;
+    std::uintmax_t size = 0;
+  };
+  std::map<std::string, Cached, std::less<>> assets;  // by file and type
 };
 
 Store& store() {
@@ -30,6 +41,7 @@ void Resources::SetRoot(std::filesystem::path root) {
   s.root = std::move(root);
   s.rootSet = !s.root.empty();
   s.templates.clear();
+  s.assets.clear();
 }
 
 const std::filesystem::path& Resources::root() {
@@ -82,6 +94,89 @@ const nlohmann::json* Resources::LoadTemplate(std::string_view resourcePath) {
   return raw;
 }
 
-void Resources::ClearCache() { store().templates.clear(); }
+void Resources::ClearCache() {
+  store().templates.clear();
+  store().assets.clear();
+}
+
+namespace {
+
+std::string LowerExtension(const std::filesystem::path& file) {
+  std::string extension = file.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+// The files a resource path may mean: "<path>.<ext>" beside each other,
+// sorted by name, and the path itself when it names a file.
+std::vector<std::filesystem::path> Candidates(const std::filesystem::path& file) {
+  std::vector<std::filesystem::path> out;
+  std::error_code error;
+  if (file.has_extension() && std::filesystem::is_regular_file(file, error)) out.push_back(file);
+  const std::filesystem::path folder = file.parent_path();
+  const std::string stem = file.filename().string();
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::filesystem::path& entry = it->path();
+    if (entry.stem().string() == stem && entry.has_extension() && it->is_regular_file(error)) out.push_back(entry);
+  }
+  std::sort(out.begin() + (out.empty() || !file.has_extension() ? 0 : 1), out.end());
+  return out;
+}
+
+}  // namespace
+
+std::shared_ptr<Asset> Resources::Load(std::string_view resourcePath, std::string_view typeName) {
+  const auto file = Resolve(resourcePath);
+  if (!file) {
+    Log::Error("Resources: \"" + std::string(resourcePath) + "\" is not a path inside the resources folder");
+    return nullptr;
+  }
+  Store& s = store();
+  const std::string name = std::filesystem::path(std::string(resourcePath)).stem().string();
+  for (const std::filesystem::path& candidate : Candidates(*file)) {
+    const std::string extension = LowerExtension(candidate);
+    // Untyped: the extension's own type first, then any other type reading
+    // it (a JSON file that is no template is a text).
+    std::vector<std::string> types;
+    if (!typeName.empty()) {
+      if (AssetLoaders::Accepts(typeName, extension)) types.emplace_back(typeName);
+    } else {
+      if (std::string own = AssetLoaders::TypeForExtension(extension); !own.empty()) types.push_back(own);
+      if (extension == ".json" && (types.empty() || types.front() != TextAsset::kTypeName)) {
+        types.emplace_back(TextAsset::kTypeName);
+      }
+    }
+    for (const std::string& type : types) {
+      const std::string cacheKey = candidate.string() + "|" + type;
+      std::error_code statError;
+      const auto written = std::filesystem::last_write_time(candidate, statError);
+      const auto size = std::filesystem::file_size(candidate, statError);
+      if (auto it = s.assets.find(cacheKey); it != s.assets.end() && !it->second.asset->destroyed() &&
+                                             it->second.written == written && it->second.size == size) {
+        return it->second.asset;
+      }
+      auto bytes = fs::ReadFile(candidate);
+      if (!bytes) {
+        Log::Error("Resources: cannot read " + candidate.string());
+        return nullptr;
+      }
+      std::string error;
+      std::shared_ptr<Asset> asset = AssetLoaders::Load(type, name, *bytes, std::string(resourcePath), &error);
+      if (asset) {
+        s.assets[cacheKey] = {asset, written, size};
+        return asset;
+      }
+      if (!typeName.empty() || types.size() == 1 || type != types.front()) {
+        Log::Error("Resources: \"" + std::string(resourcePath) + "\" is no " + type + ": " + error);
+      }
+    }
+  }
+  return nullptr;
+}
+
+void Resources::UnloadUnusedAssets() {
+  std::erase_if(store().assets, [](const auto& entry) { return entry.second.asset.use_count() == 1; });
+  store().templates.clear();
+}
 
 }  // namespace kelvo

@@ -2,14 +2,18 @@
 // The built-in resources folder: files addressed by resource paths such as
 // "UI/Reservation/Prefab/Loading" (forward slashes, no extension needed for
 // templates, which are "<path>.json"). Paths are confined to the folder:
-// absolute paths and ".." components are refused.
+// absolute paths and ".." components are refused. Main thread only.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include <memory>
+
 #include <nlohmann/json.hpp>
+
+#include "engine/assets/asset.h"
 
 namespace kelvo {
 
@@ -30,6 +34,21 @@ class Resources {
   // an error line) when missing or malformed.
   static const nlohmann::json* LoadTemplate(std::string_view resourcePath);
   static void ClearCache();
+
+  // The asset at a resource path given without extension ("UI/Panel" finds
+  // UI/Panel.json, "Sounds/click" finds Sounds/click.wav): the type comes
+  // from the file's extension (see AssetLoaders), or, with `typeName`, the
+  // first file of that path whose extension the type reads. The same asset
+  // is answered again while the file is unchanged, until UnloadUnusedAssets. Null when there is none
+  // (silently: a missing resource is the caller's to report); null with an
+  // error line when the path leaves the folder or the file does not load.
+  static std::shared_ptr<Asset> Load(std::string_view resourcePath, std::string_view typeName = {});
+  template <class T>
+  static std::shared_ptr<T> Load(std::string_view resourcePath) {
+    return std::dynamic_pointer_cast<T>(Load(resourcePath, T::kTypeName));
+  }
+  // Forgets every loaded asset that nobody else holds.
+  static void UnloadUnusedAssets();
 };
 
 }  // namespace kelvo

@@ -10,6 +10,7 @@
 
 #include "engine/core/player.h"
 #include "engine/log/log.h"
+#include "engine/web/download_file.h"
 
 namespace kelvo {
 
@@ -80,6 +81,42 @@ WebErrorKind KindOf(CURLcode code) {
 }
 
 std::string g_caFile;  // empty = libcurl's built-in system bundle
+std::uint64_t g_defaultMaxBodyBytes = WebRequest::kDefaultMaxBodyBytes;
+
+// One libcurl option, its failure kept as the first error text.
+template <class Value>
+bool SetOption(CURL* easy, CURLoption option, Value value, const char* name, std::string& error) {
+  const CURLcode code = curl_easy_setopt(easy, option, value);
+  if (code == CURLE_OK) return true;
+  if (error.empty()) error = std::string("cannot set the request's ") + name + ": " + curl_easy_strerror(code);
+  return false;
+}
+
+// Only http and https, also for redirect targets. Libcurl before 7.85 knows
+// the bitmask form only; when neither form takes, the request must not run.
+bool RestrictToHttp(CURL* easy, std::string& error) {
+  CURLcode code = CURLE_UNKNOWN_OPTION;
+#if LIBCURL_VERSION_NUM >= 0x075500
+  code = curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  if (code == CURLE_OK) code = curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  if (code == CURLE_OK) return true;
+#endif
+  if (code == CURLE_UNKNOWN_OPTION) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    const long allowed = CURLPROTO_HTTP | CURLPROTO_HTTPS;
+    code = curl_easy_setopt(easy, CURLOPT_PROTOCOLS, allowed);
+    if (code == CURLE_OK) code = curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS, allowed);
+#pragma GCC diagnostic pop
+    if (code == CURLE_OK) return true;
+  }
+  error = std::string("cannot restrict the request to http and https: ") + curl_easy_strerror(code);
+  return false;
+}
+
+bool SameHex(std::string_view a, std::string_view b) { return EqualsIgnoreCase(a, b); }
+
+bool IsSuccess(long status) { return status >= 200 && status < 300; }
 
 }  // namespace
 
@@ -91,6 +128,9 @@ const char* WebErrorKindName(WebErrorKind kind) {
     case WebErrorKind::Timeout: return "Timeout";
     case WebErrorKind::Aborted: return "Aborted";
     case WebErrorKind::HttpStatus: return "HttpStatus";
+    case WebErrorKind::BodyTooLarge: return "BodyTooLarge";
+    case WebErrorKind::File: return "File";
+    case WebErrorKind::Digest: return "Digest";
   }
   return "Unknown";
 }
@@ -102,7 +142,9 @@ struct WebRequest::Private {
     std::unordered_map<CURL*, std::shared_ptr<WebRequest>> active;
 
     Multi() {
-      curl_global_init(CURL_GLOBAL_DEFAULT);
+      const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
+      if (init != CURLE_OK) Log::Error(std::string("WebRequest: libcurl cannot start: ") + curl_easy_strerror(init));
+      // Without a multi handle every request fails when it is added.
       handle = curl_multi_init();
       // Every frame moves the transfers on; the player keeps its hooks
       // across resets, so one subscription lasts the process.
@@ -120,10 +162,10 @@ struct WebRequest::Private {
     return instance;
   }
 
+  // Returning less than was given stops the transfer (CURLE_WRITE_ERROR).
   static size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* request = static_cast<WebRequest*>(user);
-    request->body_.append(data, size * count);
-    return size * count;
+    return request->OnBodyBytes(std::string_view(data, size * count)) ? size * count : 0;
   }
 
   static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -163,6 +205,7 @@ WebRequest::WebRequest(std::string method, std::string url) : method_(std::move(
 
 WebRequest::~WebRequest() {
   if (easy_) curl_easy_cleanup(static_cast<CURL*>(easy_));
+  downloadFile_.reset();  // a transfer that never finished leaves no temporary file
   if (headerList_) curl_slist_free_all(static_cast<curl_slist*>(headerList_));
   if (mime_) curl_mime_free(static_cast<curl_mime*>(mime_));
 }
@@ -215,72 +258,95 @@ void WebRequest::SetRedirectLimit(int limit) { redirectLimit_ = std::max(0, limi
 
 void WebRequest::SetTimeoutMs(long milliseconds) { timeoutMs_ = std::max(0L, milliseconds); }
 
+void WebRequest::SetDownloadFile(std::filesystem::path target, std::string expectedMd5) {
+  downloadTarget_ = std::move(target);
+  expectedMd5_ = std::move(expectedMd5);
+}
+
 void WebRequest::SetBody(std::string body) {
   requestBody_ = std::move(body);
   hasBody_ = true;
   parts_.clear();
 }
 
-void WebRequest::Configure() {
+bool WebRequest::Configure(std::string& error) {
   CURL* easy = static_cast<CURL*>(easy_);
-  curl_easy_setopt(easy, CURLOPT_URL, url_.c_str());
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer_);
+  bool ok = RestrictToHttp(easy, error);
+  ok = ok && SetOption(easy, CURLOPT_URL, url_.c_str(), "URL", error);
+  ok = ok && SetOption(easy, CURLOPT_NOSIGNAL, 1L, "no-signal mode", error);
+  ok = ok && SetOption(easy, CURLOPT_ERRORBUFFER, errorBuffer_, "error buffer", error);
   // Larger reads move big downloads on further per frame.
-  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Private::OnBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Private::OnHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+  ok = ok && SetOption(easy, CURLOPT_BUFFERSIZE, 256L * 1024L, "buffer size", error);
+  ok = ok && SetOption(easy, CURLOPT_WRITEFUNCTION, &Private::OnBody, "body callback", error);
+  ok = ok && SetOption(easy, CURLOPT_WRITEDATA, this, "body callback data", error);
+  ok = ok && SetOption(easy, CURLOPT_HEADERFUNCTION, &Private::OnHeader, "header callback", error);
+  ok = ok && SetOption(easy, CURLOPT_HEADERDATA, this, "header callback data", error);
+  ok = ok && SetOption(easy, CURLOPT_PRIVATE, this, "private pointer", error);
   // Peer and host verification stay on whatever the CA setting is.
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!g_caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, g_caFile.c_str());
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, redirectLimit_ > 0 ? 1L : 0L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(redirectLimit_));
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs_);
+  ok = ok && SetOption(easy, CURLOPT_SSL_VERIFYPEER, 1L, "TLS peer verification", error);
+  ok = ok && SetOption(easy, CURLOPT_SSL_VERIFYHOST, 2L, "TLS host verification", error);
+  if (!g_caFile.empty()) ok = ok && SetOption(easy, CURLOPT_CAINFO, g_caFile.c_str(), "CA file", error);
+  ok = ok && SetOption(easy, CURLOPT_FOLLOWLOCATION, redirectLimit_ > 0 ? 1L : 0L, "redirect mode", error);
+  ok = ok && SetOption(easy, CURLOPT_MAXREDIRS, static_cast<long>(redirectLimit_), "redirect limit", error);
+  ok = ok && SetOption(easy, CURLOPT_TIMEOUT_MS, timeoutMs_, "time-out", error);
+  if (!ok) return false;
 
   if (method_ == "HEAD") {
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    ok = SetOption(easy, CURLOPT_NOBODY, 1L, "HEAD mode", error);
   } else if (method_ == "POST") {
     if (!parts_.empty()) {
       curl_mime* mime = curl_mime_init(easy);
       mime_ = mime;
+      if (!mime) {
+        error = "cannot build the multipart form";
+        return false;
+      }
       for (const MultipartPart& part : parts_) {
         curl_mimepart* section = curl_mime_addpart(mime);
+        if (!section) {
+          error = "cannot build the multipart form";
+          return false;
+        }
         if (!part.name.empty()) curl_mime_name(section, part.name.c_str());
         curl_mime_data(section, part.data.data(), part.data.size());
         if (!part.fileName.empty()) curl_mime_filename(section, part.fileName.c_str());
         if (!part.contentType.empty()) curl_mime_type(section, part.contentType.c_str());
       }
-      curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime);
+      ok = SetOption(easy, CURLOPT_MIMEPOST, mime, "multipart form", error);
     } else {
-      curl_easy_setopt(easy, CURLOPT_POST, 1L);
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requestBody_.size()));
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, requestBody_.data());
+      ok = SetOption(easy, CURLOPT_POST, 1L, "POST mode", error);
+      ok = ok && SetOption(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requestBody_.size()),
+                           "body size", error);
+      ok = ok && SetOption(easy, CURLOPT_POSTFIELDS, requestBody_.data(), "body", error);
     }
   } else if (method_ != "GET") {
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method_.c_str());
+    ok = SetOption(easy, CURLOPT_CUSTOMREQUEST, method_.c_str(), "method", error);
   }
+  if (!ok) return false;
 
   curl_slist* list = nullptr;
+  const auto append = [&list](const std::string& line) {
+    curl_slist* longer = curl_slist_append(list, line.c_str());
+    if (longer) list = longer;
+    return longer != nullptr;
+  };
   // No "Expect: 100-continue" round trip before large bodies.
-  list = curl_slist_append(list, "Expect:");
+  bool appended = append("Expect:");
   bool hasContentType = false;
   for (const auto& [name, value] : requestHeaders_) {
     hasContentType = hasContentType || EqualsIgnoreCase(name, "Content-Type");
-    list = curl_slist_append(list, (name + ": " + value).c_str());
+    appended = appended && append(name + ": " + value);
   }
   if (method_ == "POST" && parts_.empty() && !hasContentType) {
     // A bare "Content-Type:" makes libcurl drop its default form content type.
-    const std::string line = contentType_.empty() ? "Content-Type:" : "Content-Type: " + contentType_;
-    list = curl_slist_append(list, line.c_str());
+    appended = appended && append(contentType_.empty() ? "Content-Type:" : "Content-Type: " + contentType_);
   }
   headerList_ = list;
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+  if (!appended) {
+    error = "cannot build the request headers";
+    return false;
+  }
+  return SetOption(easy, CURLOPT_HTTPHEADER, list, "headers", error);
 }
 
 void WebRequest::Send() {
@@ -290,7 +356,18 @@ void WebRequest::Send() {
     Finish(CURLE_FAILED_INIT);
     return;
   }
-  Configure();
+  std::string error;
+  if (!Configure(error)) {
+    FinishWith(WebErrorKind::Protocol, std::move(error));
+    return;
+  }
+  if (!downloadTarget_.empty()) {
+    downloadFile_ = std::make_unique<DownloadFile>();
+    if (!downloadFile_->Open(downloadTarget_)) {
+      FinishWith(WebErrorKind::File, downloadFile_->error());
+      return;
+    }
+  }
   Private::Multi& state = Private::multi();
   CURL* easy = static_cast<CURL*>(easy_);
   const CURLMcode code = curl_multi_add_handle(state.handle, easy);
@@ -339,6 +416,35 @@ void WebRequest::PumpAll() {
 std::size_t WebRequest::ActiveCount() { return Private::multi().active.size(); }
 
 void WebRequest::SetCAFile(std::string path) { g_caFile = std::move(path); }
+
+void WebRequest::SetDefaultMaxBodyBytes(std::uint64_t bytes) {
+  g_defaultMaxBodyBytes = bytes == 0 ? kDefaultMaxBodyBytes : bytes;
+}
+
+std::uint64_t WebRequest::DefaultMaxBodyBytes() { return g_defaultMaxBodyBytes; }
+
+bool WebRequest::OnBodyBytes(std::string_view bytes) {
+  receivedBytes_ += bytes.size();
+  long status = 0;
+  curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_RESPONSE_CODE, &status);
+  // An error page or an unfollowed redirect is an answer to show, not the
+  // file asked for.
+  if (downloadFile_ && IsSuccess(status)) {
+    if (downloadFile_->Write(bytes)) return true;
+    sinkErrorKind_ = WebErrorKind::File;
+    sinkError_ = downloadFile_->error();
+    return false;
+  }
+  const std::uint64_t cap = maxBodyBytes_ > 0 ? maxBodyBytes_ : g_defaultMaxBodyBytes;
+  if (body_.size() + bytes.size() > cap) {
+    sinkErrorKind_ = WebErrorKind::BodyTooLarge;
+    sinkError_ = "the response body of " + url_ + " passes the in-memory limit of " + std::to_string(cap) +
+                 " bytes; download it to a file instead";
+    return false;
+  }
+  body_.append(bytes);
+  return true;
+}
 const std::string& WebRequest::CAFile() { return g_caFile; }
 
 void WebRequest::OnHeaderLine(std::string_view line) {
@@ -364,31 +470,65 @@ void WebRequest::OnHeaderLine(std::string_view line) {
 
 void WebRequest::Finish(int curlCode) {
   const auto code = static_cast<CURLcode>(curlCode);
-  done_ = true;
   if (easy_) curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_RESPONSE_CODE, &responseCode_);
   if (code == CURLE_ABORTED_BY_CALLBACK) {
-    errorKind_ = WebErrorKind::Aborted;
-    error_ = "Request aborted";
+    FinishWith(WebErrorKind::Aborted, "Request aborted");
+    return;
+  }
+  if (code == CURLE_WRITE_ERROR && sinkErrorKind_ != WebErrorKind::None) {
+    FinishWith(sinkErrorKind_, sinkError_);
     return;
   }
   if (code != CURLE_OK) {
-    errorKind_ = KindOf(code);
-    error_ = errorBuffer_[0] ? std::string(errorBuffer_) : std::string(curl_easy_strerror(code));
+    FinishWith(KindOf(code), errorBuffer_[0] ? std::string(errorBuffer_) : std::string(curl_easy_strerror(code)));
     return;
   }
   if (responseCode_ >= 400) {
-    errorKind_ = WebErrorKind::HttpStatus;
-    error_ = statusLine_;
+    std::string status = statusLine_;
     // HTTP/2 status lines carry no reason phrase.
     const std::string reason = statusDescription();
-    if (!reason.empty() && !error_.ends_with(reason)) error_ += " " + reason;
+    if (!reason.empty() && !status.ends_with(reason)) status += " " + reason;
+    FinishWith(WebErrorKind::HttpStatus, std::move(status));
+    return;
+  }
+  done_ = true;
+  if (downloadFile_) CompleteDownloadFile();
+}
+
+// Puts a clean download in place, or leaves the old target when its digest
+// differs or the file cannot be finished.
+void WebRequest::CompleteDownloadFile() {
+  std::unique_ptr<DownloadFile> file = std::move(downloadFile_);
+  downloadMd5_ = file->md5();
+  if (!IsSuccess(responseCode_)) {
+    file->Discard();
+    FinishWith(WebErrorKind::Protocol, "the answer to " + url_ + " was \"" + statusLine_ + "\", not the file; \"" +
+                                           downloadTarget_.string() + "\" was left as it was");
+    return;
+  }
+  if (!expectedMd5_.empty() && !SameHex(downloadMd5_, expectedMd5_)) {
+    file->Discard();
+    FinishWith(WebErrorKind::Digest, "the download of " + url_ + " has MD5 " + downloadMd5_ + ", expected " +
+                                         expectedMd5_ + "; \"" + downloadTarget_.string() + "\" was left as it was");
+    return;
+  }
+  if (!file->Commit()) FinishWith(WebErrorKind::File, file->error());
+}
+
+void WebRequest::FinishWith(WebErrorKind kind, std::string error) {
+  done_ = true;
+  errorKind_ = kind;
+  error_ = std::move(error);
+  if (downloadFile_) {
+    if (downloadMd5_.empty()) downloadMd5_ = downloadFile_->md5();
+    downloadFile_.reset();  // removes the temporary file
   }
 }
 
 float WebRequest::downloadProgress() const {
   if (done_ && (errorKind_ == WebErrorKind::None || errorKind_ == WebErrorKind::HttpStatus)) return 1.0f;
   if (contentLength_ <= 0) return 0.0f;
-  const double fraction = static_cast<double>(body_.size()) / static_cast<double>(contentLength_);
+  const double fraction = static_cast<double>(receivedBytes_) / static_cast<double>(contentLength_);
   return static_cast<float>(std::min(1.0, fraction));
 }
 

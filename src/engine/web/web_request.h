@@ -11,9 +11,21 @@
 // and an error of kind HttpStatus whose text is the status line
 // ("HTTP/1.1 404 Not Found"). TLS peer and host verification is always on;
 // the trusted CA file is a process-wide setting (default: the system bundle).
+// Only http and https are spoken, also across redirects; a libcurl that
+// cannot be told so makes every request fail instead.
+//
+// Bodies: kept in memory up to a cap (a process-wide setting, per request
+// adjustable), past which the request fails with BodyTooLarge; or, after
+// SetDownloadFile, streamed to a temporary file beside the target, digested
+// on the way, and put in place only when the transfer ends cleanly with a
+// 2xx status (and the digest matches when one is expected). A failed,
+// aborted or dropped transfer leaves the old target and no temporary file.
+// Only a 2xx answer is put in place: an unfollowed redirect fails the
+// request (Protocol) and leaves the target too.
 // Main thread only.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,9 +43,14 @@ enum class WebErrorKind {
   Timeout,
   Aborted,
   HttpStatus,  // the server answered with a status of 400 or above
+  BodyTooLarge,  // the in-memory body would pass its cap
+  File,          // the download file could not be written or put in place
+  Digest,        // the downloaded bytes do not have the expected MD5
 };
 
 const char* WebErrorKindName(WebErrorKind kind);
+
+class DownloadFile;
 
 class WebRequest : public AsyncOperation, public std::enable_shared_from_this<WebRequest> {
  public:
@@ -50,6 +67,7 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   };
 
   static constexpr int kDefaultRedirectLimit = 32;
+  static constexpr std::uint64_t kDefaultMaxBodyBytes = 64ull * 1024 * 1024;
 
   static std::shared_ptr<WebRequest> Get(std::string url);
   // Raw body; an empty content type sends none.
@@ -73,6 +91,14 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   void SetTimeoutMs(long milliseconds);
   // The raw body of a POST replaced after the fact (content type left as set).
   void SetBody(std::string body);
+  // Streams the response body to `target` (its folder must exist) instead
+  // of memory; a non-empty `expectedMd5` (hex) must match the bytes
+  // received or the target is left as it was (error kind Digest). The body
+  // of any other than a 2xx answer stays in memory and never reaches the
+  // file.
+  void SetDownloadFile(std::filesystem::path target, std::string expectedMd5 = {});
+  // Cap of the in-memory body; 0 = the process-wide default.
+  void SetMaxBodyBytes(std::uint64_t bytes) { maxBodyBytes_ = bytes; }
 
   // Starts the transfer. A second call, or a call after Abort, does nothing.
   void Send();
@@ -89,7 +115,7 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // Fraction of the body received: 0 until the length is known, 1 once the
   // request finished without a transport error.
   float downloadProgress() const;
-  std::uint64_t downloadedBytes() const { return body_.size(); }
+  std::uint64_t downloadedBytes() const { return receivedBytes_; }
   bool sent() const { return sent_; }
 
   const std::string& url() const { return url_; }
@@ -99,8 +125,13 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   long responseCode() const { return responseCode_; }
   const std::string& statusLine() const { return statusLine_; }  // "HTTP/1.1 404 Not Found"
   std::string statusDescription() const;                            // "Not Found"
+  // The in-memory body (empty for a body that went to a file).
   const std::string& bytes() const { return body_; }
   const std::string& text() const { return body_; }
+  // The file download's target, empty when the body stays in memory.
+  const std::filesystem::path& downloadFile() const { return downloadTarget_; }
+  // Lower-case hex MD5 of the bytes written to the download file.
+  const std::string& downloadMd5() const { return downloadMd5_; }
   // Case-insensitive; empty when absent (the first of repeated headers).
   std::string GetResponseHeader(std::string_view name) const;
   bool HasResponseHeader(std::string_view name) const;
@@ -118,13 +149,20 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // Trusted CA bundle for https; empty = the system bundle.
   static void SetCAFile(std::string path);
   static const std::string& CAFile();
+  // Default cap of in-memory bodies (kDefaultMaxBodyBytes unless set; 0
+  // restores it).
+  static void SetDefaultMaxBodyBytes(std::uint64_t bytes);
+  static std::uint64_t DefaultMaxBodyBytes();
 
  private:
   struct Private;
   WebRequest(std::string method, std::string url);
 
-  void Configure();
+  bool Configure(std::string& error);
   void Finish(int curlCode);
+  void FinishWith(WebErrorKind kind, std::string error);
+  void CompleteDownloadFile();
+  bool OnBodyBytes(std::string_view bytes);
   void OnHeaderLine(std::string_view line);
 
   std::string method_;
@@ -136,6 +174,10 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   std::vector<MultipartPart> parts_;
   int redirectLimit_ = kDefaultRedirectLimit;
   long timeoutMs_ = 0;
+  std::uint64_t maxBodyBytes_ = 0;
+  std::filesystem::path downloadTarget_;
+  std::string expectedMd5_;
+  std::unique_ptr<DownloadFile> downloadFile_;
 
   void* easy_ = nullptr;     // CURL*
   void* headerList_ = nullptr;  // curl_slist*
@@ -148,6 +190,11 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   std::string statusLine_;
   std::vector<Header> responseHeaders_;
   std::string body_;
+  std::uint64_t receivedBytes_ = 0;
+  std::string downloadMd5_;
+  // Why a body callback stopped the transfer (None: it did not).
+  WebErrorKind sinkErrorKind_ = WebErrorKind::None;
+  std::string sinkError_;
   std::int64_t contentLength_ = -1;
   std::string error_;
   WebErrorKind errorKind_ = WebErrorKind::None;

@@ -11,10 +11,14 @@
 namespace Marlo::TCP {
 namespace {
 
-std::int64_t WallClockTicks() {
+std::int64_t SteadyTicks() {
   using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;
-  return std::chrono::duration_cast<Ticks>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<Ticks>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+constexpr std::int64_t kFirstIndex = 10000;  // where OutputPacket's counter wraps to
+constexpr std::int64_t kLastIndex = 2147483647;
+constexpr std::int64_t kIndexCycle = kLastIndex - kFirstIndex + 1;
 
 NetRTT::Percentile DefaultRandom() {
   auto engine = std::make_shared<std::mt19937>(std::random_device{}());
@@ -23,14 +27,22 @@ NetRTT::Percentile DefaultRandom() {
 
 }  // namespace
 
-NetRTT::NetRTT() : clock_(WallClockTicks), random(DefaultRandom()) { list.reserve(List_Size); }
+NetRTT::NetRTT() : clock_(SteadyTicks), random(DefaultRandom()) { list.reserve(List_Size); }
+
+NetRTT::~NetRTT() { Disable(); }
+
+bool NetRTT::IndexAfter(std::int32_t a, std::int32_t b) {
+  if (a < kFirstIndex || b < kFirstIndex) return a > b;
+  const std::int64_t ahead = ((static_cast<std::int64_t>(a) - b) % kIndexCycle + kIndexCycle) % kIndexCycle;
+  return ahead != 0 && ahead < kIndexCycle / 2;
+}
 
 NetRTT* NetRTT::Instance() {
   static NetRTT* instance = new NetRTT();  // lives until the process ends
   return instance;
 }
 
-void NetRTT::SetClock(TickClock clock) { clock_ = clock ? std::move(clock) : TickClock(WallClockTicks); }
+void NetRTT::SetClock(TickClock clock) { clock_ = clock ? std::move(clock) : TickClock(SteadyTicks); }
 void NetRTT::SetRandom(Percentile source) { random = source ? std::move(source) : DefaultRandom(); }
 
 void NetRTT::Enable() {
@@ -136,7 +148,7 @@ bool NetRTT::MatchInRing(std::int32_t indexId) {
   for (std::int32_t i = 0; i < count; ++i) {
     const auto slot = static_cast<std::size_t>((index + i) % List_Size);
     const std::shared_ptr<OutputPacket> waiting = list[slot];
-    if (waiting->IndexID() > indexId) return false;
+    if (IndexAfter(waiting->IndexID(), indexId)) return false;
     if (waiting->IndexID() != indexId) continue;
     for (std::int32_t j = 0; j < i; ++j) {
       discardList.push_back(list[static_cast<std::size_t>((index + j) % List_Size)]);

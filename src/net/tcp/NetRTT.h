@@ -1,6 +1,9 @@
 #pragma once
 // Round-trip times per command id: sampled requests wait in a fixed ring of
 // 5000 slots until the reply with the same index id arrives. Main thread only.
+// Times come from a steady clock (a wall-clock step cannot fake a reply
+// time), and the order of index ids follows their wrap from 2147483647 back
+// to 10000.
 
 #include <cstdint>
 #include <functional>
@@ -26,7 +29,7 @@ class NetRTT {
   static constexpr std::int64_t DiscardAgeTicks = 50000000;   // 5 seconds
   static constexpr std::int32_t MaxMilliseconds = 5000;
 
-  using TickClock = std::function<std::int64_t()>;  // wall-clock ticks of 100 ns
+  using TickClock = std::function<std::int64_t()>;  // steady-clock ticks of 100 ns
   using Percentile = std::function<std::int32_t()>;  // a random integer 0..99
 
   static NetRTT* Instance();
@@ -55,6 +58,14 @@ class NetRTT {
   void SetRandom(Percentile random);
 
   NetRTT();
+  ~NetRTT();  // leaves the facade's listener lists
+  NetRTT(const NetRTT&) = delete;
+  NetRTT& operator=(const NetRTT&) = delete;
+
+  // Whether index id `a` was given out after `b`, across the wrap of the
+  // counter (ids 10000..2147483647 form a cycle; of two ids the one less than
+  // half the cycle ahead is the later). Ids outside the cycle compare as numbers.
+  static bool IndexAfter(std::int32_t a, std::int32_t b);
 
  private:
   void Reset();

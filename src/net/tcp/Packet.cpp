@@ -150,13 +150,22 @@ InputPacket::InputPacket(const Bytes& input, std::int32_t lenth, bool isProtoBuf
 }
 
 InputPacket::InputPacket(Bytes&& input, std::int32_t lenth, bool isProtoBuf) {
+  if (!isProtoBuf) {
+    Refill(std::move(input), lenth);
+    return;
+  }
   CheckHeaderlessFrame(input.size(), lenth);
   m_iBodyLen = lenth - HEAD_LENGTH;
   ParseHeader(input.data());
-  if (isProtoBuf) {
-    TakeBody(input.data() + HEAD_LENGTH, true);
-    return;
-  }
+  TakeBody(input.data() + HEAD_LENGTH, true);
+}
+
+void InputPacket::Refill(Bytes&& input, std::int32_t lenth) {
+  CheckHeaderlessFrame(input.size(), lenth);
+  m_iBodyLen = lenth - HEAD_LENGTH;
+  ParseHeader(input.data());
+  m_memBuffer.data.clear();
+  m_memBuffer.position = 0;
   // Keep the body where it is: moving it to the front would cost a pass over
   // every byte of a large frame.
   input.resize(static_cast<std::size_t>(lenth));

@@ -115,6 +115,9 @@ class InputPacket : public Packet {
   // The same, taking over the frame's storage instead of copying the body:
   // the body stays where it is, after the header.
   InputPacket(Bytes&& input, std::int32_t lenth, bool isProtoBuf);
+  // Makes this packet what the constructor above makes of a frame in normal
+  // mode, reusing the object (the transport's per-frame path).
+  void Refill(Bytes&& input, std::int32_t lenth);
 
   std::uint8_t ReadByte();
   std::int16_t ReadShort();

@@ -15,7 +15,7 @@ namespace {
 // log is switched off; skip the text then.
 bool InforWritten() {
   return kelvo::Log::Enabled() &&
-         static_cast<int>(Logger::Level) <= static_cast<int>(LogLevel::InformationLevel);
+         static_cast<int>(Logger::Level.load(std::memory_order_relaxed)) <= static_cast<int>(LogLevel::InformationLevel);
 }
 
 const EVP_CIPHER* CipherForKey(std::size_t keyLength) {
@@ -38,6 +38,9 @@ struct CipherContextDeleter {
 std::shared_ptr<Client> TcpClient::client;
 bool TcpClient::IsEncrypt = false;
 std::string TcpClient::EncryptKey;
+std::int32_t TcpClient::ConnectTimeoutMs = 10000;
+std::int32_t TcpClient::SendTimeoutMs = 5000;
+std::int64_t TcpClient::ReceiveHighWaterBytes = ReceiveQueue::kDefaultHighWaterBytes;
 
 TcpClient* TcpClient::getInstance() {
   static TcpClient* instance = new TcpClient();  // lives until the process ends
@@ -56,7 +59,10 @@ void TcpClient::connectWithIP(const std::string& serverIP, std::int32_t serverPo
   port = serverPort;
   // The previous transport, if any, is dropped; its events are not read again.
   auto transport = std::make_shared<Client>();
-  client = transport;
+  transport->ConnectTimeoutMs = ConnectTimeoutMs;
+  transport->SendTimeout = SendTimeoutMs;
+  transport->ReceiveHighWaterBytes = ReceiveHighWaterBytes;
+  client = transport;  // the old one, if any, closes and joins its threads
   transport->Connect(false, serverIP, serverPort);
 }
 
@@ -80,6 +86,12 @@ void TcpClient::send(std::int32_t id) {
 
 void TcpClient::send(std::shared_ptr<OutputPacket> pack) {
   if (!pack) return;  // nothing to send
+  if (pack->PacketLength() > kDefaultMaxMessageSize) {
+    Logger::Error("TcpClient.send: message too big: " + std::to_string(pack->PacketLength()) +
+                  ". Limit: " + std::to_string(kDefaultMaxMessageSize) + "; command " +
+                  std::to_string(pack->CommandID()) + " not queued");
+    return;
+  }
   getInstance()->sendQueue.push_back(std::move(pack));
 }
 
@@ -183,7 +195,7 @@ std::shared_ptr<InputPacket> TcpClient::NextInputPacket(Bytes&& frame) {
   const auto length = static_cast<std::int32_t>(frame.size());
   if (!spare_) return std::make_shared<InputPacket>(std::move(frame), length, false);
   std::shared_ptr<InputPacket> packet = std::move(spare_);
-  *packet = InputPacket(std::move(frame), length, false);
+  packet->Refill(std::move(frame), length);
   return packet;
 }
 

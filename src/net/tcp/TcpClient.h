@@ -32,6 +32,8 @@ class TcpClient {
   void disConnect();
   bool isConnected() const;
 
+  // A packet whose frame would exceed kDefaultMaxMessageSize is refused
+  // with an error line and not queued, so it cannot block those behind it.
   static void send(std::int32_t id);
   static void send(std::shared_ptr<OutputPacket> pack);
   // Throws std::invalid_argument (and queues nothing) when encryption is on
@@ -56,6 +58,10 @@ class TcpClient {
   std::deque<std::shared_ptr<OutputPacket>> sendQueue;
 
   static std::shared_ptr<Client> client;  // the current transport, or none
+  // Settings handed to every new transport (see Common).
+  static std::int32_t ConnectTimeoutMs;
+  static std::int32_t SendTimeoutMs;
+  static std::int64_t ReceiveHighWaterBytes;
   static bool IsEncrypt;
   static std::string EncryptKey;  // a secret: never logged
 

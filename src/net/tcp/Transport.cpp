@@ -1,24 +1,19 @@
 #include "net/tcp/Transport.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <pthread.h>
 #include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <mutex>
-#include <stdexcept>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "engine/log/log.h"
+#include "base/Logger.h"
 #include "net/tcp/FrameReader.h"
+#include "net/tcp/Socket.h"
 
 namespace Marlo::TCP {
 
@@ -27,28 +22,28 @@ namespace Marlo::TCP {
 // keeps a shutdown from reaching a descriptor number that was closed already.
 class SocketHandle {
  public:
-  // False when a shutdown was asked for first; the caller keeps `fd`.
-  bool Adopt(int fd) {
+  // False when a shutdown was asked for first; the socket is then closed.
+  bool Adopt(Socket&& socket) {
     std::lock_guard lock(mutex_);
     if (shutdownRequested_) return false;
-    fd_ = fd;
+    socket_ = std::move(socket);
     return true;
   }
   void Shutdown() {
     std::lock_guard lock(mutex_);
     shutdownRequested_ = true;
-    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+    if (socket_.valid()) ::shutdown(socket_.fd(), SHUT_RDWR);
   }
   // Closes the adopted socket, if any (owner thread only).
   void Close() {
     std::lock_guard lock(mutex_);
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    socket_.Close();
   }
+  Socket& socket() { return socket_; }  // owner thread only
 
  private:
   std::mutex mutex_;
-  int fd_ = -1;
+  Socket socket_;
   bool shutdownRequested_ = false;
 };
 
@@ -59,6 +54,7 @@ struct Connection {
   bool noDelay = true;
   std::int32_t maxMessageSize = 65536;
   std::int32_t sendTimeout = 5000;
+  std::int32_t connectTimeout = 10000;
 
   std::shared_ptr<ReceiveQueue> receiveQueue;
   SafeQueue<Bytes> sendQueue;
@@ -68,10 +64,18 @@ struct Connection {
   std::atomic<bool> sendInterrupted{false};
   std::atomic<std::uint64_t> batchesWritten{0};
   SocketHandle socket;
+  WakeSignal wake;  // cuts the connect and write waits short
 
   void InterruptSendThread() {
     sendInterrupted.store(true);
     sendPending.Set();
+  }
+  // Any thread: wakes every wait of both threads; they then end.
+  void Stop() {
+    wake.Raise();
+    socket.Shutdown();
+    InterruptSendThread();
+    receiveQueue->Abort();
   }
 };
 
@@ -79,90 +83,39 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string ErrnoText(int error) { return std::system_category().message(error); }
+// For debuggers and the process's task list; a refused name changes nothing else.
+void NameThisThread(const char* name) { ::pthread_setname_np(::pthread_self(), name); }
 
-// Reads from a connected socket; 0 at the end of the stream or on an error.
+// Reads from a connected socket; 0 at the end of the stream or on an error,
+// whose text is kept.
 class SocketStream : public ByteSource {
  public:
-  explicit SocketStream(int fd) : fd_(fd) {}
+  explicit SocketStream(Socket& socket) : socket_(socket) {}
   std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
-    for (;;) {
-      const ssize_t got = ::recv(fd_, buffer, size, 0);
-      if (got >= 0) return static_cast<std::size_t>(got);
-      if (errno != EINTR) return 0;
-    }
+    std::size_t got = 0;
+    const SocketResult result = socket_.ReceiveSome(buffer, size, got);
+    if (!result.ok()) error_ = result.text;
+    return got;
   }
+  const std::string& error() const { return error_; }
 
  private:
-  int fd_;
+  Socket& socket_;
+  std::string error_;
 };
 
-// Resolves the host and connects to the first address that answers. Returns
-// the descriptor (adopted by connection.socket) or -1 with `reason` set.
-int ConnectSocket(Connection& connection, std::string& reason) {
-  if (connection.port < 0 || connection.port > 65535) {
-    reason = "port out of range";
-    return -1;
-  }
-  addrinfo hints{};
-  hints.ai_family = connection.ipv6 ? AF_INET6 : AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(connection.port);
-  const int status = ::getaddrinfo(connection.host.c_str(), service.c_str(), &hints, &found);
-  if (status != 0) {
-    reason = status == EAI_SYSTEM ? ErrnoText(errno) : ::gai_strerror(status);
-    return -1;
-  }
-  std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
-  reason = "no address";
-  for (const addrinfo* at = found; at != nullptr; at = at->ai_next) {
-    const int fd = ::socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC, at->ai_protocol);
-    if (fd < 0) {
-      reason = ErrnoText(errno);
-      continue;
-    }
-    if (!connection.socket.Adopt(fd)) {
-      ::close(fd);
-      reason = "connection closed";
-      return -1;
-    }
-    if (::connect(fd, at->ai_addr, at->ai_addrlen) == 0) return fd;
-    reason = ErrnoText(errno);
-    connection.socket.Close();
-  }
-  return -1;
-}
-
-void ApplySocketOptions(int fd, const Connection& connection) {
-  const int noDelay = connection.noDelay ? 1 : 0;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-  timeval timeout{};
-  timeout.tv_sec = connection.sendTimeout / 1000;
-  timeout.tv_usec = (connection.sendTimeout % 1000) * 1000;
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-}
-
-// Writes all bytes; several send() calls only when one writes part of them.
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, std::int32_t sendTimeout) {
-  std::size_t sent = 0;
-  while (sent < size) {
-    const ssize_t wrote = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
-    if (wrote > 0) {
-      sent += static_cast<std::size_t>(wrote);
-      continue;
-    }
-    if (wrote < 0 && errno == EINTR) continue;
-    const int error = errno;
-    const std::string reason = (error == EAGAIN || error == EWOULDBLOCK)
-                                   ? "the write timed out after " + std::to_string(sendTimeout) + " ms"
-                                   : ErrnoText(error);
-    kelvo::Log::Info("Send: stream.Write exception: " + reason);
-    return false;
-  }
-  return true;
+// Connects and applies the socket options; on success the socket is adopted
+// by connection.socket. Returns why it failed otherwise.
+SocketResult ConnectSocket(Connection& connection) {
+  Socket socket;
+  SocketResult result = Socket::Connect(connection.host, connection.port,
+                                        connection.ipv6 ? Socket::Family::V6 : Socket::Family::Any,
+                                        std::chrono::milliseconds(connection.connectTimeout), &connection.wake, socket);
+  if (!result.ok()) return result;
+  result = socket.SetNoDelay(connection.noDelay);
+  if (!result.ok()) return result;
+  if (!connection.socket.Adopt(std::move(socket))) return SocketResult::Wake("connect");
+  return SocketResult::Success();
 }
 
 void QueueEvent(ReceiveQueue& queue, int connectionId, EventType type) {
@@ -170,10 +123,11 @@ void QueueEvent(ReceiveQueue& queue, int connectionId, EventType type) {
 }
 
 // Queues data events until the stream ends; returns why it stopped when an
-// error ended it, an empty text when the stream simply ended.
-std::string ReadFrames(int connectionId, Connection& connection, int fd) {
+// error ended it, an empty text when the stream simply ended or the
+// connection was closed from this side.
+std::string ReadFrames(int connectionId, Connection& connection) {
   ReceiveQueue& queue = *connection.receiveQueue;
-  SocketStream stream(fd);
+  SocketStream stream(connection.socket.socket());
   FrameReader reader(stream, connection.maxMessageSize);
   auto lastWarning = Clock::now();
   for (;;) {
@@ -182,7 +136,10 @@ std::string ReadFrames(int connectionId, Connection& connection, int fd) {
     Bytes spare;
     queue.TakeSpareChunk(spare);
     std::string error;
-    if (!Common::ReadMessageBlocking(reader, run, large, std::move(spare), error)) return error;
+    if (!Common::ReadMessageBlocking(reader, run, large, std::move(spare), error)) {
+      if (error.empty() && !connection.sendInterrupted.load()) error = stream.error();
+      return error;
+    }
     if (run.empty()) {
       queue.Enqueue(Message{connectionId, EventType::Data, std::move(large)});
     } else {
@@ -190,48 +147,71 @@ std::string ReadFrames(int connectionId, Connection& connection, int fd) {
     }
     const int count = queue.Count();
     if (count > Common::messageQueueSizeWarning && Clock::now() - lastWarning > std::chrono::seconds(10)) {
-      kelvo::Log::Warning("ReceiveLoop: messageQueue is getting big(" + std::to_string(count) +
-                          "), try calling GetNextMessage more often. You can call it more than once per frame!");
+      Logger::Warning("ReceiveLoop: messageQueue is getting big(" + std::to_string(count) +
+                      "), try calling GetNextMessage more often. You can call it more than once per frame!");
       lastWarning = Clock::now();
     }
+    if (!queue.WaitForRoom()) return {};  // closed from this side while waiting
   }
 }
 
 }  // namespace
 
-// Joins a batch in this thread's payload buffer and writes it in one go.
-bool Common::SendMessagesBlocking(int fd, const std::vector<Bytes>& frames, Bytes& payload, std::int32_t sendTimeout) {
-  if (frames.size() == 1) return WriteAll(fd, frames.front().data(), frames.front().size(), sendTimeout);
+// Joins a batch in this thread's payload buffer and writes it in one go,
+// within one deadline for the whole batch.
+bool Common::SendMessagesBlocking(Connection& connection, const std::vector<Bytes>& frames, Bytes& payload) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(connection.sendTimeout);
+  Socket& socket = connection.socket.socket();
+  const std::uint8_t* data = nullptr;
   std::size_t total = 0;
-  for (const Bytes& frame : frames) total += frame.size();
-  if (payload.size() < total) payload = Bytes(total);  // grows only
-  std::size_t offset = 0;
-  for (const Bytes& frame : frames) {
-    if (!frame.empty()) std::memcpy(payload.data() + offset, frame.data(), frame.size());
-    offset += frame.size();
+  if (frames.size() == 1) {
+    data = frames.front().data();
+    total = frames.front().size();
+  } else {
+    for (const Bytes& frame : frames) total += frame.size();
+    if (payload.size() < total) payload = Bytes(total);  // grows only
+    std::size_t offset = 0;
+    for (const Bytes& frame : frames) {
+      if (!frame.empty()) std::memcpy(payload.data() + offset, frame.data(), frame.size());
+      offset += frame.size();
+    }
+    data = payload.data();
   }
-  return WriteAll(fd, payload.data(), total, sendTimeout);
+  const SocketResult result = socket.WriteAll(data, total, deadline, &connection.wake);
+  if (result.ok()) return true;
+  if (result.status == SocketStatus::Woken) return false;  // closed from this side: nothing to report
+  const std::string reason = result.status == SocketStatus::TimedOut
+                                 ? "the write of " + std::to_string(total) + " bytes did not finish within " +
+                                       std::to_string(connection.sendTimeout) + " ms"
+                                 : result.text;
+  Logger::Log("Send: stream.Write exception: " + reason);
+  return false;
 }
 
-void Common::SendLoop(int connectionId, std::shared_ptr<Connection> connection, int fd) {
-  Bytes payload;
-  std::vector<Bytes> batch;
+void Common::SendLoop(int connectionId, std::shared_ptr<Connection> connection) noexcept {
+  NameThisThread("tcp-send");
   try {
+    Bytes payload;
+    std::vector<Bytes> batch;
     while (connection->connected.load() && !connection->sendInterrupted.load()) {
       connection->sendPending.Reset();
       if (connection->sendQueue.TryDequeueAll(batch)) {
         connection->batchesWritten.fetch_add(1);
-        if (!SendMessagesBlocking(fd, batch, payload, connection->sendTimeout)) break;
+        if (!SendMessagesBlocking(*connection, batch, payload)) break;
       }
       // An interrupt that came before the reset above left the event unset.
       if (connection->sendInterrupted.load()) break;
       connection->sendPending.Wait();
     }
   } catch (const std::exception& error) {
-    kelvo::Log::Info("SendLoop Exception: connectionId=" + std::to_string(connectionId) +
-                     " reason: " + error.what());
+    Logger::Log("SendLoop Exception: connectionId=" + std::to_string(connectionId) + " reason: " + error.what());
+  } catch (...) {
+    Logger::Log("SendLoop Exception: connectionId=" + std::to_string(connectionId) + " reason: unknown error");
   }
-  connection->socket.Shutdown();  // ends the receive loop too
+  // Ends the receive loop too, also when it waits for the main thread to
+  // drain its queue.
+  connection->socket.Shutdown();
+  connection->receiveQueue->Abort();
 }
 
 bool Common::ReadMessageBlocking(FrameReader& reader, FrameRun& run, Bytes& large, Bytes&& spare,
@@ -242,8 +222,8 @@ bool Common::ReadMessageBlocking(FrameReader& reader, FrameRun& run, Bytes& larg
     case FrameStatus::End:
       return false;
     case FrameStatus::TooBig:
-      kelvo::Log::Error("ReadMessageBlocking: possible allocation attack with a header of: " +
-                        std::to_string(reader.lastLength()) + " bytes.");
+      Logger::Error("ReadMessageBlocking: possible allocation attack with a header of: " +
+                    std::to_string(reader.lastLength()) + " bytes.");
       return false;
     case FrameStatus::NegativeLength:
       error = "negative frame length " + std::to_string(reader.lastLength());
@@ -252,16 +232,18 @@ bool Common::ReadMessageBlocking(FrameReader& reader, FrameRun& run, Bytes& larg
   return false;
 }
 
-void Common::ReceiveLoop(int connectionId, Connection& connection, int fd) {
+void Common::ReceiveLoop(int connectionId, Connection& connection) {
   std::string reason;
   try {
-    reason = ReadFrames(connectionId, connection, fd);
+    reason = ReadFrames(connectionId, connection);
   } catch (const std::exception& error) {
     reason = error.what();
+  } catch (...) {
+    reason = "unknown error";
   }
   if (!reason.empty()) {
-    kelvo::Log::Info("ReceiveLoop: finished receive function for connectionId=" + std::to_string(connectionId) +
-                     " reason: " + reason);
+    Logger::Log("ReceiveLoop: finished receive function for connectionId=" + std::to_string(connectionId) +
+                " reason: " + reason);
   }
   connection.connected.store(false);
   connection.socket.Shutdown();
@@ -270,38 +252,48 @@ void Common::ReceiveLoop(int connectionId, Connection& connection, int fd) {
 
 namespace {
 
-void ReceiveThread(std::shared_ptr<Connection> connection) {
+void ConnectAndReceive(const std::shared_ptr<Connection>& connection, std::thread& sendThread) {
+  const SocketResult connected = ConnectSocket(*connection);
+  if (!connected.ok()) {
+    // A connect cut short by Disconnect is no failure to report: nobody reads
+    // this connection's events any more.
+    if (connected.status != SocketStatus::Woken) {
+      Logger::Log("Client Recv: failed to connect to ip=" + connection->host +
+                  " port=" + std::to_string(connection->port) + " reason=" + connected.text);
+    }
+    connection->connecting.store(false);
+    QueueEvent(*connection->receiveQueue, 0, EventType::Disconnected);
+    return;
+  }
+  // The event comes first, so the main thread hears of the connection before
+  // it can hand over frames; connected is set before connecting drops, so
+  // the two are never both false meanwhile.
+  QueueEvent(*connection->receiveQueue, 0, EventType::Connected);
+  connection->connected.store(true);
+  connection->connecting.store(false);
+  try {
+    sendThread = std::thread(Common::SendLoop, 0, connection);
+  } catch (...) {
+    connection->connected.store(false);
+    QueueEvent(*connection->receiveQueue, 0, EventType::Disconnected);
+    throw;
+  }
+  Common::ReceiveLoop(0, *connection);
+}
+
+void ReceiveThread(std::shared_ptr<Connection> connection) noexcept {
+  NameThisThread("tcp-recv");
   std::thread sendThread;
   try {
-    std::string reason;
-    const int fd = ConnectSocket(*connection, reason);
-    if (fd < 0) {
-      kelvo::Log::Info("Client Recv: failed to connect to ip=" + connection->host +
-                       " port=" + std::to_string(connection->port) + " reason=" + reason);
-      connection->connecting.store(false);
-      QueueEvent(*connection->receiveQueue, 0, EventType::Disconnected);
-    } else {
-      ApplySocketOptions(fd, *connection);
-      // The event comes first, so the main thread hears of the connection
-      // before it can hand over frames; connected is set before connecting
-      // drops, so the two are never both false meanwhile.
-      QueueEvent(*connection->receiveQueue, 0, EventType::Connected);
-      connection->connected.store(true);
-      connection->connecting.store(false);
-      try {
-        sendThread = std::thread(Common::SendLoop, 0, connection, fd);
-      } catch (...) {
-        connection->connected.store(false);
-        QueueEvent(*connection->receiveQueue, 0, EventType::Disconnected);
-        throw;
-      }
-      Common::ReceiveLoop(0, *connection, fd);
-    }
+    ConnectAndReceive(connection, sendThread);
   } catch (const std::exception& error) {
-    kelvo::Log::Error(std::string("Client Recv Exception: ") + error.what());
+    Logger::Error(std::string("Client Recv Exception: ") + error.what());
+  } catch (...) {
+    Logger::Error("Client Recv Exception: unknown error");
   }
   connection->connected.store(false);
   connection->InterruptSendThread();
+  connection->wake.Raise();
   if (sendThread.joinable()) sendThread.join();
   connection->connecting.store(false);
   connection->socket.Close();
@@ -310,23 +302,57 @@ void ReceiveThread(std::shared_ptr<Connection> connection) {
 }  // namespace
 
 void ReceiveQueue::Enqueue(Message message) {
-  items_.Enqueue(Item{std::move(message), {}});
+  const auto bytes = static_cast<std::int64_t>(message.data.size() + 4);
+  items_.Enqueue(Item{std::move(message), {}, bytes});
   eventsIn_.store(eventsIn_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  bytesIn_.fetch_add(bytes);
 }
 
 void ReceiveQueue::EnqueueRun(FrameRun&& run) {
   const std::uint32_t frames = run.frames;
-  items_.Enqueue(Item{{}, std::move(run)});
+  const auto bytes = static_cast<std::int64_t>(run.end - run.begin);
+  items_.Enqueue(Item{{}, std::move(run), bytes});
   eventsIn_.store(eventsIn_.load(std::memory_order_relaxed) + frames, std::memory_order_relaxed);
+  bytesIn_.fetch_add(bytes);
 }
 
 bool ReceiveQueue::TakeSpareChunk(Bytes& chunk) { return spareChunks_.TryDequeue(chunk); }
+
+std::int64_t ReceiveQueue::QueuedBytes() const {
+  const std::int64_t out = bytesOut_.load();
+  const std::int64_t in = bytesIn_.load();
+  return in > out ? in - out : 0;
+}
+
+bool ReceiveQueue::WaitForRoom() {
+  if (QueuedBytes() <= highWaterBytes_) return !aborted_.load();
+  std::unique_lock lock(roomMutex_);
+  waitingForRoom_.store(true);
+  roomFreed_.wait(lock, [this] { return aborted_.load() || QueuedBytes() <= highWaterBytes_ / 2; });
+  waitingForRoom_.store(false);
+  return !aborted_.load();
+}
+
+void ReceiveQueue::Abort() {
+  aborted_.store(true);
+  std::lock_guard lock(roomMutex_);
+  roomFreed_.notify_all();
+}
+
+void ReceiveQueue::Drained(std::int64_t bytes) {
+  bytesOut_.fetch_add(bytes);
+  if (waitingForRoom_.load() && QueuedBytes() <= highWaterBytes_ / 2) {
+    std::lock_guard lock(roomMutex_);
+    roomFreed_.notify_one();
+  }
+}
 
 bool ReceiveQueue::TryDequeue(Message& message) {
   if (current_.empty()) {
     Item item;
     if (!items_.TryDequeue(item)) return false;
     eventsOut_.store(eventsOut_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    Drained(item.bytes);
     if (item.run.empty()) {
       message = std::move(item.message);
       return true;
@@ -352,10 +378,45 @@ bool Common::GetNextMessage(Message& message) { return receiveQueue->TryDequeue(
 
 int Common::ReceiveQueueCount() const { return receiveQueue->Count(); }
 
-Client::~Client() { Disconnect(); }
+std::int64_t Common::ReceiveQueueBytes() const { return receiveQueue->QueuedBytes(); }
+
+Client::~Client() {
+  Disconnect();
+  JoinReceiveThread();
+}
+
+void Client::JoinReceiveThread() {
+  // Only an ended or a stopped connection's thread is left here: it returns
+  // once its connect attempt or read is cut short (a name lookup in progress
+  // cannot be cut short and is waited for).
+  if (receiveThread_.joinable()) receiveThread_.join();
+}
+
+bool Client::SettingsValid() {
+  std::string refused;
+  if (SendTimeout <= 0) refused = "SendTimeout must be a positive number of milliseconds, not " + std::to_string(SendTimeout);
+  if (ConnectTimeoutMs <= 0) {
+    refused = "ConnectTimeoutMs must be a positive number of milliseconds, not " + std::to_string(ConnectTimeoutMs);
+  }
+  if (MaxMessageSize <= 0) refused = "MaxMessageSize must be positive, not " + std::to_string(MaxMessageSize);
+  if (ReceiveHighWaterBytes <= 0) {
+    refused = "ReceiveHighWaterBytes must be positive, not " + std::to_string(ReceiveHighWaterBytes);
+  }
+  if (refused.empty()) return true;
+  Logger::Error("Client.Connect: " + refused);
+  return false;
+}
 
 void Client::Connect(bool ipv6, const std::string& ip, std::int32_t port) {
   if (Connecting() || Connected()) return;
+  JoinReceiveThread();  // the previous connection's, ended or stopped
+  // Events of an earlier connection go with the old queue.
+  receiveQueue = std::make_shared<ReceiveQueue>(ReceiveHighWaterBytes);
+  if (!SettingsValid()) {
+    QueueEvent(*receiveQueue, 0, EventType::Disconnected);
+    connection_.reset();
+    return;
+  }
   auto connection = std::make_shared<Connection>();
   connection->host = ip;
   connection->port = port;
@@ -363,34 +424,33 @@ void Client::Connect(bool ipv6, const std::string& ip, std::int32_t port) {
   connection->noDelay = NoDelay;
   connection->maxMessageSize = MaxMessageSize;
   connection->sendTimeout = SendTimeout;
-  receiveQueue = std::make_shared<ReceiveQueue>();  // events of an earlier connection go with the old queue
+  connection->connectTimeout = ConnectTimeoutMs;
   connection->receiveQueue = receiveQueue;
   connection_ = connection;
   try {
-    std::thread(ReceiveThread, connection).detach();
+    receiveThread_ = std::thread(ReceiveThread, connection);
   } catch (const std::exception& error) {
-    kelvo::Log::Error(std::string("Client Recv Exception: ") + error.what());
+    Logger::Error(std::string("Client Recv Exception: ") + error.what());
     connection->connecting.store(false);
+    QueueEvent(*receiveQueue, 0, EventType::Disconnected);
   }
 }
 
 void Client::Disconnect() {
   if (!Connecting() && !Connected()) return;
-  connection_->socket.Shutdown();
-  connection_->InterruptSendThread();
+  connection_->Stop();
   connection_->connecting.store(false);
   connection_->sendQueue.Clear();
   connection_.reset();
 }
-
 bool Client::Send(Bytes data) {
   if (!Connected()) {
-    kelvo::Log::Warning("Client.Send: not connected!");
+    Logger::Warning("Client.Send: not connected!");
     return false;
   }
   if (data.size() > static_cast<std::size_t>(MaxMessageSize)) {
-    kelvo::Log::Error("Client.Send: message too big: " + std::to_string(data.size()) +
-                      ". Limit: " + std::to_string(MaxMessageSize));
+    Logger::Error("Client.Send: message too big: " + std::to_string(data.size()) +
+                  ". Limit: " + std::to_string(MaxMessageSize));
     return false;
   }
   connection_->sendQueue.Enqueue(std::move(data));

@@ -13,7 +13,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/app/application.h"
 #include "base/Logger.h"
@@ -32,10 +35,15 @@ constexpr auto kTcpConnectWait = std::chrono::milliseconds(2500);
 constexpr auto kPollSlice = std::chrono::milliseconds(50);
 constexpr int kIcmpNotAllowed = -2;
 
+// Shared by a probe and its worker. resolveError is written before
+// `resolved` is set and read only after it is seen set.
 struct PingState {
   std::atomic<bool> done{false};
+  std::atomic<bool> resolved{false};
+  std::atomic<bool> finished{false};  // the worker body has returned
   std::atomic<int> timeMs{-1};
   std::atomic<bool> cancelled{false};
+  std::string resolveError;
 };
 
 int ElapsedMs(Clock::time_point start) {
@@ -140,29 +148,94 @@ int MeasurePing(const std::string& address, const PingState& state) {
   return -1;
 }
 
-// A ping measured on a short-lived worker thread, so the main thread never
-// waits for it. Dropping the probe cancels the worker, which ends by itself.
+// The ping workers' owner. A probe dropped before its worker finished (the
+// routine gave up or was stopped) leaves the thread here; finished ones are
+// joined whenever a new probe starts and every one at process exit, so no
+// worker outlives its owner unjoined.
+class PingWorkers {
+ public:
+  static PingWorkers& Instance() {
+    static PingWorkers workers;
+    return workers;
+  }
+  ~PingWorkers() {
+    std::lock_guard lock(mutex_);
+    for (auto& [state, thread] : parked_) {
+      state->cancelled = true;
+      thread.join();
+    }
+  }
+  void Park(std::shared_ptr<PingState> state, std::thread thread) {
+    std::lock_guard lock(mutex_);
+    parked_.emplace_back(std::move(state), std::move(thread));
+  }
+  void JoinFinished() {
+    std::lock_guard lock(mutex_);
+    for (auto it = parked_.begin(); it != parked_.end();) {
+      if (it->first->finished) {
+        it->second.join();
+        it = parked_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  std::size_t Parked() {
+    std::lock_guard lock(mutex_);
+    return parked_.size();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<std::shared_ptr<PingState>, std::thread>> parked_;
+};
+
+// Trivially destructible, so a worker joined at exit may still count down.
+constinit std::atomic<int> g_runningWorkers{0};
+
+// A ping measured on a worker thread that first resolves the host name, so
+// the main thread never waits for the resolver or the ping.
 class PingProbe {
  public:
-  explicit PingProbe(const std::string& address) : state_(std::make_shared<PingState>()) {
-    if (address.empty()) {
-      state_->done = true;  // nothing to ping: no reply
-      return;
-    }
-    std::thread([state = state_, address] {
-      state->timeMs = MeasurePing(address, *state);
+  PingProbe(std::string hostName, NetWorkUtils::Resolver resolve) : state_(std::make_shared<PingState>()) {
+    PingWorkers::Instance().JoinFinished();
+    ++g_runningWorkers;
+    thread_ = std::thread([state = state_, hostName = std::move(hostName), resolve = std::move(resolve)] {
+      try {
+        std::string error;
+        const std::string address = resolve(hostName, error);
+        state->resolveError = std::move(error);
+        state->resolved = true;
+        // Nothing to ping without an address: no reply.
+        if (!address.empty() && !state->cancelled) state->timeMs = MeasurePing(address, *state);
+      } catch (...) {
+        // A failure inside the worker means no reply; nothing may escape the thread.
+      }
       state->done = true;
-    }).detach();
+      state->finished = true;
+      --g_runningWorkers;
+    });
   }
-  ~PingProbe() { state_->cancelled = true; }
+  ~PingProbe() {
+    state_->cancelled = true;
+    if (state_->finished) {
+      thread_.join();
+    } else {
+      PingWorkers::Instance().Park(state_, std::move(thread_));
+    }
+  }
   PingProbe(const PingProbe&) = delete;
   PingProbe& operator=(const PingProbe&) = delete;
 
   bool isDone() const { return state_->done; }
   int time() const { return state_->timeMs; }
+  // The resolver's error text, once it answered.
+  bool resolved() const { return state_->resolved; }
+  const std::string& resolveError() const { return state_->resolveError; }
 
  private:
   std::shared_ptr<PingState> state_;
+  std::thread thread_;
 };
 
 std::string FormatAddress(const addrinfo& entry) {
@@ -191,11 +264,11 @@ bool NetWorkUtils::IsConnectedNetwork() {
   return false;
 }
 
-// Only the Android build asks the native host about permissions; this build
-// has no such host call yet, so the permission counts as not granted.
-bool NetWorkUtils::HasNetWorkPermission() { return false; }
+// Desktop systems have no per-app network permission: the app may always
+// use the network.
+bool NetWorkUtils::HasNetWorkPermission() { return true; }
 
-// Only the Android build can ask the user; nothing to do here yet.
+// Nothing to ask for on desktop.
 void NetWorkUtils::RequestNetWorkPermission() {}
 
 std::string NetWorkUtils::ResolveHostNameToIP(const std::string& host, std::string& error) {
@@ -221,18 +294,26 @@ std::string NetWorkUtils::ResolveHostNameToIP(const std::string& host, std::stri
 }
 
 kelvo::Routine NetWorkUtils::PingCheck(std::string hostName, PingCallback callback) {
-  std::string error;
-  const std::string address = ResolveHostNameToIP(hostName, error);
-  auto ping = std::make_unique<PingProbe>(address);
+  return PingCheck(std::move(hostName), std::move(callback), &NetWorkUtils::ResolveHostNameToIP);
+}
+
+kelvo::Routine NetWorkUtils::PingCheck(std::string hostName, PingCallback callback, Resolver resolver) {
+  auto ping = std::make_unique<PingProbe>(std::move(hostName), std::move(resolver));
   int counter = 0;
   while (!ping->isDone()) {
     co_await kelvo::WaitForSeconds(kPingCheckInterval);
     if (counter++ > kPingGiveUpCount) break;
   }
   const int time = ping->isDone() ? ping->time() : -1;
+  // A resolver that has not answered by the time the ping gives up counts
+  // as a temporary lookup failure.
+  const std::string error = ping->resolved() ? ping->resolveError()
+                                             : std::to_string(EAI_AGAIN) + ">>" + ::gai_strerror(EAI_AGAIN);
   ping.reset();
   if (callback) callback(time, error);
 }
+
+int NetWorkUtils::RunningPingWorkers() { return g_runningWorkers.load(); }
 
 void NetWorkUtils::OpenNetworkDetection(bool canSkip) {
   // The network detection screen is built separately; until then this only

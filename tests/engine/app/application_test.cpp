@@ -1,16 +1,13 @@
 #include "engine/app/application.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <thread>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "engine/fs/fs.h"
+#include "engine/app/null/null_application_backend.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -21,53 +18,30 @@ using testing_support::TempDir;
 
 namespace {
 
-// Sets an environment variable for one scope and restores it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = ::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
+// The null backend's root, chosen for one test and put back afterwards.
+class ApplicationTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Application::SetBackend(std::make_shared<kelvo::NullApplicationBackend>(root_.path())); }
+  void TearDown() override {
+    Application::SetBackend(nullptr);
+    for (auto* set : {&Application::SetPersistentDataPath, &Application::SetTemporaryCachePath,
+                      &Application::SetStreamingAssetsPath, &Application::SetBuiltinResourcesPath,
+                      &Application::SetDataPath, &Application::SetProductName}) {
+      set("");
     }
+    Application::SetReachabilityOverride(std::nullopt);
   }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
+  TempDir root_;
 };
 
-// Polls for a file the opener script writes; gives up after ten seconds.
-std::optional<std::string> WaitForFile(const std::filesystem::path& path) {
-  for (int i = 0; i < 1000; ++i) {
-    if (std::filesystem::exists(path)) {
-      auto content = kelvo::fs::ReadFile(path);
-      if (content && content->find("END") != std::string::npos) return content;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-TEST(ApplicationPaths, XdgDefaultsAndPlayerSettings) {
-  ScopedEnv data("XDG_DATA_HOME", "/xdg/data");
-  ScopedEnv cache("XDG_CACHE_HOME", "relative/ignored");
-  ScopedEnv home("HOME", "/home/tester");
+TEST_F(ApplicationTest, DefaultsComeFromTheBackendUntilThePlayerSetsThem) {
+  const std::string root = root_.path().string();
   Application::SetProductName("cardgame");
-  Application::SetPersistentDataPath("");
-  Application::SetTemporaryCachePath("");
-  EXPECT_EQ(Application::persistentDataPath(), "/xdg/data/cardgame");
-  EXPECT_EQ(Application::temporaryCachePath(), "/home/tester/.cache/cardgame");
+  EXPECT_EQ(Application::persistentDataPath(), root + "/data/cardgame");
+  EXPECT_EQ(Application::temporaryCachePath(), root + "/cache/cardgame");
+  EXPECT_EQ(Application::streamingAssetsPath(), root + "/StreamingAssets");
+  EXPECT_EQ(Application::builtinResourcesPath(), root + "/Resources");
+  EXPECT_EQ(Application::dataPath(), root);
 
   Application::SetPersistentDataPath("/run/data/");
   Application::SetTemporaryCachePath("/run/cache");
@@ -76,18 +50,39 @@ TEST(ApplicationPaths, XdgDefaultsAndPlayerSettings) {
   EXPECT_EQ(Application::temporaryCachePath(), "/run/cache");
   EXPECT_EQ(Application::streamingAssetsPath(), "/pkg");
 
-  const auto exeFolder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-  Application::SetBuiltinResourcesPath("");
-  EXPECT_EQ(Application::builtinResourcesPath(), exeFolder + "/Resources");
-  EXPECT_EQ(Application::dataPath(), exeFolder);
-
   Application::SetPersistentDataPath("");
-  Application::SetTemporaryCachePath("");
-  Application::SetStreamingAssetsPath("");
+  EXPECT_EQ(Application::persistentDataPath(), root + "/data/cardgame");
   Application::SetProductName("");
   EXPECT_EQ(Application::productName(), "shell");
   EXPECT_FALSE(Application::isEditor());
   EXPECT_EQ(Application::platform(), "LinuxPlayer");
+}
+
+TEST_F(ApplicationTest, NullPlatformReachesNothingAndOpensNoUrl) {
+  testing_support::LogCapture log;
+  EXPECT_TRUE(Application::SystemInterfaces().empty());
+  EXPECT_EQ(Application::internetReachability(), NetworkReachability::NotReachable);
+  Application::SetReachabilityOverride(NetworkReachability::ReachableViaLocalAreaNetwork);
+  EXPECT_EQ(Application::internetReachability(), NetworkReachability::ReachableViaLocalAreaNetwork);
+  EXPECT_FALSE(Application::OpenURL("https://example.invalid/"));
+  EXPECT_TRUE(log.Contains(kelvo::LogType::Error, "cannot start \"xdg-open\" to open a URL")) << log.Dump();
+}
+
+// A platform whose interface list fails, to see the failure reported.
+class BrokenInterfacesBackend : public kelvo::NullApplicationBackend {
+ public:
+  using NullApplicationBackend::NullApplicationBackend;
+  std::vector<NetworkInterfaceInfo> NetworkInterfaces(std::string& error) override {
+    error = "cannot list network interfaces: no such device";
+    return {};
+  }
+};
+
+TEST_F(ApplicationTest, InterfaceListFailureIsAWarningAndCountsAsUnreachable) {
+  Application::SetBackend(std::make_shared<BrokenInterfacesBackend>(root_.path()));
+  testing_support::LogCapture log;
+  EXPECT_EQ(Application::internetReachability(), NetworkReachability::NotReachable);
+  EXPECT_TRUE(log.Contains(kelvo::LogType::Warning, "cannot list network interfaces")) << log.Dump();
 }
 
 TEST(ApplicationReachability, ClassifiesInterfaces) {
@@ -117,52 +112,6 @@ TEST(ApplicationReachability, ClassifiesInterfaces) {
   }
 }
 
-TEST(ApplicationReachability, SystemInterfacesIncludeLoopbackAndOverrideWins) {
-  const auto interfaces = Application::SystemInterfaces();
-  const bool hasLoopback = std::any_of(interfaces.begin(), interfaces.end(),
-                                       [](const NetworkInterfaceInfo& i) { return i.loopback; });
-  EXPECT_TRUE(hasLoopback);
-  EXPECT_EQ(Application::internetReachability(), Application::ClassifyInterfaces(interfaces));
-
-  Application::SetReachabilityOverride(NetworkReachability::ReachableViaCarrierDataNetwork);
-  EXPECT_EQ(Application::internetReachability(), NetworkReachability::ReachableViaCarrierDataNetwork);
-  Application::SetReachabilityOverride(NetworkReachability::NotReachable);
-  EXPECT_EQ(Application::internetReachability(), NetworkReachability::NotReachable);
-  Application::SetReachabilityOverride(std::nullopt);
-}
-
-TEST(ApplicationOpenURL, MissingProgramFails) {
-  testing_support::LogCapture log;
-  Application::SetUrlOpener("/nonexistent/opener-program");
-  EXPECT_FALSE(Application::OpenURL("https://example.invalid/"));
-  Application::SetUrlOpener("no-such-opener-program-on-path");
-  EXPECT_FALSE(Application::OpenURL("https://example.invalid/"));
-  EXPECT_TRUE(log.Contains(kelvo::LogType::Error, "cannot start")) << log.Dump();
-  Application::SetUrlOpener("");
-}
-
-TEST(ApplicationOpenURL, UrlArrivesAsOneArgumentWithoutAShell) {
-  TempDir dir;
-  const auto script = dir / "opener.sh";
-  const auto record = dir / "record.txt";
-  const auto marker = dir / "injected";
-  {
-    std::ofstream out(script);
-    out << "#!/bin/sh\n"
-        << "printf 'count=%s\\narg=%s\\nEND\\n' \"$#\" \"$1\" > '" << record.string() << ".tmp'\n"
-        << "mv '" << record.string() << ".tmp' '" << record.string() << "'\n";
-  }
-  ::chmod(script.c_str(), 0755);
-  Application::SetUrlOpener(script.string());
-  const std::string url = "https://example.invalid/a b;touch " + marker.string() + ";$(id)&x='1'";
-  ASSERT_TRUE(Application::OpenURL(url));
-  const auto content = WaitForFile(record);
-  ASSERT_TRUE(content) << "the opener script did not run";
-  EXPECT_EQ(*content, "count=1\narg=" + url + "\nEND\n");
-  EXPECT_FALSE(std::filesystem::exists(marker));
-  Application::SetUrlOpener("");
-}
-
 TEST(ApplicationEvents, PauseFocusAndQuit) {
   std::vector<bool> pauses;
   std::vector<bool> focuses;
@@ -187,3 +136,5 @@ TEST(ApplicationEvents, PauseFocusAndQuit) {
   Application::ResetQuitting();
   EXPECT_FALSE(Application::isQuitting());
 }
+
+}  // namespace

@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "engine/log/log.h"
@@ -130,6 +133,47 @@ void LoopbackPeer::Reset() {
 void LoopbackPeer::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+BlackHole::BlackHole() {
+  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::listen(listenFd_, 0) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    failure_ = std::string("listener: ") + std::strerror(errno);
+    return;
+  }
+  port_ = ntohs(address.sin_port);
+  // Connect until one goes unanswered; the ones before it fill the queue.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) break;
+    fillers_.push_back(fd);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) continue;
+    if (errno != EINPROGRESS) break;
+    pollfd waiting{fd, POLLOUT, 0};
+    if (::poll(&waiting, 1, 500) == 0) return;  // no answer: the queue is full
+  }
+  failure_ = "every connect was answered; the accept queue never filled";
+}
+
+BlackHole::~BlackHole() {
+  for (const int fd : fillers_) ::close(fd);
+  if (listenFd_ >= 0) ::close(listenFd_);
+}
+
+std::vector<std::string> ThreadNames() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name)) names.push_back(name);
+  }
+  return names;
 }
 
 Bytes LengthField(std::int32_t length) {

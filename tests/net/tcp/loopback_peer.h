@@ -56,6 +56,31 @@ class LoopbackPeer {
   std::future<int> accepted_;
 };
 
+// A listener on 127.0.0.1 whose accept queue is full and never drained: the
+// system drops further SYNs (with or without syncookies), so a connect to it
+// gets no answer at all, as from a black-holed server.
+class BlackHole {
+ public:
+  BlackHole();
+  ~BlackHole();
+  BlackHole(const BlackHole&) = delete;
+  BlackHole& operator=(const BlackHole&) = delete;
+
+  // True once a connect was seen to go unanswered; else why not.
+  bool ready() const { return failure_.empty(); }
+  const std::string& failure() const { return failure_; }
+  int port() const { return port_; }
+
+ private:
+  int listenFd_ = -1;
+  int port_ = 0;
+  std::vector<int> fillers_;
+  std::string failure_;
+};
+
+// Names of this process's threads (/proc/self/task/*/comm).
+std::vector<std::string> ThreadNames();
+
 // A frame as the server sends it: length field, command header, body.
 Bytes MakeFrame(std::uint16_t cmd, std::int32_t index, std::int16_t mark, std::int16_t err, const Bytes& body);
 // Just a length field, for malformed streams.

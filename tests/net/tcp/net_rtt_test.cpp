@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "engine/log/log.h"
 #include "net/tcp/TcpClient.h"
@@ -185,6 +187,59 @@ TEST_F(NetRTTTest, ListensToTheFacadeOnlyWhileEnabled) {
   Sent(4, 10005);
   EXPECT_EQ(rtt.WaitingCount(), 0);  // disabled
   rtt.Enable();
+}
+
+// The index counter wraps from 2147483647 to 10000: requests on both sides
+// of the wrap keep their order, so a reply after the wrap passes over the
+// ones before it and a reply before the wrap leaves the later ones waiting.
+TEST_F(NetRTTTest, RepliesPairAcrossTheIndexWrap) {
+  rtt.Register(6, 100);
+  Sent(6, 2147483646);
+  Sent(6, 2147483647);
+  Sent(6, 10000);
+  Sent(6, 10001);
+  now += 20 * kMs;
+  Reply(6, 10000);  // after the wrap: both requests before it are passed over
+  EXPECT_EQ(rtt.WaitingCount(), 1);
+  EXPECT_EQ(rtt.DiscardCount(), 2u);
+  Reply(6, 2147483647);  // late: the waiting 10001 is newer, so it is looked up among the passed-over
+  EXPECT_EQ(rtt.WaitingCount(), 1);
+  EXPECT_EQ(rtt.DiscardCount(), 1u);
+  Reply(6, 2147483646);
+  EXPECT_EQ(rtt.DiscardCount(), 0u);
+  Reply(6, 10001);
+  EXPECT_EQ(rtt.WaitingCount(), 0);
+  EXPECT_EQ(rtt.GetRttList(), (std::vector<std::int32_t>{6, 20, 4}));
+}
+
+TEST(NetRTTIndexOrderTest, FollowsTheCounterAcrossItsWrap) {
+  struct Case {
+    std::int32_t a, b;
+    bool after;
+  };
+  for (const Case c : {Case{10001, 10000, true}, Case{10000, 10001, false}, Case{10000, 2147483647, true},
+                       Case{2147483647, 10000, false}, Case{12000, 2147480000, true}, Case{5, 4, true},
+                       Case{10000, 10000, false}}) {
+    EXPECT_EQ(NetRTT::IndexAfter(c.a, c.b), c.after) << c.a << " after " << c.b;
+  }
+}
+
+TEST(NetRTTLifetimeTest, ADestroyedRecorderLeavesTheFacadesListeners) {
+  TcpClient* tcp = TcpClient::getInstance();
+  const std::size_t sendListeners = tcp->SendTcpHanler.size();
+  const std::size_t receiveListeners = tcp->ReceiveTcpHanler.size();
+  const std::size_t connectListeners = tcp->TcpConnectHandler.size();
+  {
+    NetRTT recorder;
+    recorder.Enable();
+    EXPECT_EQ(tcp->SendTcpHanler.size(), sendListeners + 1);
+  }
+  EXPECT_EQ(tcp->SendTcpHanler.size(), sendListeners);
+  EXPECT_EQ(tcp->ReceiveTcpHanler.size(), receiveListeners);
+  EXPECT_EQ(tcp->TcpConnectHandler.size(), connectListeners);
+  // Would reach the destroyed recorder if it were still listed.
+  tcp->SendTcpHanler(std::make_shared<OutputPacket>(1, static_cast<std::int16_t>(0), 0));
+  tcp->TcpConnectHandler(std::string());
 }
 
 }  // namespace

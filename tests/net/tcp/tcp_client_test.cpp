@@ -297,22 +297,40 @@ TEST_F(TcpClientTest, LostConnectionReportsDisconnectOnceButDisConnectReportsNot
   }
 }
 
-TEST_F(TcpClientTest, RefusedFrameStaysAtTheHeadAndBlocksThoseBehindIt) {
+// The scripts hear of a server that never answers the connect through the
+// error listener, after the connect deadline the facade hands the transport.
+TEST_F(TcpClientTest, BlackHoledServerReachesTheErrorListenerAfterTheConnectDeadline) {
+  tcp_test::BlackHole hole;
+  ASSERT_TRUE(hole.ready()) << hole.failure();
+  int disconnects = 0;
+  tcp->TcpErrorHandler.Add([&](const std::string&) { ++disconnects; });
+  const std::int32_t saved = TcpClient::ConnectTimeoutMs;
+  TcpClient::ConnectTimeoutMs = 300;
+  tcp->connectWithIP("127.0.0.1", hole.port());
+  TcpClient::ConnectTimeoutMs = saved;
+  ASSERT_TRUE(TickUntil([&] { return disconnects > 0; }));
+  EXPECT_EQ(disconnects, 1);
+  EXPECT_FALSE(tcp->isConnected());
+  EXPECT_EQ(log.Count(kelvo::LogType::Log, "no answer within 300 ms"), 1) << log.Dump();
+}
+
+TEST_F(TcpClientTest, OversizePacketIsRefusedWhenQueuedAndDoesNotBlockThoseBehindIt) {
   LoopbackPeer peer;
   ConnectAndWait(peer);
   TcpClient::sendPbf(1, Bytes(65536 - 14 + 1, 0));  // one byte over the limit
+  TcpClient::send(std::make_shared<OutputPacket>(4, static_cast<std::int16_t>(0), Bytes(65536 - 14 + 1, 0), 65536));
+  EXPECT_TRUE(tcp->sendQueue.empty());
   TcpClient::sendPbf(2, Bytes{1});
   int sent = 0;
   tcp->SendTcpHanler.Add([&](const std::shared_ptr<OutputPacket>&) { ++sent; });
-  for (int i = 0; i < 3; ++i) tcp->TickClient();
+  ASSERT_TRUE(TickUntil([&] { return sent == 1; }));
+  ServerFrame frame;
+  ASSERT_TRUE(ReadServerFrame(peer, frame));
+  EXPECT_EQ(frame.cmd, 2);
+  EXPECT_EQ(frame.body, Bytes{1});
   kelvo::Log::DeliverPending();
-  EXPECT_EQ(tcp->sendQueue.size(), 2u);
-  EXPECT_EQ(tcp->sendQueue.front()->CommandID(), 1);
-  EXPECT_EQ(sent, 0);
-  EXPECT_EQ(log.Count(kelvo::LogType::Error, "Client.Send: message too big: 65537. Limit: 65536"), 3) << log.Dump();
-  EXPECT_FALSE(peer.DataPending());
-  tcp->disConnect();
-  EXPECT_TRUE(tcp->sendQueue.empty());
+  EXPECT_EQ(log.Count(kelvo::LogType::Error, "TcpClient.send: message too big: 65537. Limit: 65536"), 2) << log.Dump();
+  EXPECT_EQ(log.Count("Client.Send: message too big"), 0) << log.Dump();
 }
 
 TEST_F(TcpClientTest, LargestFrameTheTransportTakesIsSent) {

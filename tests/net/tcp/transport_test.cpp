@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "engine/log/log.h"
 #include "loopback_peer.h"
@@ -242,40 +246,227 @@ TEST_F(TransportTest, PeerClosingEndsTheConnectionAndSendIsRefusedAfterwards) {
   EXPECT_EQ(log.Count(kelvo::LogType::Log, "ReceiveLoop: finished receive function"), 0) << log.Dump();
 }
 
-TEST_F(TransportTest, ConnectsOverIpv6LoopbackAndByHostName) {
-  struct Case {
-    LoopbackPeer::Family family;
-    const char* host;  // empty: the peer's numeric address
-  };
-  for (const Case c : {Case{LoopbackPeer::Family::V6, ""}, Case{LoopbackPeer::Family::V4, "localhost"}}) {
-    LoopbackPeer peer(c.family);
-    if (!peer.listening()) {
-      ADD_FAILURE() << "no loopback listener for " << (c.host[0] ? c.host : "::1");
-      continue;
-    }
-    Client client;
-    client.Connect(c.host[0] ? c.host : peer.host(), peer.port());
-    ASSERT_TRUE(peer.WaitAccepted()) << log.Dump();
-    Message message;
-    ASSERT_TRUE(NextEvent(client, message));
-    EXPECT_EQ(message.eventType, EventType::Connected);
-    const Bytes frame = MakeFrame(6, 6, 0, 0, {1, 2, 3});
-    ASSERT_TRUE(client.Send(frame));
-    Bytes received;
-    ASSERT_TRUE(peer.ReadExactly(frame.size(), received));
-    EXPECT_EQ(received, frame);
-    ASSERT_TRUE(peer.Write(frame));
-    ASSERT_TRUE(NextEvent(client, message));
-    EXPECT_EQ(message.data, Bytes(frame.begin() + 4, frame.end()));
-  }
+// A frame each way over a fresh connection to `host`.
+void ExchangeAFrame(Client& client, LoopbackPeer& peer, const std::string& host, std::string& logDump) {
+  client.Connect(host, peer.port());
+  ASSERT_TRUE(peer.WaitAccepted()) << logDump;
+  Message message;
+  ASSERT_TRUE(PumpUntil([&] { return client.GetNextMessage(message); }, nullptr));
+  EXPECT_EQ(message.eventType, EventType::Connected);
+  const Bytes frame = MakeFrame(6, 6, 0, 0, {1, 2, 3});
+  ASSERT_TRUE(client.Send(frame));
+  Bytes received;
+  ASSERT_TRUE(peer.ReadExactly(frame.size(), received));
+  EXPECT_EQ(received, frame);
+  ASSERT_TRUE(peer.Write(frame));
+  ASSERT_TRUE(PumpUntil([&] { return client.GetNextMessage(message); }, nullptr));
+  EXPECT_EQ(message.data, Bytes(frame.begin() + 4, frame.end()));
 }
 
-TEST_F(TransportTest, DroppingAClientClosesItsConnection) {
+TEST_F(TransportTest, ConnectsOverIpv6Loopback) {
+  LoopbackPeer peer(LoopbackPeer::Family::V6);
+  if (!peer.listening()) GTEST_SKIP() << "this machine has no IPv6 loopback (::1)";
+  Client client;
+  std::string dump = log.Dump();
+  ExchangeAFrame(client, peer, peer.host(), dump);
+}
+
+TEST_F(TransportTest, ConnectsByHostName) {
+  LoopbackPeer peer;
+  ASSERT_TRUE(peer.listening());
+  Client client;
+  std::string dump = log.Dump();
+  // "localhost" may resolve to ::1 first; the next address is tried in turn.
+  ExchangeAFrame(client, peer, "localhost", dump);
+}
+
+bool TransportThreadsRunning() {
+  for (const std::string& name : tcp_test::ThreadNames()) {
+    if (name == "tcp-recv" || name == "tcp-send") return true;
+  }
+  return false;
+}
+
+TEST_F(TransportTest, DroppingAClientClosesItsConnectionAndJoinsItsThreads) {
+  ASSERT_FALSE(TransportThreadsRunning());
   LoopbackPeer peer;
   auto client = std::make_unique<Client>();
   ConnectTo(*client, peer);
+  ASSERT_TRUE(PumpUntil([] { return TransportThreadsRunning(); }, nullptr));
   client.reset();
+  EXPECT_FALSE(TransportThreadsRunning()) << "a thread outlived its Client";
   EXPECT_TRUE(peer.WaitForEnd());
+}
+
+TEST_F(TransportTest, BlackHoledServerGivesTheLossEventWithinTheConnectDeadline) {
+  tcp_test::BlackHole hole;
+  ASSERT_TRUE(hole.ready()) << hole.failure();
+  Client client;
+  client.ConnectTimeoutMs = 300;
+  client.Connect("127.0.0.1", hole.port());
+  EXPECT_TRUE(client.Connecting());
+  // Without a deadline the system gives up after about two minutes of SYN
+  // retries; this wait is far shorter than that and far longer than 300 ms.
+  ExpectDisconnectedNext(client);
+  EXPECT_FALSE(client.Connecting());
+  EXPECT_FALSE(client.Connected());
+  kelvo::Log::DeliverPending();
+  EXPECT_EQ(log.Count(kelvo::LogType::Log, "Client Recv: failed to connect to ip=127.0.0.1 port=" +
+                                               std::to_string(hole.port()) + " reason=127.0.0.1:" +
+                                               std::to_string(hole.port()) + " connect: no answer within 300 ms"),
+            1)
+      << log.Dump();
+}
+
+TEST_F(TransportTest, DisconnectOrDropDuringAConnectAttemptEndsItAtOnce) {
+  tcp_test::BlackHole hole;
+  ASSERT_TRUE(hole.ready()) << hole.failure();
+  for (const bool drop : {false, true}) {
+    SCOPED_TRACE(drop ? "dropped" : "disconnected");
+    auto client = std::make_unique<Client>();
+    client->ConnectTimeoutMs = 600'000;  // only the wake-up can end it within the test's time
+    client->Connect("127.0.0.1", hole.port());
+    ASSERT_TRUE(PumpUntil([] { return TransportThreadsRunning(); }, nullptr));
+    if (!drop) {
+      client->Disconnect();
+      EXPECT_FALSE(client->Connecting());
+      EXPECT_TRUE(PumpUntil([] { return !TransportThreadsRunning(); }, nullptr));
+    }
+    client.reset();
+    EXPECT_FALSE(TransportThreadsRunning());
+  }
+  kelvo::Log::DeliverPending();
+  EXPECT_EQ(log.Count("Client Recv: failed to connect"), 0) << "a connect ended from this side is no failure\n"
+                                                            << log.Dump();
+}
+
+TEST_F(TransportTest, SettingsOutOfRangeAreRefusedWithALossEventAndNoConnection) {
+  struct Case {
+    const char* name;
+    std::function<void(Client&)> set;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"send time-out 0", [](Client& c) { c.SendTimeout = 0; }, "Client.Connect: SendTimeout must be a positive number of milliseconds, not 0"},
+      {"send time-out -1", [](Client& c) { c.SendTimeout = -1; }, "Client.Connect: SendTimeout must be a positive number of milliseconds, not -1"},
+      {"connect time-out 0", [](Client& c) { c.ConnectTimeoutMs = 0; }, "Client.Connect: ConnectTimeoutMs must be a positive number of milliseconds, not 0"},
+      {"high-water mark 0", [](Client& c) { c.ReceiveHighWaterBytes = 0; }, "Client.Connect: ReceiveHighWaterBytes must be positive, not 0"},
+  };
+  LoopbackPeer peer;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture caseLog;
+    Client client;
+    c.set(client);
+    client.Connect(peer.host(), peer.port());
+    EXPECT_FALSE(client.Connecting());
+    ExpectDisconnectedNext(client);
+    EXPECT_EQ(caseLog.Count(kelvo::LogType::Error, c.line), 1) << caseLog.Dump();
+    EXPECT_FALSE(TransportThreadsRunning());
+  }
+  EXPECT_FALSE(peer.ConnectionPending());
+}
+
+// The peer writes far more than the high-water mark (and the system's
+// buffers) hold while the main thread reads nothing: the receive thread must
+// stop reading instead of queueing it all, and hand over every frame, in
+// order, once the main thread drains.
+TEST_F(TransportTest, ReceiveStopsAtTheHighWaterMarkAndLosesNothing) {
+  constexpr std::int64_t kHighWater = 256 * 1024;
+  constexpr int kFrames = 40'000;  // 40 MB of 1000-byte bodies
+  LoopbackPeer peer;
+  Client client;
+  client.ReceiveHighWaterBytes = kHighWater;
+  ConnectTo(client, peer);
+  std::atomic<int> written{0};
+  std::thread writer([&] {
+    for (int i = 0; i < kFrames; ++i) {
+      if (!peer.Write(MakeFrame(7, i, 0, 0, Bytes(1000, static_cast<std::uint8_t>(i))))) return;
+      written.store(i + 1);
+    }
+  });
+  ASSERT_TRUE(PumpUntil([&] { return client.ReceiveQueueBytes() > kHighWater; }, nullptr));
+  // Give the receive thread every chance to read on past the mark.
+  std::this_thread::sleep_for(300ms);
+  const std::int64_t queued = client.ReceiveQueueBytes();
+  EXPECT_LE(queued, kHighWater + static_cast<std::int64_t>(FrameReader::kChunkSize) + 1014);
+  EXPECT_LT(written.load(), kFrames) << "the peer could write everything: nothing held the receive side back";
+
+  int next = 0;
+  bool inOrder = true;
+  const bool drained = PumpUntil(
+      [&] {
+        Message message;
+        while (client.GetNextMessage(message)) {
+          if (message.eventType != EventType::Data) continue;
+          const auto index = static_cast<int>(message.data[2] | message.data[3] << 8 | message.data[4] << 16);
+          inOrder = inOrder && index == next && message.data.size() == 1010 &&
+                    message.data.back() == static_cast<std::uint8_t>(next);
+          ++next;
+        }
+        return next == kFrames;
+      },
+      nullptr, 60s);
+  writer.join();
+  EXPECT_TRUE(drained) << next << " of " << kFrames << " frames arrived";
+  EXPECT_TRUE(inOrder);
+  EXPECT_TRUE(client.Connected());
+}
+
+TEST_F(TransportTest, DroppingAClientWhoseReceiveThreadWaitsForRoomEndsIt) {
+  LoopbackPeer peer;
+  auto client = std::make_unique<Client>();
+  client->ReceiveHighWaterBytes = 64 * 1024;
+  ConnectTo(*client, peer);
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    const Bytes frame = MakeFrame(7, 1, 0, 0, Bytes(4000, 7));
+    while (!stop.load() && peer.Write(frame)) {
+    }
+  });
+  ASSERT_TRUE(PumpUntil([&] { return client->ReceiveQueueBytes() > 64 * 1024; }, nullptr));
+  client.reset();  // returns only once both threads have ended
+  EXPECT_FALSE(TransportThreadsRunning());
+  stop.store(true);
+  writer.join();  // closed with unread data, the client's side resets the connection: the write fails
+}
+
+// Many large frames for a peer that does not keep up.
+void QueueMegabytes(Client& client, int megabytes) {
+  for (int i = 0; i < megabytes * 16; ++i) {
+    ASSERT_TRUE(client.Send(MakeFrame(3, i, 0, 0, Bytes(65536 - 14, 0x42))));
+  }
+}
+
+// The send time-out bounds the write of a whole batch: a peer that reads
+// nothing and a peer that reads a little now and then both end the
+// connection once a batch has taken longer than the time-out.
+TEST_F(TransportTest, SendTimeOutBoundsTheWholeBatchAgainstStalledAndTricklingPeers) {
+  for (const bool trickle : {false, true}) {
+    SCOPED_TRACE(trickle ? "peer reads 4 KB every 50 ms" : "peer reads nothing");
+    LogCapture caseLog;
+    LoopbackPeer peer;
+    Client client;
+    client.SendTimeout = 500;
+    ConnectTo(client, peer);
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+      while (trickle && !stop.load()) {
+        peer.ReceiveOnce(4096, 50ms);
+        std::this_thread::sleep_for(50ms);
+      }
+    });
+    QueueMegabytes(client, 64);
+    Message message;
+    const bool ended = NextEvent(client, message, 60s);
+    stop.store(true);
+    reader.join();
+    ASSERT_TRUE(ended) << "the send time-out never ended the connection";
+    EXPECT_EQ(message.eventType, EventType::Disconnected);
+    kelvo::Log::DeliverPending();
+    EXPECT_EQ(caseLog.Count(kelvo::LogType::Log, "Send: stream.Write exception: the write of "), 1) << caseLog.Dump();
+    EXPECT_EQ(caseLog.Count(kelvo::LogType::Log, "did not finish within 500 ms"), 1) << caseLog.Dump();
+  }
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <netdb.h>
+
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -67,9 +71,9 @@ TEST(NetWorkUtilsReachability, FollowsTheEngineAndLogsWhenOffline) {
   kelvo::Application::SetReachabilityOverride(std::nullopt);
 }
 
-TEST(NetWorkUtilsDesktop, NoAndroidPermissionsAndNoDetectionScreenYet) {
+TEST(NetWorkUtilsDesktop, NetworkAlwaysPermittedAndNoDetectionScreenYet) {
   EXPECT_EQ(NetWorkUtils::NET_WORK_PERMISSION, "android.permission.INTERNET");
-  EXPECT_FALSE(NetWorkUtils::HasNetWorkPermission());
+  EXPECT_TRUE(NetWorkUtils::HasNetWorkPermission());
   NetWorkUtils::RequestNetWorkPermission();  // nothing to ask on desktop
   LogCapture log;
   NetWorkUtils::OpenNetworkDetection(true);
@@ -116,6 +120,105 @@ TEST_F(PingCheckTest, UnresolvableHostReportsMinusOneWithTheResolverError) {
   ASSERT_TRUE(outcome.called);
   EXPECT_EQ(outcome.time, -1);
   EXPECT_TRUE(IsResolverError(outcome.error)) << outcome.error;
+}
+
+// 192.0.2.1 is a documentation address nobody answers: its ping would run
+// for its whole bound unless the stopped routine cancels it.
+TEST_F(PingCheckTest, StoppedRoutineCancelsItsWorker) {
+  ASSERT_EQ(NetWorkUtils::RunningPingWorkers(), 0);
+  const kelvo::RoutineHandle handle = kelvo::RoutineScheduler::Start(
+      NetWorkUtils::PingCheck("192.0.2.1", [](int, const std::string&) { ADD_FAILURE() << "callback after stop"; }));
+  StepFrames(1, 0.02);
+  EXPECT_TRUE(handle.running());
+  kelvo::RoutineScheduler::Stop(handle);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (NetWorkUtils::RunningPingWorkers() > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(NetWorkUtils::RunningPingWorkers(), 0) << "the worker of a stopped ping did not end";
+}
+
+// A resolver held until the test lets it answer, noting the thread it ran on.
+class HeldResolver {
+ public:
+  // A test that failed early still lets the worker finish before this goes.
+  ~HeldResolver() {
+    Release();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (NetWorkUtils::RunningPingWorkers() > 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  NetWorkUtils::Resolver resolver() {
+    return [this](const std::string&, std::string& error) {
+      std::unique_lock lock(mutex_);
+      thread_ = std::this_thread::get_id();
+      called_ = true;
+      changed_.notify_all();
+      changed_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
+      error = "-2>>Name or service not known";
+      return std::string();
+    };
+  }
+  bool WaitCalled() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return called_; });
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  std::thread::id thread() {
+    std::lock_guard lock(mutex_);
+    return thread_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool called_ = false;
+  bool released_ = false;
+  std::thread::id thread_;
+};
+
+TEST_F(PingCheckTest, HostIsResolvedOnTheWorkerWhileFramesGoOn) {
+  HeldResolver resolver;
+  std::optional<std::pair<int, std::string>> outcome;
+  const kelvo::RoutineHandle handle = kelvo::RoutineScheduler::Start(NetWorkUtils::PingCheck(
+      "slow.example", [&](int time, const std::string& error) { outcome.emplace(time, error); }, resolver.resolver()));
+  ASSERT_TRUE(resolver.WaitCalled());
+  EXPECT_NE(resolver.thread(), std::this_thread::get_id());
+  StepFrames(3, 0.02);  // frames go on while the resolver has not answered
+  EXPECT_TRUE(handle.running());
+  EXPECT_FALSE(outcome);
+  resolver.Release();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!outcome && std::chrono::steady_clock::now() < deadline) {
+    StepFrames(1, 0.02);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->first, -1);
+  EXPECT_EQ(outcome->second, "-2>>Name or service not known");
+}
+
+TEST_F(PingCheckTest, ResolverThatNeverAnswersEndsAsATemporaryLookupFailure) {
+  HeldResolver resolver;
+  std::optional<std::pair<int, std::string>> outcome;
+  kelvo::RoutineScheduler::Start(NetWorkUtils::PingCheck(
+      "slow.example", [&](int time, const std::string& error) { outcome.emplace(time, error); }, resolver.resolver()));
+  ASSERT_TRUE(resolver.WaitCalled());
+  StepFrames(300, 0.02);  // six seconds of game time: past the routine's bound
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->first, -1);
+  EXPECT_EQ(outcome->second, std::to_string(EAI_AGAIN) + ">>" + ::gai_strerror(EAI_AGAIN));
+  resolver.Release();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (NetWorkUtils::RunningPingWorkers() > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(NetWorkUtils::RunningPingWorkers(), 0);
 }
 
 TEST_F(PingCheckTest, WithoutCallbackEndsQuietly) {

@@ -1,0 +1,39 @@
+#include "core/ResourceEnvironment.h"
+
+#include "base/CoroutineManager.h"
+#include "boot/LocalHotfix.h"
+#include "boot/Localizable.h"
+#include "boot/TipsManager.h"
+#include "core/AppConst.h"
+#include "core/AppData.h"
+#include "core/Util.h"
+#include "core/VarorAdiviz.h"
+#include "engine/app/application.h"
+#include "res/ResourceManager.h"
+
+void InstallResourceEnvironment() {
+  Marlo::ResourceManager::Environment environment;
+  environment.bundleDirectory = [] { return LuaFramework::Util::BundleDirectory(); };
+  environment.streamingBundleDirectory = [] { return LuaFramework::Util::StreamingBundleDirectory(); };
+  environment.debugMode = [] { return LuaFramework::AppConst::DebugMode; };
+  environment.localHotfix = [] { return LocalHotfix::isLocalHotfix; };
+  environment.channelAppName = []() -> std::optional<std::string> {
+    const LocalChannelData* channel = AppData::ChannelData();
+    if (!channel) return std::nullopt;
+    return channel->AppName;
+  };
+  environment.channelRecordMissing = [] {
+    const auto quit = [] { kelvo::Application::Quit(); };
+    TipsManager::Instance()->Push("VFileNotFound", Localizable::VFileNotFound(), quit, quit, "", "");
+  };
+  // Clean-up routines run on the root object while it lives, else on the
+  // shared routine host.
+  environment.startRoutine = [](kelvo::Routine routine) {
+    if (VarorAdiviz* root = VarorAdiviz::Instance()) {
+      root->StartCoroutine(std::move(routine));
+    } else {
+      Marlo::CoroutineManager::AddCoroutine(std::move(routine));
+    }
+  };
+  Marlo::ResourceManager::SetEnvironment(std::move(environment));
+}

@@ -1,0 +1,1 @@
+#include "engine/audio/null/null_audio.h"

@@ -1,0 +1,463 @@
+#include "script/LuaModule.h"
+
+#include <cmath>
+#include <functional>
+#include <string_view>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+#include <luajit.h>
+// Debian's static Lua C modules (lua-cjson-dev, lua-lpeg-dev, lua-socket-dev).
+int luaopen_cjson(lua_State* L);
+int luaopen_cjson_safe(lua_State* L);
+int luaopen_lpeg(lua_State* L);
+int luaopen_socket_core(lua_State* L);
+}
+
+#include "boot/LocalHotfix.h"
+#include "engine/log/log.h"
+#include "net/tcp/Packet.h"
+#include "script/LuaFileUtils.h"
+#include "script/LuaPb.h"
+#include "script/LuaRoutines.h"
+#include "script/NativeModule.h"
+#include "script/bind/LuaBind.h"
+
+
+namespace LuaFramework {
+
+namespace {
+
+constexpr const char* kTracebackMarker = "\nstack traceback:";
+
+int Traceback(lua_State* L) {
+  const char* message = lua_tostring(L, 1);
+  if (!message) {
+    // A non-string error object: say what it was instead of losing it.
+    message = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+  }
+  luaL_traceback(L, L, message, 1);
+  return 1;
+}
+
+// print() writes one information line to the engine log.
+int Print(lua_State* L) {
+  const int count = lua_gettop(L);
+  std::string line;
+  lua_getglobal(L, "tostring");
+  for (int i = 1; i <= count; ++i) {
+    lua_pushvalue(L, -1);
+    lua_pushvalue(L, i);
+    lua_call(L, 1, 1);
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    if (!text) return luaL_error(L, "'tostring' must return a string to 'print'");
+    if (i > 1) line += '\t';
+    line.append(text, length);
+    lua_pop(L, 1);
+  }
+  kelvo::Log::Info(line);
+  return 0;
+}
+
+// The loader `require` uses after package.preload: module dots become "/".
+int RequireLoader(lua_State* L) {
+  std::string name = luaL_checkstring(L, 1);
+  for (char& c : name) {
+    if (c == '.') c = '/';
+  }
+  std::string path;
+  const std::optional<std::string> text = LuaFileUtils::Instance().ReadFile(name, &path);
+  if (!text) {
+    lua_pushfstring(L, "\n\tno script file '%s' in the search folders", name.c_str());
+    return 1;
+  }
+  const std::string chunk = "@" + path;
+  if (luaL_loadbuffer(L, text->data(), text->size(), chunk.c_str()) != 0) return lua_error(L);
+  return 1;
+}
+
+void OpenPreloaded(lua_State* L) {
+  // "pb", "lpeg", "bit", "socket.core" through package.preload ("bit" is
+  // already open as LuaJIT's own library; preloading keeps the order).
+  lua_getglobal(L, "package");
+  lua_getfield(L, -1, "preload");
+  lua_pushcfunction(L, luaopen_pb);
+  lua_setfield(L, -2, "pb");
+  lua_pushcfunction(L, luaopen_lpeg);
+  lua_setfield(L, -2, "lpeg");
+  lua_pushcfunction(L, luaopen_bit);
+  lua_setfield(L, -2, "bit");
+  lua_pushcfunction(L, luaopen_socket_core);
+  lua_setfield(L, -2, "socket.core");
+  lua_pop(L, 2);
+  // cjson and its safe variant go straight into the loaded-modules table.
+  lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+  lua_pushcfunction(L, luaopen_cjson);
+  lua_call(L, 0, 1);
+  lua_setfield(L, -2, "cjson");
+  lua_pushcfunction(L, luaopen_cjson_safe);
+  lua_call(L, 0, 1);
+  lua_setfield(L, -2, "cjson.safe");
+  lua_pop(L, 1);
+}
+
+Marlo::ScriptValue ToScriptValue(lua_State* L, int index, const std::weak_ptr<void>& vmAlive) {
+  switch (lua_type(L, index)) {
+    case LUA_TBOOLEAN: return lua_toboolean(L, index) != 0;
+    case LUA_TNUMBER: {
+      const double number = lua_tonumber(L, index);
+      if (std::floor(number) == number && std::fabs(number) <= 9007199254740992.0) return static_cast<long long>(number);
+      return number;
+    }
+    case LUA_TSTRING: {
+      size_t length = 0;
+      const char* data = lua_tolstring(L, index, &length);
+      return std::string(data, length);
+    }
+    case LUA_TNIL:
+    case LUA_TNONE: return std::monostate{};
+    default: {
+      lua_pushvalue(L, index);
+      const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+      if (lua_type(L, index) == LUA_TFUNCTION) return std::any(std::make_shared<LuaFunction>(L, ref, vmAlive));
+      return std::any(std::make_shared<LuaRef>(L, ref, vmAlive));
+    }
+  }
+}
+
+Marlo::ScriptValues CallPushed(lua_State* L, int nargs, const std::weak_ptr<void>& vmAlive) {
+  const int base = lua_gettop(L) - nargs - 1;
+  const int results = ProtectedCall(L, nargs);
+  Marlo::ScriptValues values;
+  values.reserve(results);
+  for (int i = 1; i <= results; ++i) values.push_back(ToScriptValue(L, base + i, vmAlive));
+  lua_settop(L, base);
+  return values;
+}
+
+}  // namespace
+
+// ---- errors, references -------------------------------------------------------
+
+LuaException::LuaException(const std::string& message, const std::string& traceback)
+    : std::runtime_error(traceback.empty() ? message : message + "\n" + traceback),
+      message_(message),
+      traceback_(traceback) {}
+
+LuaRef::LuaRef(lua_State* L, int ref, std::weak_ptr<void> vmAlive) : L_(L), ref_(ref), vmAlive_(std::move(vmAlive)) {}
+
+LuaRef::~LuaRef() {
+  if (valid()) luaL_unref(L_, LUA_REGISTRYINDEX, ref_);
+}
+
+void LuaRef::Push() const { lua_rawgeti(L_, LUA_REGISTRYINDEX, ref_); }
+
+Marlo::ScriptValues LuaFunction::Call(const Marlo::ScriptValues& args) const {
+  if (!valid()) return {};
+  lua_State* L = state();
+  luaL_checkstack(L, static_cast<int>(args.size()) + 2, "too many arguments");
+  Push();
+  for (const auto& arg : args) PushScriptValue(L, arg);
+  return CallPushed(L, static_cast<int>(args.size()), vmAlive());
+}
+
+int ProtectedCall(lua_State* L, int nargs) {
+  const int function = lua_gettop(L) - nargs;
+  lua_pushcfunction(L, Traceback);
+  lua_insert(L, function);
+  const int status = lua_pcall(L, nargs, LUA_MULTRET, function);
+  if (status != 0) {
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    std::string full = text ? std::string(text, length) : std::string("(error without message)");
+    lua_settop(L, function - 1);
+    const auto split = full.find(kTracebackMarker);
+    if (split == std::string::npos) throw LuaException(full, "");
+    throw LuaException(full.substr(0, split), full.substr(split + 1));
+  }
+  lua_remove(L, function);
+  return lua_gettop(L) - function + 1;
+}
+
+void PushAny(lua_State* L, const std::any& value) {
+  if (!value.has_value()) {
+    lua_pushnil(L);
+  } else if (const auto* s = std::any_cast<std::string>(&value)) {
+    lua_pushlstring(L, s->data(), s->size());
+  } else if (const auto* c = std::any_cast<const char*>(&value)) {
+    lua_pushstring(L, *c);
+  } else if (const auto* b = std::any_cast<bool>(&value)) {
+    lua_pushboolean(L, *b);
+  } else if (const auto* i = std::any_cast<int>(&value)) {
+    lua_pushnumber(L, *i);
+  } else if (const auto* ll = std::any_cast<long long>(&value)) {
+    lua_pushnumber(L, static_cast<lua_Number>(*ll));
+  } else if (const auto* f = std::any_cast<float>(&value)) {
+    lua_pushnumber(L, *f);
+  } else if (const auto* d = std::any_cast<double>(&value)) {
+    lua_pushnumber(L, *d);
+  } else if (const auto* list = std::any_cast<std::vector<std::any>>(&value)) {
+    luaL_checkstack(L, 3, "nested too deep");
+    lua_createtable(L, static_cast<int>(list->size()), 0);
+    for (std::size_t k = 0; k < list->size(); ++k) {
+      PushAny(L, (*list)[k]);
+      lua_rawseti(L, -2, static_cast<int>(k + 1));
+    }
+  } else if (const auto* strings = std::any_cast<std::vector<std::string>>(&value)) {
+    lua_createtable(L, static_cast<int>(strings->size()), 0);
+    for (std::size_t k = 0; k < strings->size(); ++k) {
+      lua_pushlstring(L, (*strings)[k].data(), (*strings)[k].size());
+      lua_rawseti(L, -2, static_cast<int>(k + 1));
+    }
+  } else if (const auto* ref = std::any_cast<std::shared_ptr<LuaRef>>(&value); ref && *ref && (*ref)->valid()) {
+    (*ref)->Push();
+  } else {
+    if (bind::PushObject(L, value)) return;
+    lua_pushnil(L);
+  }
+}
+
+void PushScriptValue(lua_State* L, const Marlo::ScriptValue& value) {
+  std::visit(
+      [L](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          lua_pushnil(L);
+        } else if constexpr (std::is_same_v<T, bool>) {
+          lua_pushboolean(L, v);
+        } else if constexpr (std::is_same_v<T, long long>) {
+          lua_pushnumber(L, static_cast<lua_Number>(v));
+        } else if constexpr (std::is_same_v<T, double>) {
+          lua_pushnumber(L, v);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          lua_pushlstring(L, v.data(), v.size());
+        } else {
+          PushAny(L, v);
+        }
+      },
+      value);
+}
+
+// ---- life -----------------------------------------------------------------------
+
+LuaModule::LuaModule(LuaModuleSettings moduleSettings) : settings(std::move(moduleSettings)) {
+  instance = this;
+  LuaFileUtils::Instance().BeEncrypt = !settings.debugMode || LocalHotfix::isLocalHotfix;
+  lua = luaL_newstate();
+  if (!lua) {
+    instance = nullptr;
+    throw std::runtime_error("LuaModule: cannot create the Lua VM (out of memory)");
+  }
+  vmAlive = std::make_shared<int>(0);
+  luaL_openlibs(lua);
+  lua_register(lua, "print", Print);
+  OpenPreloaded(lua);
+  lua_settop(lua, 0);
+  bind::RegisterAll(lua);
+  routines = std::make_unique<ScriptRoutines>();
+  routines->Open(lua);
+}
+
+LuaModule::~LuaModule() {
+  UnhookEvents();
+  CloseVM();
+}
+
+bool LuaModule::Initialize(Marlo::IGameModuleManager*) {
+  HookEvents();
+  if (!settings.luaDirectory.empty()) {
+    searchPattern = settings.luaDirectory + "?.lua";
+    LuaFileUtils::Instance().AddSearchPath(searchPattern);
+  }
+  LaunchVM();
+  DoFile("Main.lua");
+  if (std::shared_ptr<LuaFunction> main = GetFunction("Main")) main->Call();
+  return true;
+}
+
+void LuaModule::LaunchVM() {
+  // Only package.preload and the script loader: no file is ever read from
+  // the default Lua or C search paths.
+  lua_getglobal(lua, "package");
+  lua_createtable(lua, 2, 0);
+  lua_getfield(lua, -2, "loaders");
+  lua_rawgeti(lua, -1, 1);
+  lua_rawseti(lua, -3, 1);
+  lua_pop(lua, 1);
+  lua_pushcfunction(lua, RequireLoader);
+  lua_rawseti(lua, -2, 2);
+  lua_setfield(lua, -2, "loaders");
+  lua_pop(lua, 1);
+}
+
+void LuaModule::OnRelease() {
+  UnhookEvents();
+  if (!searchPattern.empty()) LuaFileUtils::Instance().RemoveSearchPath(searchPattern);
+  searchPattern.clear();
+  CloseVM();
+}
+
+void LuaModule::CloseVM() {
+  if (routines) routines->StopAll();
+  routines.reset();
+  if (lua) {
+    vmAlive.reset();
+    lua_close(lua);
+    lua = nullptr;
+  }
+  if (instance == this) instance = nullptr;
+}
+
+void LuaModule::OnUpdate(float deltaTime, float unscaledDeltaTime) {
+  CallFunction("LuaAPI.GameUpdate", {static_cast<double>(deltaTime), static_cast<double>(unscaledDeltaTime)});
+}
+
+void LuaModule::HookEvents() {
+  const auto token = NativeModule::CallBackNotify.Add(&LuaModule::HandleNativeEvent);
+  unhooks.push_back([token] { NativeModule::CallBackNotify.Remove(token); });
+}
+
+void LuaModule::UnhookEvents() {
+  for (const auto& unhook : unhooks) unhook();
+  unhooks.clear();
+}
+
+// ---- calls ------------------------------------------------------------------------
+
+bool LuaModule::PushFunction(const std::string& funcName) {
+  if (!lua) return false;
+  // Plain tables are walked with raw reads: a lookup never runs script code.
+  lua_pushvalue(lua, LUA_GLOBALSINDEX);
+  std::string_view rest = funcName;
+  while (true) {
+    const auto dot = rest.find('.');
+    const std::string_view part = rest.substr(0, dot);
+    if (!lua_istable(lua, -1)) break;
+    lua_pushlstring(lua, part.data(), part.size());
+    lua_rawget(lua, -2);
+    lua_remove(lua, -2);
+    if (dot == std::string_view::npos) {
+      if (lua_isfunction(lua, -1)) return true;
+      break;
+    }
+    rest = rest.substr(dot + 1);
+  }
+  lua_pop(lua, 1);
+  kelvo::Log::Warning("LuaModule: the script function " + funcName + " does not exist");
+  return false;
+}
+
+Marlo::ScriptValues LuaModule::CallFunction(const std::string& funcName, const Marlo::ScriptValues& args) {
+  if (!lua) return {};
+  luaL_checkstack(lua, static_cast<int>(args.size()) + 4, "too many arguments");
+  if (!PushFunction(funcName)) return {};
+  for (const auto& arg : args) PushScriptValue(lua, arg);
+  return CallPushed(lua, static_cast<int>(args.size()), vmAlive);
+}
+
+void LuaModule::CallFunction(const std::string& funcName, const std::string& id, const std::string& bytes) {
+  if (!lua || !PushFunction(funcName)) return;
+  lua_pushlstring(lua, id.data(), id.size());
+  lua_pushlstring(lua, bytes.data(), bytes.size());
+  const int base = lua_gettop(lua) - 3;
+  ProtectedCall(lua, 2);
+  lua_settop(lua, base);
+}
+
+void LuaModule::CallFunction(const std::string& funcName, const Marlo::TCP::InputPacket& packet) {
+  if (!lua || !PushFunction(funcName)) return;
+  lua_pushnumber(lua, packet.CommandID());
+  lua_pushnumber(lua, packet.ErrorCode());
+  const auto body = packet.Body().first(static_cast<std::size_t>(packet.BodyLength()));
+  lua_pushlstring(lua, reinterpret_cast<const char*>(body.data()), body.size());
+  const int base = lua_gettop(lua) - 4;
+  ProtectedCall(lua, 3);
+  lua_settop(lua, base);
+}
+
+std::shared_ptr<LuaFunction> LuaModule::GetFunction(const std::string& funcName) {
+  if (!PushFunction(funcName)) return nullptr;
+  const int ref = luaL_ref(lua, LUA_REGISTRYINDEX);
+  return std::make_shared<LuaFunction>(lua, ref, vmAlive);
+}
+
+void LuaModule::DoFile(const std::string& filename) {
+  if (!lua) return;
+  std::string path;
+  const std::optional<std::string> text = LuaFileUtils::Instance().ReadFile(filename, &path);
+  if (!text) return;
+  const int base = lua_gettop(lua);
+  const std::string chunk = "@" + path;
+  if (luaL_loadbuffer(lua, text->data(), text->size(), chunk.c_str()) != 0) {
+    const std::string message = lua_tostring(lua, -1) ? lua_tostring(lua, -1) : "cannot load " + path;
+    lua_settop(lua, base);
+    throw LuaException(message, "");
+  }
+  ProtectedCall(lua, 0);
+  lua_settop(lua, base);
+}
+
+void LuaModule::LuaGC() {
+  if (lua) lua_gc(lua, LUA_GCCOLLECT, 0);
+}
+
+int LuaModule::HeapKilobytes() const { return lua ? lua_gc(lua, LUA_GCCOUNT, 0) : 0; }
+
+// ---- forwarders ---------------------------------------------------------------------
+
+namespace {
+
+std::any ObjectArg(const VantorDelegates::SceneObject& go) { return std::any(go); }
+
+void Forward(const char* entry, const Marlo::ScriptValues& args) {
+  if (LuaModule* host = LuaModule::Instance()) host->CallFunction(entry, args);
+}
+
+}  // namespace
+
+void LuaModule::HandleTextDownload(const std::string& url, int result, const std::string& text) {
+  Forward("LuaAPI.OnTextDownload", {url, static_cast<long long>(result), text});
+}
+
+void LuaModule::HandleTextureDownload(const std::string& url, int result, const std::any& texture) {
+  Forward("LuaAPI.OnTextureDownload", {url, static_cast<long long>(result), texture});
+}
+
+void LuaModule::AssetLoadedFinish(const std::string& id, const std::any& args) { Forward("LuaAPI.UI.OnNotify", {id, args}); }
+
+void LuaModule::HandleGameObjectNotify(const std::string& id, const std::string& msg) {
+  Forward("LuaAPI.KelvoGameObjectNotify", {id, msg});
+}
+
+void LuaModule::HandleUIEvent(int csEvtId, SceneObject go, const std::any& arg) {
+  Forward("LuaAPI.UI.OnEvent", {static_cast<long long>(csEvtId), ObjectArg(go), arg});
+}
+
+void LuaModule::HandleUIClickEvent(int csEvtId, const std::any& obj) {
+  Forward("LuaAPI.UI.OnEvent", {static_cast<long long>(csEvtId), obj});
+}
+
+void LuaModule::HandleObjectVector2Event(int csEvtId, SceneObject go, float x, float y) {
+  Forward("LuaAPI.UI.OnEvent", {static_cast<long long>(csEvtId), ObjectArg(go), static_cast<double>(x), static_cast<double>(y)});
+}
+
+void LuaModule::HandleNativeEvent(const std::string& csEvtId, const std::vector<std::any>& args) {
+  Forward("LuaAPI.Native.OnNotify", {csEvtId, std::any(args)});
+}
+
+void LuaModule::HandleGuesturePressEvent(const std::string& csEvtId, bool state, SceneObject go) {
+  Forward("LuaAPI.UI.OnNotify", {csEvtId, state, ObjectArg(go)});
+}
+
+void LuaModule::HandleGuestureDragEvent(const std::string& csEvtId, SceneObject go) {
+  Forward("LuaAPI.UI.OnNotify", {csEvtId, ObjectArg(go)});
+}
+
+void LuaModule::HandleGameObject2Event(const std::string& csEvtId, SceneObject a, SceneObject b) {
+  Forward("LuaAPI.UI.OnNotify", {csEvtId, ObjectArg(a), ObjectArg(b)});
+}
+
+}  // namespace LuaFramework

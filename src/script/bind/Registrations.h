@@ -1,0 +1,13 @@
+#pragma once
+// The registration steps of each area, run in this order by RegisterAll.
+
+#include <lua.hpp>
+
+namespace LuaFramework::bind {
+
+void RegisterEngineClasses(lua_State* L);  // wrap_engine.cpp
+void RegisterNetClasses(lua_State* L);     // wrap_net.cpp
+void RegisterLogClasses(lua_State* L);     // wrap_log.cpp
+void RegisterResClasses(lua_State* L);     // wrap_res.cpp
+
+}  // namespace LuaFramework::bind

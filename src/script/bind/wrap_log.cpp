@@ -1,0 +1,120 @@
+// The logger, stored preferences and the small utilities as the scripts see
+// them.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "base/Logger.h"
+#include "log/CommonUtils.h"
+#include "log/DateUtils.h"
+#include "log/PersistentDataMgr.h"
+#include "script/bind/BindCore.h"
+#include "script/bind/Registrations.h"
+
+namespace LuaFramework::bind {
+
+namespace {
+
+void RegisterLogger(lua_State* L) {
+  RegisterEnum(L, "LogLevel",
+               {{"DebugLevel", 0},
+                {"InformationLevel", 1},
+                {"WarningLevel", 2},
+                {"ErrorLevel", 3},
+                {"FatalLevel", 4},
+                {"None", 5}});
+  Class<Logger>(L, "Logger")
+      .Constructor<>()
+      .StaticProperty(
+          "Level", [] { return Logger::Level.load(); },
+          [](LogLevel level) {
+            if (level < LogLevel::DebugLevel || level > LogLevel::None)
+              throw std::invalid_argument("no LogLevel " + std::to_string(static_cast<int>(level)));
+            Logger::Level = level;
+          })
+      .Static("Trace", [](std::string_view msg) { Logger::Trace(msg); })
+      .Static("Log", [](std::string_view msg) { Logger::Log(msg); })
+      .Static("Infor", [](std::string_view msg) { Logger::Infor(msg); })
+      .Static("Warning", [](std::string_view msg) { Logger::Warning(msg); })
+      .Static("Error", [](std::string_view msg) { Logger::Error(msg); })
+      .Static("Fatal", [](std::string_view msg) { Logger::Fatal(msg); });
+}
+
+void RegisterPersistentData(lua_State* L) {
+  using P = PersistentDataMgr;
+  struct PersistentDataClass {};
+  Class<PersistentDataClass>(L, "PersistentDataMgr")
+      .Static("DeleteAll", [] { P::DeleteAll(); })
+      .Static("DeleteKey", [](const std::string& key) { P::DeleteKey(key); })
+      .Static("GetFloat", [](const std::string& key) { return P::GetFloat(key); })
+      .Static("GetFloat", [](const std::string& key, float fallback) { return P::GetFloat(key, fallback); })
+      .Static("GetInt", [](const std::string& key) { return P::GetInt(key); })
+      .Static("GetInt", [](const std::string& key, int fallback) { return P::GetInt(key, fallback); })
+      .Static("GetString", [](const std::string& key) { return P::GetString(key); })
+      .Static("GetString",
+              [](const std::string& key, const std::string& fallback) { return P::GetString(key, fallback); })
+      .Static("SetFloat", [](const std::string& key, float value) { P::SetFloat(key, value); })
+      .Static("SetInt", [](const std::string& key, int value) { P::SetInt(key, value); })
+      .Static("SetString", [](const std::string& key, const std::string& value) { P::SetString(key, value); })
+      .Static("HasKey", [](const std::string& key) { return P::HasKey(key); })
+      .Static("Save", [] { P::Save(); })
+      .StaticField("autoTypeKey", &P::autoTypeKey)
+      .StaticField("accountKey", &P::accountKey)
+      .StaticField("passwordKey", &P::passwordKey);
+}
+
+void RegisterCommonUtils(lua_State* L) {
+  using C = CommonUtils;
+  Class<CommonUtils>(L, "CommonUtils")
+      .Constructor<>()
+      .Static("SaveToFile", [](const std::string& file, const std::string& key,
+                               const std::string& value) { C::SaveToFile(file, key, value); })
+      .Static("SaveKeyFile", [](const std::string& file, const std::string& key,
+                                const std::string& value) { C::SaveKeyFile(file, key, value); })
+      .Static("GetByFile", [](const std::string& file, const std::string& key,
+                              const std::string& fallback) { return C::GetByFile(file, key, fallback); })
+      .Static("SaveFileContent",
+              [](const std::string& file, const std::string& content) { C::SaveFileContent(file, content); })
+      .Static("GetFileContent", [](const std::string& file) { return C::GetFileContent(file); })
+      .Static("DelByFile", [](const std::string& file, const std::string& key) { C::DelByFile(file, key); })
+      .Static("GetKeyCodeNum", [](int key) { return C::GetKeyCodeNum(key); })
+      .Static("TransformNetSpeedStr", [](float distance, float time) { return C::TransformNetSpeedStr(distance, time); })
+      .Static("CompareVersion", [](const std::string& a, const std::string& b) { return C::CompareVersion(a, b); })
+      .Static("EscapeURL", [](const std::string& url) { return C::EscapeURL(url); })
+      .Static("GetPlayerInfo",
+              [](const std::string& file, const std::string& id, const std::string& key,
+                 const std::string& fallback) { return C::GetPlayerInfo(file, id, key, fallback); })
+      .Static("SavePlayerInfo",
+              [](const std::string& file, const std::string& id, const std::string& key,
+                 const std::string& value) { C::SavePlayerInfo(file, id, key, value); })
+      .Static("CreateMD5Hash", [](const std::string& text) { return C::CreateMD5Hash(text); })
+      .Static("IsWifiConnect", [] { return C::IsWifiConnect(); })
+      .Static("ReportException", [](const std::string& name, const std::string& message, const std::string& stack) {
+        C::ReportException(name, message, stack);
+      });
+}
+
+void RegisterDateUtils(lua_State* L) {
+  Class<DateUtils>(L, "DateUtils")
+      .Constructor<>()
+      .Static("TimeStamp2YMD",
+              [](std::int64_t stamp, bool includeYear, const std::string& area) {
+                return DateUtils::TimeStamp2YMD(stamp, includeYear, area);
+              })
+      .Static("TimeStamp2ShortDate",
+              [](std::int64_t stamp, const std::string& area) { return DateUtils::TimeStamp2ShortDate(stamp, area); })
+      .Static("GetMonthNames", [](const std::string& area) { return DateUtils::GetMonthNames(area); });
+}
+
+}  // namespace
+
+void RegisterLogClasses(lua_State* L) {
+  RegisterLogger(L);
+  RegisterPersistentData(L);
+  RegisterCommonUtils(L);
+  RegisterDateUtils(L);
+}
+
+}  // namespace LuaFramework::bind

@@ -1,0 +1,197 @@
+// The game-server and HTTP classes as the scripts see them.
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "base/CoroutineManager.h"
+#include "net/http/VantorHttpArgument.h"
+#include "net/http/VantorHttpClient.h"
+#include "net/tcp/NetRTT.h"
+#include "net/tcp/Packet.h"
+#include "net/tcp/TcpClient.h"
+#include "net/utils/NetWorkUtils.h"
+#include "script/bind/BindCore.h"
+#include "script/bind/Registrations.h"
+
+namespace LuaFramework::bind {
+
+// Argument lists as {key, value} pairs, in the order they were added.
+template <>
+struct Conv<std::pair<std::string, std::string>> {
+  static void Push(lua_State* L, const std::pair<std::string, std::string>& pair) {
+    lua_createtable(L, 2, 0);
+    Conv<std::string>::Push(L, pair.first);
+    lua_rawseti(L, -2, 1);
+    Conv<std::string>::Push(L, pair.second);
+    lua_rawseti(L, -2, 2);
+  }
+};
+
+namespace {
+
+using Marlo::TCP::Bytes;
+using Marlo::TCP::InputPacket;
+using Marlo::TCP::NetRTT;
+using Marlo::TCP::OutputPacket;
+using Marlo::TCP::Packet;
+using Marlo::TCP::TcpClient;
+using Marlo::Net::VantorHttpArgument;
+using Marlo::Net::VantorHttpClient;
+
+void RegisterPackets(lua_State* L) {
+  Class<Packet>(L, "Marlo.TCP.Packet")
+      .ReadOnly("PacketLength", [](const Packet& self) { return self.PacketLength(); })
+      .ReadOnly("BodyLength", [](const Packet& self) { return self.BodyLength(); })
+      .ReadOnly("CommandID", [](const Packet& self) { return self.CommandID(); })
+      .ReadOnly("Body", [](const Packet& self) { return self.Body(); })
+      .ReadOnly("IndexID", [](const Packet& self) { return self.IndexID(); })
+      .ReadOnly("MarkCode", [](const Packet& self) { return self.MarkCode(); })
+      .Property(
+          "ErrorCode", [](const Packet& self) { return self.ErrorCode(); },
+          [](Packet& self, std::int16_t code) { self.setErrorCode(code); })
+      .StaticReadOnly("PACK_LENGTH", [] { return Packet::PACK_LENGTH; })
+      .StaticReadOnly("HEAD_LENGTH", [] { return Packet::HEAD_LENGTH; });
+
+  Class<OutputPacket>(L, "Marlo.TCP.OutputPacket")
+      .Base<Packet>()
+      .Constructor<std::int32_t, std::int16_t, std::int32_t>()
+      .Constructor<std::int32_t, std::int16_t, const Bytes&, std::int32_t>()
+      .Method("WriteByte", &OutputPacket::WriteByte)
+      .Method("WriteShort", &OutputPacket::WriteShort)
+      .Method("WriteInt", &OutputPacket::WriteInt)
+      .Method("WriteUint", &OutputPacket::WriteUint)
+      .Method("WriteLong", &OutputPacket::WriteLong)
+      .Method("WriteString", &OutputPacket::WriteString)
+      .Method("WriteByteBuffer", &OutputPacket::WriteByteBuffer)
+      .Method("BufferData", &OutputPacket::BufferData)
+      .ReadOnly("Capacity", [](const OutputPacket& self) { return self.Capacity(); })
+      .StaticReadOnly("DefaultPacketSize", [] { return OutputPacket::DefaultPacketSize; })
+      .Static("GetNextIndexID", [] { return OutputPacket::GetNextIndexID(); });
+
+  Class<InputPacket>(L, "Marlo.TCP.InputPacket")
+      .Base<Packet>()
+      .Constructor<std::int32_t, Bytes>()
+      .Constructor<const Bytes&, bool>()
+      .Constructor<const Bytes&, std::int32_t, bool>()
+      .Method("ReadByte", &InputPacket::ReadByte)
+      .Method("ReadShort", &InputPacket::ReadShort)
+      .Method("ReadInt", &InputPacket::ReadInt)
+      .Method("ReadLong", &InputPacket::ReadLong)
+      .Method("ReadString", &InputPacket::ReadString)
+      .Method("ReadByteBuffer", &InputPacket::ReadByteBuffer)
+      .ReadOnly("Position", [](const InputPacket& self) { return self.Position(); });
+}
+
+std::shared_ptr<OutputPacket> RequirePacket(std::shared_ptr<OutputPacket> packet) {
+  if (!packet) throw std::invalid_argument("the packet is nil");
+  return packet;
+}
+
+void RegisterTcpClient(lua_State* L) {
+  Class<TcpClient>(L, "Marlo.TCP.TcpClient")
+      .Static("getInstance", [] { return TcpClient::getInstance(); })
+      .Static("SetEncrypt", [](bool encrypt, const std::string& key) { TcpClient::SetEncrypt(encrypt, key); })
+      .Method("connectWithIP", &TcpClient::connectWithIP)
+      .Method("connectWithName", &TcpClient::connectWithName)
+      .Method("disConnect", &TcpClient::disConnect)
+      .Method("isConnected", &TcpClient::isConnected)
+      .Static("send", [](std::int32_t id) { TcpClient::send(id); })
+      .Static("send", [](std::shared_ptr<OutputPacket> packet) { TcpClient::send(RequirePacket(std::move(packet))); })
+      .Static("sendPbf", [](std::int32_t id, std::string_view body) { TcpClient::sendPbf(id, body); })
+      .Static("Encrypt", [](const Bytes& bytes, const std::string& key) { return TcpClient::Encrypt(bytes, key); })
+      .Method("TickClient", &TcpClient::TickClient)
+      .Listener("SendTcpHanler", &TcpClient::SendTcpHanler)
+      .Listener("ReceiveTcpHanler", &TcpClient::ReceiveTcpHanler)
+      .Listener("TcpErrorHandler", &TcpClient::TcpErrorHandler)
+      .Listener("TcpConnectHandler", &TcpClient::TcpConnectHandler);
+}
+
+void RegisterNetRtt(lua_State* L) {
+  Class<NetRTT>(L, "Marlo.TCP.NetRTT")
+      .Instance([] { return NetRTT::Instance(); })
+      .Method("OnDestroy", [](NetRTT&) {})
+      .Method("Enable", &NetRTT::Enable)
+      .Method("Disable", &NetRTT::Disable)
+      .Method("Register", &NetRTT::Register)
+      .Method("Unregister", &NetRTT::Unregister)
+      .Method("GetRttList", &NetRTT::GetRttList)
+      .Method("GetRTTListString", &NetRTT::GetRTTListString)
+      .Method("ClearRTTList", &NetRTT::ClearRTTList)
+      .Method("CheckDiscardList", &NetRTT::CheckDiscardList);
+}
+
+void RegisterHttp(lua_State* L) {
+  Class<VantorHttpArgument>(L, "Marlo.Net.VantorHttpArgument")
+      .Constructor<std::string, std::string, std::string>()
+      .Constructor<std::string, std::string, std::int32_t, std::string>()
+      .Constructor<std::string, std::string, std::string, std::int32_t, std::string>()
+      .Method("addArgument",
+              [](VantorHttpArgument& self, const std::string& key, const std::string& value) {
+                return self.addArgument(key, value);
+              })
+      .Method("addArgument",
+              [](VantorHttpArgument& self, const std::string& key, std::int32_t value) {
+                return self.addArgument(key, value);
+              })
+      .Method("addArgument", [](VantorHttpArgument& self, const std::string& key,
+                                float value) { return self.addArgument(key, value); })
+      .Field("Protocol", &VantorHttpArgument::Protocol)
+      .Field("Host", &VantorHttpArgument::Host)
+      .Field("Port", &VantorHttpArgument::Port)
+      .Field("API", &VantorHttpArgument::API)
+      .ReadOnly("CommandID", [](const VantorHttpArgument& self) { return self.CommandID(); })
+      .ReadOnly("Args", [](const VantorHttpArgument& self) { return self.Args(); });
+
+  Class<VantorHttpClient>(L, "Marlo.Net.VantorHttpClient")
+      .Static("getInstance", [] { return VantorHttpClient::getInstance(); })
+      .Method("post", [](VantorHttpClient& self, const VantorHttpArgument& argument) { self.post(argument); })
+      .Method("post", [](VantorHttpClient& self, const std::string& id, const std::string& url,
+                         const std::string& data) { self.post(id, url, data); })
+      .Method("postChinese", &VantorHttpClient::postChinese)
+      .Method("HttpPostRequest",
+              [](VantorHttpClient& self, const VantorHttpArgument& argument) {
+                Marlo::CoroutineManager::AddCoroutine(self.HttpPostRequest(argument));
+              })
+      .Method("get", [](VantorHttpClient& self, const VantorHttpArgument& argument) { self.get(argument); })
+      .Method("get",
+              [](VantorHttpClient& self, const std::string& cmd, const std::string& url) { self.get(cmd, url); })
+      .Method("getRedirectURL", &VantorHttpClient::getRedirectURL)
+      .Method("releaseMessage", &VantorHttpClient::releaseMessage)
+      .Method("TestLuaToCs", &VantorHttpClient::TestLuaToCs)
+      .Listener("HttpErrorHandler", &VantorHttpClient::HttpErrorHandler)
+      .Listener("ReceiveHttpHandler", &VantorHttpClient::ReceiveHttpHandler)
+      .Listener("ReceiveHttpBytesHandler", &VantorHttpClient::ReceiveHttpBytesHandler)
+      .Listener("ReceiveNetDetectionHandler", &VantorHttpClient::ReceiveNetDetectionHandler)
+      .Field("__id", &VantorHttpClient::__id)
+      .Field("__name", &VantorHttpClient::__name);
+}
+
+void RegisterNetWorkUtils(lua_State* L) {
+  struct NetWorkUtilsClass {};
+  Class<NetWorkUtilsClass>(L, "NetWorkUtils")
+      .Static("OpenNetworkDetection", [](bool canSkip) { NetWorkUtils::OpenNetworkDetection(canSkip); })
+      .Static("IsConnectedNetwork", [] { return NetWorkUtils::IsConnectedNetwork(); })
+      .Static("HasNetWorkPermission", [] { return NetWorkUtils::HasNetWorkPermission(); })
+      .Static("RequestNetWorkPermission", [] { NetWorkUtils::RequestNetWorkPermission(); })
+      .Static("PingCheck",
+              [](const std::string& host, std::function<void(std::int32_t, const std::string&)> callback) {
+                Marlo::CoroutineManager::AddCoroutine(NetWorkUtils::PingCheck(host, std::move(callback)));
+              })
+      .Static("ResolveHostNameToIP", [](const std::string& host, std::string& error) {
+        return NetWorkUtils::ResolveHostNameToIP(host, error);
+      });
+}
+
+}  // namespace
+
+void RegisterNetClasses(lua_State* L) {
+  RegisterPackets(L);
+  RegisterTcpClient(L);
+  RegisterNetRtt(L);
+  RegisterHttp(L);
+  RegisterNetWorkUtils(L);
+}
+
+}  // namespace LuaFramework::bind

@@ -1,0 +1,62 @@
+// The resource manager as the scripts see it.
+
+#include <string>
+
+#include "engine/core/transform.h"
+#include "res/ResourceManager.h"
+#include "script/bind/AssetConv.h"
+#include "script/bind/BindCore.h"
+#include "script/bind/Registrations.h"
+
+namespace LuaFramework::bind {
+
+namespace {
+
+using kelvo::GameObject;
+using kelvo::Transform;
+using Marlo::ResourceManager;
+
+void RegisterResourceManager(lua_State* L) {
+  using R = ResourceManager;
+  Class<ResourceManager>(L, "Marlo.ResourceManager")
+      .Static("getInstance", [] { return R::getInstance(); })
+      .Static("OnRelease", [] { R::OnRelease(); })
+      .Method("Load", &R::Load)
+      .Method("LoadAudio", &R::LoadAudio)
+      .Method("LoadTexture2D", &R::LoadTexture2D)
+      .Static("LoadTextAsset", [](const std::string& path) { return R::LoadTextAsset(path); })
+      .Static("LoadTextAssetBundle",
+              [](const std::string& file, const std::string& name) { return R::LoadTextAssetBundle(file, name); })
+      .Static("LoadAndInstance", [](const std::string& path) { return R::LoadAndInstance(path); })
+      .Static("LoadAndInstance", [](const std::string& path, const std::string& name,
+                                    GameObject* parent) { return R::LoadAndInstance(path, name, parent); })
+      .Static("LoadAndInstance", [](const std::string& path, const std::string& name,
+                                    Transform* parent) { return R::LoadAndInstance(path, name, parent); })
+      .Static("LoadAndInstanceInBundle", [](const std::string& path) { return R::LoadAndInstanceInBundle(path); })
+      .Static("LoadAndInstanceInBundle", [](const std::string& path,
+                                            const std::string& name) { return R::LoadAndInstanceInBundle(path, name); })
+      .Static("LoadAndInstanceInBundle",
+              [](const std::string& path, const std::string& name, Transform* parent) {
+                return R::LoadAndInstanceInBundle(path, name, parent);
+              })
+      .Static("InstanceGameObject",
+              [](const kelvo::ObjectTemplate& objectTemplate, const std::string& name, Transform* parent) {
+                return R::InstanceGameObject(objectTemplate, name, parent);
+              })
+      .Static("GCPrefab", [] { R::GCPrefab(); })
+      .Static("GCPrefab", [](const std::string& name) { R::GCPrefab(name); })
+      .Static("LoadAsync", [](const std::string& name) { return R::LoadAsync(name); })
+      .Static("LoadAsync", [](const std::string& name, const std::string& type) { return R::LoadAsync(name, type); })
+      .Static("LoadAnimation", [](const std::string& path) { return R::LoadAnimation(path); })
+      .Static("LoadTexture", [](const std::string& path) { return R::LoadTexture(path); })
+      .Static("GetRealAssetPath", [](const std::string& path) { return R::GetRealAssetPath(path); })
+      .Static("Update", [] { R::Update(); })
+      .Static("UnloadAssetbundles", [] { R::UnloadAssetbundles(); })
+      .StaticListener("InitCallBack", &R::InitCallBack);
+}
+
+}  // namespace
+
+void RegisterResClasses(lua_State* L) { RegisterResourceManager(L); }
+
+}  // namespace LuaFramework::bind

@@ -1,0 +1,105 @@
+// The player's command line as a new user meets it: help, unknown options,
+// bad numbers and bad folders are answered before anything runs.
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testing_support::RunProgram;
+
+class ShellCommandLineE2E : public ::testing::Test {
+ protected:
+  testing_support::ProgramResult Run(std::vector<std::string> arguments) {
+    return RunProgram(SHELL_PLAYER_PATH, arguments);
+  }
+  testing_support::TempDir folder_;
+};
+
+TEST_F(ShellCommandLineE2E, HelpListsEveryOptionWithItsMeaning) {
+  for (const char* flag : {"--help", "-h"}) {
+    const auto result = Run({flag});
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(0, result.exitCode) << flag;
+    for (const char* option : {"--package DIR", "--data DIR", "--cache DIR", "--settings FILE", "--headless",
+                               "--frames N", "--fixed-dt SECONDS", "--run-scripts", "--host-scenario FILE",
+                               "--record-net FILE", "--replay-net FILE", "--help, -h"}) {
+      EXPECT_NE(std::string::npos, result.out.find(option)) << flag << " lacks " << option;
+    }
+  }
+}
+
+TEST_F(ShellCommandLineE2E, RefusesBadArgumentsWithTheirReason) {
+  const std::string file = (folder_ / "a-file").string();
+  std::ofstream(file) << "x";
+  const std::string readOnly = (folder_ / "read-only").string();
+  mkdir(readOnly.c_str(), 0500);
+  const bool root = geteuid() == 0;  // root writes anywhere but /proc
+
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--bogus"}, 2, "unknown option --bogus"},
+      {{"--bogus", "value"}, 2, "unknown option --bogus"},
+      {{"stray"}, 2, "unexpected argument stray"},
+      {{"--frames"}, 2, "--frames needs a value"},
+      {{"--frames", "99999999999"}, 2, "too large"},
+      {{"--frames", "-3"}, 2, "whole number"},
+      {{"--frames", "12abc"}, 2, "whole number"},
+      {{"--fixed-dt", "0"}, 2, "positive number of seconds"},
+      {{"--fixed-dt", "1e999"}, 2, "out of range"},
+      {{"--data", ""}, 2, "--data needs a non-empty value"},
+      {{"--package", (folder_ / "missing").string()}, 1, "no such folder"},
+      {{"--package", file}, 1, "not a folder"},
+      {{"--cache", (folder_ / "missing").string()}, 1, "no such folder"},
+      {{"--cache", root ? "/proc" : readOnly}, 1, "cannot be written"},
+      {{"--data", file + "/below"}, 1, "not a folder"},
+      {{"--settings", (folder_ / "missing.json").string(), "--data", (folder_ / "d").string(), "--cache",
+        folder_.path().string(), "--frames", "1"},
+       1,
+       "cannot use the settings file"},
+      {{"--record-net", "a", "--replay-net", "b"}, 2, "cannot be used together"},
+      {{"--replay-net", (folder_ / "missing.jsonl").string(), "--data", (folder_ / "d").string(), "--cache",
+        folder_.path().string()},
+       1,
+       "cannot open the network recording"},
+      {{"--host-scenario", (folder_ / "missing.json").string(), "--data", (folder_ / "d").string(), "--cache",
+        folder_.path().string()},
+       1,
+       "cannot open the host scenario"},
+      {{"--host-scenario", file, "--data", (folder_ / "d").string(), "--cache", folder_.path().string()},
+       1,
+       "not a JSON object"},
+  };
+  for (const Case& c : cases) {
+    const auto result = Run(c.arguments);
+    std::string shown;
+    for (const auto& a : c.arguments) shown += "[" + a + "]";
+    ASSERT_TRUE(result.started);
+    EXPECT_FALSE(result.timedOut) << shown;
+    EXPECT_EQ(c.exitCode, result.exitCode) << shown << "\n" << result.err;
+    EXPECT_NE(std::string::npos, result.err.find(c.message)) << shown << "\n" << result.err;
+  }
+}
+
+TEST_F(ShellCommandLineE2E, PlainHeadlessRunShowsItsTicks) {
+  const auto result = Run({"--headless", "--frames", "31", "--fixed-dt", "0.0333333", "--data",
+                           (folder_ / "data").string(), "--cache", folder_.path().string()});
+  ASSERT_TRUE(result.started);
+  EXPECT_EQ(0, result.exitCode) << result.err;
+  EXPECT_NE(std::string::npos, result.out.find("shell: frame 30,")) << result.out;
+  EXPECT_NE(std::string::npos, result.out.find("--settings")) << "no hint on how to see the log:\n" << result.out;
+}
+
+}  // namespace

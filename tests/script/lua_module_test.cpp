@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "boot/LocalHotfix.h"
+#include "engine/core/game_object.h"
+#include "net/tcp/Packet.h"
+#include "script/Enigma.h"
+#include "script/LuaFileUtils.h"
+#include "script/LuaModule.h"
+#include "script/NativeModule.h"
+#include "script_world.h"
+
+namespace script_testing {
+namespace {
+
+using LuaFramework::LuaException;
+using LuaFramework::LuaModule;
+using Marlo::ScriptValue;
+using Marlo::ScriptValues;
+
+// Scripts that record every entry point call into the global `calls`.
+constexpr const char* kRecorder = R"(
+calls = {}
+local function record(name, ...)
+  local parts = {name}
+  for i = 1, select('#', ...) do parts[#parts + 1] = tostring((select(i, ...))) end
+  calls[#calls + 1] = table.concat(parts, ",")
+end
+LuaAPI = {Tcp = {}, UI = {}, Native = {}, Http = {}}
+function LuaAPI.GameUpdate(dt, udt) record("GameUpdate", dt, udt) end
+function LuaAPI.Tcp.OnSocket(...) record("OnSocket", ...) end
+function LuaAPI.Http.OnNotify(...) record("Http", ...) end
+function LuaAPI.UI.OnNotify(...) record("UINotify", ...) end
+function LuaAPI.OnTextDownload(...) record("Text", ...) end
+function LuaAPI.Native.OnNotify(id, args) record("Native", id, #args, args[1]) end
+function Main() record("Main") end
+function Echo(...) return ... end
+function Fail(text) error(text) end
+function Deep() local function inner() error("deep fault") end inner() end
+)";
+
+class LuaModuleTest : public ScriptTest {
+ protected:
+  void StartHost(const std::string& main = kRecorder) {
+    WriteScript("Main.lua", main);
+    host = MakeHost();
+    ASSERT_TRUE(host->Initialize(nullptr));
+  }
+  std::string Calls() {
+    Run("callText = table.concat(calls, ';')");
+    return Global("callText");
+  }
+};
+
+TEST_F(LuaModuleTest, InitializeRunsMainLuaThenMain) {
+  StartHost();
+  EXPECT_EQ(Calls(), "Main");
+  EXPECT_EQ(LuaModule::Instance(), host.get());
+}
+
+TEST_F(LuaModuleTest, CallFunctionPassesArgumentsAndReturnsResults) {
+  StartHost();
+  const ScriptValues results = host->CallFunction(
+      "Echo", {ScriptValue{}, true, 42LL, 2.5, std::string("a\0b", 3), std::any(std::vector<std::any>{std::string("x"), 7})});
+  ASSERT_EQ(results.size(), 6u);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(results[0]));
+  EXPECT_EQ(std::get<bool>(results[1]), true);
+  EXPECT_EQ(std::get<long long>(results[2]), 42);
+  EXPECT_EQ(std::get<double>(results[3]), 2.5);
+  EXPECT_EQ(std::get<std::string>(results[4]), std::string("a\0b", 3));
+  EXPECT_TRUE(std::holds_alternative<std::any>(results[5]));  // the table comes back as a reference
+  EXPECT_EQ(lua_gettop(host->lua), 0);
+}
+
+TEST_F(LuaModuleTest, EveryCallFormSkipsAMissingFunction) {
+  StartHost("LuaAPI = {}");
+  log.Clear();  // "Main" is missing too
+  Marlo::TCP::InputPacket packet(7, Marlo::TCP::Bytes{});
+  EXPECT_TRUE(host->CallFunction("LuaAPI.Nothing", {1LL}).empty());
+  host->CallFunction("LuaAPI.Tcp.OnSocket", "id", "bytes");
+  host->CallFunction("Nope.Deeper.Still", packet);
+  EXPECT_EQ(host->GetFunction("LuaAPI"), nullptr);  // a table is not a function
+  EXPECT_EQ(log.Count(kelvo::LogType::Warning, "does not exist"), 4) << log.Dump();
+  EXPECT_EQ(lua_gettop(host->lua), 0);
+}
+
+TEST_F(LuaModuleTest, AMissingGameUpdateLogsEachFrameAndNothingElse) {
+  StartHost("function Main() end");
+  log.Clear();
+  host->OnUpdate(0.02f, 0.02f);
+  host->OnUpdate(0.02f, 0.02f);
+  EXPECT_EQ(log.Count("LuaAPI.GameUpdate does not exist"), 2) << log.Dump();
+  EXPECT_EQ(log.lines().size(), 2u) << log.Dump();
+}
+
+TEST_F(LuaModuleTest, ScriptErrorsReachTheCallerWithMessageAndTraceback) {
+  StartHost();
+  try {
+    host->CallFunction("Deep", {});
+    FAIL() << "no error raised";
+  } catch (const LuaException& error) {
+    EXPECT_NE(error.message().find("deep fault"), std::string::npos) << error.message();
+    EXPECT_NE(error.traceback().find("stack traceback:"), std::string::npos) << error.traceback();
+    EXPECT_NE(error.traceback().find("Main.lua"), std::string::npos) << error.traceback();
+  }
+  // The other forms raise too, and the stack is left clean.
+  EXPECT_THROW(host->CallFunction("Fail", "id", "bytes"), LuaException);
+  EXPECT_THROW(Run("error({})"), LuaException);
+  EXPECT_EQ(lua_gettop(host->lua), 0);
+  // The VM goes on working.
+  EXPECT_EQ(std::get<long long>(host->CallFunction("Echo", {5LL}).at(0)), 5);
+}
+
+TEST_F(LuaModuleTest, AScriptErrorAtTheFrameEdgeIsLoggedAndTheAppGoesOn) {
+  StartHost(std::string(kRecorder) + "function LuaAPI.GameUpdate() error('frame fault') end");
+  struct Ticker : kelvo::Behaviour {
+    LuaModule* module = nullptr;
+    void Update() override { module->OnUpdate(0.02f, 0.02f); }
+  };
+  kelvo::GameObject::Create("ticker")->AddComponent<Ticker>()->module = host.get();
+  StepFrames(3);
+  EXPECT_EQ(log.Count("frame fault"), 3) << log.Dump();
+}
+
+TEST_F(LuaModuleTest, ByteAndPacketFormsPassByteStrings) {
+  StartHost();
+  host->CallFunction("LuaAPI.Http.OnNotify", "id1", std::string("\x01\x00\x02", 3));
+  Run("assert(calls[2] == 'Http,id1,\\1\\0\\2', calls[2])");
+  // length 10, command 5, index 0, mark 0, error 3, no body
+  Marlo::TCP::InputPacket empty(Marlo::TCP::Bytes{10, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 3, 0}, false);
+  host->CallFunction("LuaAPI.Tcp.OnSocket", empty);
+  EXPECT_EQ(Calls(), "Main;Http,id1,\x01" + std::string(1, '\0') + "\x02;OnSocket,5,3,");
+}
+
+TEST_F(LuaModuleTest, ForwardersDoNothingOutsideTheModulesLife) {
+  LuaModule::HandleTextDownload("u", 2, "before");  // no module yet: nothing, no crash
+  StartHost();
+  LuaModule::HandleTextDownload("u", 2, "during");
+  LuaModule::HandleNativeEvent("cb1", {std::string("{}")});
+  EXPECT_EQ(Calls(), "Main;Text,u,2,during;Native,cb1,1,{}");
+  host->OnRelease();
+  EXPECT_EQ(LuaModule::Instance(), nullptr);
+  EXPECT_EQ(host->lua, nullptr);
+  LuaModule::HandleTextDownload("u", 2, "after");
+  LuaModule::HandleGuestureDragEvent("GuestureEvent.OnDragStart", {});
+  EXPECT_TRUE(host->CallFunction("Echo", {1LL}).empty());
+}
+
+TEST_F(LuaModuleTest, NativeReportsReachTheScriptsThroughTheirIds) {
+  Marlo::NativeModule native;
+  StartHost();
+  native.RegisterOperationType("OnFBLogin", "cb7");
+  native.NotifyHandle(R"({"Method":"OnFBLogin","ok":true})");
+  EXPECT_EQ(Calls(), "Main;Native,cb7,1,{\"Method\":\"OnFBLogin\",\"ok\":true}");
+  host->OnRelease();  // unhooked: a later report reaches no script
+  native.NotifyHandle(R"({"Method":"OnFBLogin"})");
+  EXPECT_TRUE(Marlo::NativeModule::CallBackNotify.empty());
+}
+
+TEST_F(LuaModuleTest, FunctionReferencesOutliveTheVMSafely) {
+  StartHost();
+  const auto echo = host->GetFunction("Echo");
+  ASSERT_NE(echo, nullptr);
+  EXPECT_EQ(std::get<std::string>(echo->Call({std::string("hi")}).at(0)), "hi");
+  host->OnRelease();
+  EXPECT_FALSE(echo->valid());
+  EXPECT_TRUE(echo->Call({1LL}).empty());
+}
+
+TEST_F(LuaModuleTest, NativeModulesAreThereWithoutFiles) {
+  StartHost("function Main() end");
+  Run(R"(
+    local cjson = require "cjson"
+    assert(cjson.encode({a = 1}) == '{"a":1}')
+    assert(cjson.decode('[1,2]')[2] == 2)
+    local safe = require "cjson.safe"
+    local value, err = safe.decode("{bad")
+    assert(value == nil and err, "cjson.safe returns an error instead of raising")
+    local lpeg = require "lpeg"
+    assert(lpeg.match(lpeg.C(lpeg.R("09")^1), "123abc") == "123")
+    assert(require("bit").bxor(5, 3) == 6)
+    local socket = require "socket.core"
+    assert(type(socket.gettime()) == "number")
+    assert(type(require("pb").encode) == "function")
+  )");
+  // Nothing is read from the default search paths.
+  EXPECT_THROW(Run("require 'lpeg.re'"), LuaException);
+  EXPECT_EQ(log.Count(kelvo::LogType::Error, "Lua Miss!>>lpeg/re"), 1) << log.Dump();
+}
+
+TEST_F(LuaModuleTest, RequireReadsModulesFromTheScriptFolder) {
+  WriteScript("Game/Logic/Foo.lua", "return {answer = 42}");
+  StartHost("local foo = require 'Game.Logic.Foo'; answer = foo.answer; function Main() end");
+  EXPECT_EQ(Global("answer"), "42");
+}
+
+TEST_F(LuaModuleTest, PrintWritesAnInformationLine) {
+  StartHost("function Main() print('hello', 1, nil, true) end");
+  EXPECT_TRUE(log.Contains(kelvo::LogType::Log, "hello\t1\tnil\ttrue")) << log.Dump();
+}
+
+TEST_F(LuaModuleTest, LuaGCCollectsGarbage) {
+  StartHost("function Main() end");
+  Run("junk = {} for i = 1, 200000 do junk[i] = {i} end");
+  const int full = host->HeapKilobytes();
+  Run("junk = nil");
+  host->LuaGC();
+  EXPECT_LT(host->HeapKilobytes(), full / 2);
+}
+
+TEST_F(LuaModuleTest, TheDescrambleSwitchFollowsTheBuildAndTheLocalHotfixMode) {
+  struct Case {
+    bool debugMode;
+    bool localHotfix;
+    bool beEncrypt;
+  };
+  for (const Case c : {Case{true, false, false}, Case{false, false, true}, Case{true, true, true}, Case{false, true, true}}) {
+    SCOPED_TRACE(std::to_string(c.debugMode) + std::to_string(c.localHotfix));
+    LocalHotfix::isLocalHotfix = c.localHotfix;
+    auto module = MakeHost(c.debugMode);
+    EXPECT_EQ(LuaFramework::LuaFileUtils::Instance().BeEncrypt, c.beEncrypt);
+    module->OnRelease();
+  }
+}
+
+TEST_F(LuaModuleTest, ReleaseBuildsDescrambleMainLua) {
+  std::string main = "function Main() started = 'yes' end";
+  ASSERT_TRUE(Marlo::Enigma::Instance().EncodeFile("Main.lua", main));
+  WriteScript("Main.lua", main);
+  host = MakeHost(false);
+  EXPECT_TRUE(LuaFramework::LuaFileUtils::Instance().BeEncrypt);
+  host->Initialize(nullptr);
+  EXPECT_EQ(Global("started"), "yes");
+}
+
+// ---- routines --------------------------------------------------------------------
+
+TEST_F(LuaModuleTest, RoutinesWaitSecondsAndFrames) {
+  StartHost(R"(
+    steps = {}
+    function Main()
+      coroutine.start(function(tag)
+        steps[#steps + 1] = tag .. ":start"
+        coroutine.wait(0.09)
+        steps[#steps + 1] = "waited"
+        coroutine.step(2)
+        steps[#steps + 1] = "stepped"
+      end, "r")
+    end
+    function Steps() return table.concat(steps, ",") end
+  )");
+  EXPECT_EQ(std::get<std::string>(host->CallFunction("Steps", {}).at(0)), "r:start");
+  StepFrames(4, 0.02);  // 0.08 s
+  EXPECT_EQ(std::get<std::string>(host->CallFunction("Steps", {}).at(0)), "r:start");
+  StepFrames(1, 0.02);
+  EXPECT_EQ(std::get<std::string>(host->CallFunction("Steps", {}).at(0)), "r:start,waited");
+  StepFrames(1, 0.02);
+  EXPECT_EQ(std::get<std::string>(host->CallFunction("Steps", {}).at(0)), "r:start,waited");
+  StepFrames(1, 0.02);
+  EXPECT_EQ(std::get<std::string>(host->CallFunction("Steps", {}).at(0)), "r:start,waited,stepped");
+}
+
+TEST_F(LuaModuleTest, StoppedAndFailingRoutinesNeverResume) {
+  StartHost(R"(
+    count = 0
+    function Main()
+      ticker = coroutine.start(function() while true do count = count + 1; coroutine.step() end end)
+      coroutine.start(function() coroutine.step(); error("routine fault") end)
+      local selfStopping
+      selfStopping = coroutine.start(function()
+        coroutine.step()
+        count = count + 100
+        coroutine.stop(selfStopping)
+        coroutine.step()
+        count = count + 1000
+      end)
+    end
+  )");
+  StepFrames(3);
+  EXPECT_EQ(log.Count(kelvo::LogType::Error, "routine fault"), 1) << log.Dump();
+  EXPECT_TRUE(log.Contains("stack traceback")) << log.Dump();
+  Run("coroutine.stop(ticker); stoppedAt = count");
+  StepFrames(3);
+  EXPECT_EQ(Global("count"), Global("stoppedAt"));
+  EXPECT_GT(std::stoi(Global("count")), 100);   // the self-stopping routine ran once
+  EXPECT_LT(std::stoi(Global("count")), 1000);  // and never after stopping itself
+  EXPECT_THROW(Run("coroutine.wait(1)"), LuaException);  // not inside a routine
+  host->OnRelease();  // stops what is left; later frames touch nothing
+  StepFrames(2);
+}
+
+}  // namespace
+}  // namespace script_testing

@@ -1,0 +1,141 @@
+// pack: builds the install package's packaged assets and the content
+// server's folder from a game folder. See tools/pack/README.md.
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "ContentPacker.h"
+
+namespace {
+
+constexpr const char* kUsage = R"(Usage: pack [options]
+
+Builds, from a game folder, the install package's packaged assets and/or the
+content server's folder. Same input, same bytes.
+
+  --game DIR          the game folder (default: game)
+  --overlay DIR       lay DIR over the game folder (files there replace or add
+                      files of the same path); repeatable, in order
+  --package DIR       write the packaged assets (DIR/<os>/..., DIR/CSLanguage/)
+  --content DIR       write the content-server folder
+  --os NAME           platform folder (default: android)
+  --revision N        data revision of the hot-update info (default: the
+                      channel record's Svn)
+  --min-revision N    lowest data revision that may run (default: Svn)
+  --version V         newest app version (default: the channel's Version)
+  --min-version V     lowest app version that may run (default: Version)
+  --timestamp N       the package's time stamp (default: derived from the
+                      content, so changed content gives a new stamp)
+  --server-url URL    base address of the content folder, ending in "/"
+                      (default: http://127.0.0.1:8080/)
+  --download-url URL  where a new app package is offered
+  --channel Q         write the hot-update info for the channel query value Q
+                      ("2001_dev"); repeatable (default: the channel record's)
+  --debug-files       also write the developer build's loose copies:
+                      <os>/files.txt and every Lua file, plain, in <os>/lua/
+  --sign KEY          sign the hot-update info and the file lists with the
+                      Ed25519 private key in the PEM file KEY (<file>.sig)
+  --progress / --no-progress
+                      show a progress bar (default: when stderr is a terminal)
+  -h, --help          show this text
+
+Output folders must be empty or made by an earlier run of pack (which are
+cleared first).
+)";
+
+int Refuse(const std::string& message) {
+  std::fprintf(stderr, "pack: %s\n(pack --help lists the options)\n", message.c_str());
+  return 2;
+}
+
+bool ParseInt(std::string_view text, long long low, long long high, long long& out) {
+  long long value = 0;
+  const auto [end, code] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (code != std::errc() || end != text.data() + text.size() || text.empty()) return false;
+  if (value < low || value > high) return false;
+  out = value;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  pack::PackOptions options;
+  options.progress = ::isatty(STDERR_FILENO) != 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "-h" || option == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (option == "--debug-files") {
+      options.debugFiles = true;
+      continue;
+    }
+    if (option == "--progress" || option == "--no-progress") {
+      options.progress = option == "--progress";
+      continue;
+    }
+    static constexpr const char* kWithValue[] = {"--game",        "--overlay",    "--package", "--content",
+                                                 "--os",          "--revision",   "--min-revision", "--version",
+                                                 "--min-version", "--timestamp",  "--server-url",   "--download-url",
+                                                 "--channel",     "--sign"};
+    bool known = false;
+    for (const char* name : kWithValue) known = known || option == name;
+    if (!known) return Refuse("unknown option " + option);
+    if (i + 1 >= argc) return Refuse(option + " needs a value");
+    const std::string value = argv[++i];
+    long long number = 0;
+    if (option == "--game") {
+      options.game = value;
+    } else if (option == "--overlay") {
+      options.overlays.emplace_back(value);
+    } else if (option == "--package") {
+      options.package = value;
+    } else if (option == "--content") {
+      options.content = value;
+    } else if (option == "--os") {
+      if (value.empty() || value.find_first_of("/\\") != std::string::npos || value == "." || value == "..") {
+        return Refuse("--os needs a plain folder name, not \"" + value + "\"");
+      }
+      options.os = value;
+    } else if (option == "--revision" || option == "--min-revision") {
+      if (!ParseInt(value, 0, INT32_MAX, number)) return Refuse(option + " needs a whole number >= 0, not \"" + value + "\"");
+      (option == "--revision" ? options.revision : options.minRevision) = static_cast<int>(number);
+    } else if (option == "--timestamp") {
+      if (!ParseInt(value, INT32_MIN, INT32_MAX, number)) {
+        return Refuse("--timestamp needs a 32-bit whole number, not \"" + value + "\"");
+      }
+      options.timestamp = static_cast<std::int32_t>(number);
+    } else if (option == "--version" || option == "--min-version") {
+      (option == "--version" ? options.version : options.minVersion) = value;
+    } else if (option == "--server-url") {
+      if (value.empty() || value.back() != '/') return Refuse("--server-url must end in \"/\", not \"" + value + "\"");
+      options.serverUrl = value;
+    } else if (option == "--download-url") {
+      options.downloadUrl = value;
+    } else if (option == "--channel") {
+      options.channels.push_back(value);
+    } else if (option == "--sign") {
+      options.signKey = value;
+    }
+  }
+  if (!options.package && !options.content) return Refuse("give --package DIR, --content DIR or both");
+  if (options.package && options.content && *options.package == *options.content) {
+    return Refuse("--package and --content must be different folders");
+  }
+  pack::PackResult result;
+  std::string error;
+  if (!pack::Pack(options, result, error)) {
+    std::fprintf(stderr, "pack: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("pack: %d Lua archive(s), %d bundle(s), time stamp %d%s\n", result.luaArchives, result.bundles,
+              result.timestamp, result.signedFiles.empty() ? "" : ", signed");
+  return 0;
+}
