@@ -19,10 +19,32 @@
 #include "toolkit/UITexture.h"
 #include "toolkit/ui_world.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 extern char** environ;
 
 namespace kelvo::gui {
 namespace {
+
+// The X and D-Bus client libraries SDL loads keep a few allocations for the
+// life of the process (some made while events are read); the leak checker
+// is told to look away for the window tests, from opening the window to
+// closing it. Leaks of the engine and toolkit code show in the other tests.
+class IgnoreLibraryLeaks {
+ public:
+  IgnoreLibraryLeaks() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+  }
+  ~IgnoreLibraryLeaks() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+  }
+};
 
 // A virtual X server of our own for the length of one test.
 class VirtualDisplay {
@@ -78,6 +100,7 @@ class WindowBackendPicture : public testing_support::UIWorld {
     std::string error;
     ASSERT_TRUE(display_.Start(&error)) << error;
     auto backend = std::make_unique<WindowRenderBackend>();
+    quiet_ = std::make_unique<IgnoreLibraryLeaks>();
     ASSERT_TRUE(backend->Open("window test", 320, 240, &error)) << error;
     backend->setCaptureFrames(true);
     window_ = backend.get();
@@ -91,6 +114,7 @@ class WindowBackendPicture : public testing_support::UIWorld {
   }
   void TearDown() override {
     Renderer::SetBackend(nullptr);  // closes the window before the display goes
+    quiet_.reset();
     UICamera::ResetState();
     display_.Stop();
     UIWorld::TearDown();
@@ -117,6 +141,7 @@ class WindowBackendPicture : public testing_support::UIWorld {
 
   VirtualDisplay display_;
   WindowRenderBackend* window_ = nullptr;
+  std::unique_ptr<IgnoreLibraryLeaks> quiet_;
 };
 
 TEST_F(WindowBackendPicture, DrawsAFrameAndAClickReachesTheButton) {
