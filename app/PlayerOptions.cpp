@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -63,6 +64,34 @@ std::string ParseServer(const std::string& text, std::string& address, int& port
   return {};
 }
 
+std::string ParseWindowSize(const std::string& text, int& width, int& height) {
+  const std::size_t x = text.find('x');
+  int w = 0, h = 0;
+  if (x == std::string::npos || !ParseCount(text.substr(0, x), w).empty() || !ParseCount(text.substr(x + 1), h).empty() ||
+      w < 1 || h < 1 || w > 8192 || h > 8192) {
+    return "needs WIDTHxHEIGHT (each 1..8192), not \"" + text + "\"";
+  }
+  width = w;
+  height = h;
+  return {};
+}
+
+std::string ParseFrameList(const std::string& text, std::vector<int>& out) {
+  std::vector<int> frames;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    int frame = 0;
+    if (!ParseCount(text.substr(start, comma - start), frame).empty() || frame < 1) {
+      return "needs frame numbers of at least 1 separated by commas, not \"" + text + "\"";
+    }
+    frames.push_back(frame);
+    start = comma + 1;
+  }
+  out = std::move(frames);
+  return {};
+}
+
 struct Option {
   const char* name;
   const char* alias;  // or nullptr
@@ -108,6 +137,12 @@ const std::vector<Option>& Options() {
        [](ShellOptions& o, const std::string& v) { return ParseServer(v, o.gameServerAddress, o.gameServerPort); }},
       {"--dump-lua-api", nullptr, "DIR", "write the scripts' API annotations (Lua language server format) into DIR and exit",
        [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.dumpLuaApi); }},
+      {"--window", nullptr, "WxH", "the window's size in pixels (default 1280x720; also the screen when headless)",
+       [](ShellOptions& o, const std::string& v) { return ParseWindowSize(v, o.windowWidth, o.windowHeight); }},
+      {"--snapshot", nullptr, "DIR", "save the screen as DIR/frame-NNNNNN.png at the chosen frames",
+       [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.snapshotDir); }},
+      {"--snapshot-frames", nullptr, "N,N,...", "the frames --snapshot saves (default: the last of --frames, else 30)",
+       [](ShellOptions& o, const std::string& v) { return ParseFrameList(v, o.snapshotFrames); }},
       {"--help", "-h", nullptr, "print this help and exit",
        [](ShellOptions& o, const std::string&) {
          o.help = true;

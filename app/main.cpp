@@ -1,6 +1,7 @@
 // The desktop player: sets up the engine's roots and preferences, loads the
 // main scene "Game" with the root object and runs the frame loop.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -27,7 +28,12 @@
 #include "engine/core/player.h"
 #include "engine/core/scene_manager.h"
 #include "engine/log/log.h"
+#include "engine/fs/fs.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/offscreen/offscreen_backend.h"
+#include "engine/render/renderer.h"
+#include "engine/render/screen.h"
+#include "engine/render/sdl/window_backend.h"
 #include "engine/time/time.h"
 #include "script/NetModule.h"
 #include "script/NetSession.h"
@@ -37,6 +43,8 @@
 #include "sdk/NativeHost.h"
 #include "sdk/desktop/DesktopNativeHost.h"
 #include "sdk/scripted/ScriptedNativeHost.h"
+#include "toolkit/UIPanel.h"
+#include "toolkit/UIToolkit.h"
 
 namespace {
 
@@ -177,6 +185,56 @@ int DumpLuaApi(const std::string& folder) {
   return 0;
 }
 
+// The toolkit's components for templates and its panels in the draw step;
+// with a display and without --headless, a window shows the frames. Without
+// a window, --snapshot draws the frames offscreen so they can be saved.
+void StartRendering(const ShellOptions& options) {
+  kelvo::gui::RegisterToolkitComponents();
+  kelvo::gui::UIPanel::InstallRenderer();
+  kelvo::Screen::SetSize(options.windowWidth, options.windowHeight);
+  const bool snapshots = !options.snapshotDir.empty();
+  if (!options.headless) {
+    auto window = std::make_unique<kelvo::WindowRenderBackend>();
+    std::string error;
+    if (window->Open("shell", options.windowWidth, options.windowHeight, &error)) {
+      window->setCaptureFrames(snapshots);
+      kelvo::Renderer::SetBackend(std::move(window));
+      return;
+    }
+    kelvo::Log::Info("shell: no window (" + error + "); running headless");
+  }
+  if (snapshots) kelvo::Renderer::SetBackend(std::make_unique<kelvo::OffscreenRenderBackend>());
+}
+
+// Saves the presented screen as DIR/frame-NNNNNN.png at the chosen frames.
+bool SaveSnapshots(const ShellOptions& options) {
+  if (options.snapshotDir.empty()) return true;
+  std::string error;
+  if (!kelvo::fs::EnsureDirectory(options.snapshotDir, &error)) {
+    std::fprintf(stderr, "shell: cannot use the snapshot folder %s: %s\n", options.snapshotDir.c_str(), error.c_str());
+    return false;
+  }
+  std::vector<int> frames = options.snapshotFrames;
+  if (frames.empty()) frames.push_back(options.frames > 0 ? options.frames : 30);
+  kelvo::Player::onPresent().Add([dir = options.snapshotDir, frames] {
+    const int frame = kelvo::Time::frameCount();
+    if (std::find(frames.begin(), frames.end(), frame) == frames.end()) return;
+    kelvo::RenderBackend* backend = kelvo::Renderer::backend();
+    std::shared_ptr<kelvo::Texture2D> picture = backend != nullptr ? backend->ReadPixels() : nullptr;
+    std::string why;
+    const std::string png = picture ? picture->EncodeToPNG(&why) : std::string();
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06d.png", frame);
+    const std::filesystem::path file = std::filesystem::path(dir) / name;
+    if (png.empty() || !kelvo::fs::AtomicReplace(file, png, &why)) {
+      kelvo::Log::Error("shell: snapshot " + file.string() + " failed: " + (why.empty() ? "no picture" : why));
+    } else {
+      std::printf("shell: snapshot %s\n", file.c_str());
+    }
+  });
+  return true;
+}
+
 kelvo::PlayerOptions FrameLoopOptions(const ShellOptions& options) {
   kelvo::PlayerOptions loop;
   loop.frames = options.frames;
@@ -218,9 +276,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "shell: cannot open the preferences in %s\n", kelvo::Application::persistentDataPath().c_str());
     return 1;
   }
-  if (!options->headless) {
-    kelvo::Log::Info("shell: the window backend is not built yet; running headless");
-  }
+  StartRendering(*options);
+  if (!SaveSnapshots(*options)) return 1;
 
   VarorAdiviz::startInRunState = options->runScripts;
   QuitOnSignals();
@@ -230,6 +287,7 @@ int main(int argc, char** argv) {
   const int frames = kelvo::Player::Run(FrameLoopOptions(*options));
 
   kelvo::Player::Reset();  // destroys the main scene: the root object's destruction steps run
+  kelvo::Renderer::SetBackend(nullptr);  // closes the window
   kelvo::Prefs::Close();
   kelvo::Audio::Install(nullptr);  // closes the devices (and joins their threads)
   Marlo::NativeHost::Set(nullptr);
