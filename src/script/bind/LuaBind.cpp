@@ -32,6 +32,7 @@ void RegisterAll(lua_State* L) {
   RegisterLogClasses(L);
   RegisterResClasses(L);
   RegisterVoiceClasses(L);
+  RegisterToolkitClasses(L);
   for (Registration registration : Registrations()) registration(L);
 }
 

@@ -10,5 +10,6 @@ void RegisterNetClasses(lua_State* L);     // wrap_net.cpp
 void RegisterLogClasses(lua_State* L);     // wrap_log.cpp
 void RegisterResClasses(lua_State* L);     // wrap_res.cpp
 void RegisterVoiceClasses(lua_State* L);   // wrap_voice.cpp
+void RegisterToolkitClasses(lua_State* L); // wrap_toolkit.cpp
 
 }  // namespace LuaFramework::bind
