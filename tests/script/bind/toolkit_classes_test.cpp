@@ -23,9 +23,12 @@
 #include "support/engine_world.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "engine/physics2d/box_collider.h"
 #include "toolkit/UICamera.h"
+#include "toolkit/UIEventListener.h"
 #include "toolkit/UIPanel.h"
 #include "toolkit/UIRoot.h"
+#include "toolkit/UIWidget.h"
 
 namespace {
 
@@ -229,6 +232,28 @@ TEST_F(BindToolkit, ADestroyedWidgetGivesAnErrorNamingTheMember) {
             std::string::npos)
       << vm_.Run("l:MakePixelPerfect()");
   EXPECT_EQ(vm_.Run("return tostring(l)"), "UILabel (destroyed)");
+}
+
+TEST_F(BindToolkit, ListenersOnWidgetsGoneBeforeTheVmClosesLeaveNothingBehind) {
+  ASSERT_EQ(vm_.Run("b = MakeWidget('B', 0, 0); UIEventListener.Get(b.gameObject).onClick = function() end;"
+                    "t = TweenScale.Begin(b.gameObject, 1, Vector3.New(2, 2, 2)); t.onFinished = function() end;"
+                    "GameObject.Destroy(b.gameObject)"),
+            "nil");
+  StepFrames(1);
+  EXPECT_EQ(vm_.Run("return tostring(t)"), "TweenScale (destroyed)");
+  vm_.Close();  // takes the scripts' functions off lists whose owners are gone (the sanitizer build checks)
+
+  // The event camera still delivers to a fresh object on the same spot.
+  GameObject* again = GameObject::Create("Again", GameObject::Find("Panel")->transform());
+  again->setLayer(5);
+  auto* widget = again->AddComponent<kelvo::gui::UIWidget>();
+  widget->SetDimensions(100, 100);
+  again->AddComponent<kelvo::BoxCollider>();
+  widget->ResizeCollider();
+  int clicks = 0;
+  kelvo::gui::UIEventListener::Get(again)->onClick.Add([&clicks](GameObject*) { ++clicks; });
+  ClickAt(0, 0);
+  EXPECT_EQ(clicks, 1);
 }
 
 // Pictures from the resources folder: the resource manager hands the
