@@ -31,6 +31,9 @@ void RegisterAll(lua_State* L) {
   RegisterNetClasses(L);
   RegisterLogClasses(L);
   RegisterResClasses(L);
+  RegisterBootClasses(L);
+  RegisterUiClasses(L);
+  RegisterAudioClasses(L);
   for (Registration registration : Registrations()) registration(L);
 }
 

@@ -1,0 +1,39 @@
+// Audio clips as the resource loads give them (ResourceManager.LoadAudio,
+// bundles): an asset with the clip's shape. Registering the class also puts
+// the "AudioClip" loader in place, so every program that hosts scripts can
+// load sounds.
+
+#include "engine/audio/audio_clip_asset.h"
+#include "script/bind/BindCore.h"
+#include "script/bind/Registrations.h"
+
+namespace LuaFramework::bind {
+
+namespace {
+
+using kelvo::AudioClipAsset;
+
+// The clip is gone once the asset is destroyed; the handle check reports
+// that before any of these runs.
+const kelvo::AudioClip& ClipOf(const AudioClipAsset& asset) {
+  if (!asset.clip()) throw BindError("the audio clip has been released");
+  return *asset.clip();
+}
+
+void RegisterAudioClipAsset(lua_State* L) {
+  Class<AudioClipAsset>(L, "AudioClipAsset")
+      .Base<kelvo::Asset>()
+      .ReadOnly("samples", [](const AudioClipAsset& self) { return ClipOf(self).samples(); })
+      .ReadOnly("channels", [](const AudioClipAsset& self) { return ClipOf(self).channels(); })
+      .ReadOnly("frequency", [](const AudioClipAsset& self) { return ClipOf(self).frequency(); })
+      .ReadOnly("length", [](const AudioClipAsset& self) { return ClipOf(self).length(); });
+}
+
+}  // namespace
+
+void RegisterAudioClasses(lua_State* L) {
+  kelvo::RegisterAudioClipLoader();
+  RegisterAudioClipAsset(L);
+}
+
+}  // namespace LuaFramework::bind
