@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -63,6 +64,34 @@ std::string ParseServer(const std::string& text, std::string& address, int& port
   return {};
 }
 
+std::string ParseWindowSize(const std::string& text, int& width, int& height) {
+  const std::size_t x = text.find('x');
+  int w = 0, h = 0;
+  if (x == std::string::npos || !ParseCount(text.substr(0, x), w).empty() || !ParseCount(text.substr(x + 1), h).empty() ||
+      w < 1 || h < 1 || w > 8192 || h > 8192) {
+    return "needs WIDTHxHEIGHT (each 1..8192), not \"" + text + "\"";
+  }
+  width = w;
+  height = h;
+  return {};
+}
+
+std::string ParseFrameList(const std::string& text, std::vector<int>& out) {
+  std::vector<int> frames;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    int frame = 0;
+    if (!ParseCount(text.substr(start, comma - start), frame).empty() || frame < 1) {
+      return "needs frame numbers of at least 1 separated by commas, not \"" + text + "\"";
+    }
+    frames.push_back(frame);
+    start = comma + 1;
+  }
+  out = std::move(frames);
+  return {};
+}
+
 struct Option {
   const char* name;
   const char* alias;  // or nullptr
@@ -102,10 +131,18 @@ const std::vector<Option>& Options() {
        [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.recordNet); }},
       {"--replay-net", nullptr, "FILE", "replay such a recording in the same frames, without a server",
        [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.replayNet); }},
+      {"--mic-file", nullptr, "WAV", "the microphone hears this WAV file (in real time) instead of an audio device",
+       [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.micFile); }},
       {"--game-server", nullptr, "ADDRESS:PORT", "the game server the scripts connect to (AppConst.SocketAddress/SocketPort)",
        [](ShellOptions& o, const std::string& v) { return ParseServer(v, o.gameServerAddress, o.gameServerPort); }},
       {"--dump-lua-api", nullptr, "DIR", "write the scripts' API annotations (Lua language server format) into DIR and exit",
        [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.dumpLuaApi); }},
+      {"--window", nullptr, "WxH", "the window's size in pixels (default 1280x720; also the screen when headless)",
+       [](ShellOptions& o, const std::string& v) { return ParseWindowSize(v, o.windowWidth, o.windowHeight); }},
+      {"--snapshot", nullptr, "DIR", "save the screen as DIR/frame-NNNNNN.png at the chosen frames",
+       [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.snapshotDir); }},
+      {"--snapshot-frames", nullptr, "N,N,...", "the frames --snapshot saves (default: the last of --frames, else 30)",
+       [](ShellOptions& o, const std::string& v) { return ParseFrameList(v, o.snapshotFrames); }},
       {"--help", "-h", nullptr, "print this help and exit",
        [](ShellOptions& o, const std::string&) {
          o.help = true;
@@ -139,6 +176,14 @@ std::string CheckExistingFolder(const char* option, const std::string& path, boo
   if (!fs::is_directory(path, error)) return std::string(option) + " " + path + ": not a folder";
   if (::access(path.c_str(), R_OK | X_OK) != 0) return std::string(option) + " " + path + ": cannot be read";
   if (mustWrite && !Writable(path)) return std::string(option) + " " + path + ": cannot be written";
+  return {};
+}
+
+std::string CheckExistingFile(const char* option, const std::string& path) {
+  std::error_code error;
+  if (!fs::exists(path, error)) return std::string(option) + " " + path + ": no such file";
+  if (fs::is_directory(path, error)) return std::string(option) + " " + path + ": a folder, not a file";
+  if (::access(path.c_str(), R_OK) != 0) return std::string(option) + " " + path + ": cannot be read";
   return {};
 }
 
@@ -210,6 +255,9 @@ std::string CheckShellFolders(const ShellOptions& options) {
   }
   if (!options.cacheDir.empty()) {
     if (auto reason = CheckExistingFolder("--cache", options.cacheDir, true); !reason.empty()) return reason;
+  }
+  if (!options.micFile.empty()) {
+    if (auto reason = CheckExistingFile("--mic-file", options.micFile); !reason.empty()) return reason;
   }
   if (!options.dataDir.empty()) return CheckDataFolder(options.dataDir);
   return {};

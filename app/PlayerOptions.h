@@ -19,9 +19,14 @@ struct ShellOptions {
   std::string hostScenario; // --host-scenario: scripted native host answers (JSON)
   std::string recordNet;    // --record-net: record what the network bridge hands the scripts
   std::string replayNet;    // --replay-net: replay such a recording instead of the server
+  std::string micFile;      // --mic-file: the microphone hears this WAV file instead of a device
   std::string gameServerAddress;  // --game-server ADDRESS:PORT: where the scripts connect (AppConst.SocketAddress)
-  int gameServerPort = 0;
-  std::string dumpLuaApi;   // --dump-lua-api DIR: write the scripts' editor annotations there and exit         // its port (AppConst.SocketPort); 0 when not given
+  int gameServerPort = 0;         // its port (AppConst.SocketPort); 0 when not given
+  std::string dumpLuaApi;   // --dump-lua-api DIR: write the scripts' editor annotations there and exit
+  int windowWidth = 1280;   // --window WxH
+  int windowHeight = 720;
+  std::string snapshotDir;         // --snapshot: PNGs of the screen go here
+  std::vector<int> snapshotFrames; // --snapshot-frames 1,30,...: when (default: the last of --frames, else 30)
 };
 
 // Parses the arguments after the program name. On bad input returns nothing
@@ -34,6 +39,6 @@ std::string ShellUsage();
 
 // Checks the folders named on the command line before anything is written:
 // --package must be an existing folder, --cache an existing folder this user
-// can write to, --data a folder or a path one can be created at. Empty when
-// all is well, else the reason.
+// can write to, --data a folder or a path one can be created at; --mic-file
+// must be an existing, readable file. Empty when all is well, else the reason.
 std::string CheckShellFolders(const ShellOptions& options);

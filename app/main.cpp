@@ -1,6 +1,7 @@
 // The desktop player: sets up the engine's roots and preferences, loads the
 // main scene "Game" with the root object and runs the frame loop.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -15,14 +16,24 @@
 #include "core/PreferenceStore.h"
 #include "base/FloatText.h"
 #include "core/VarorAdiviz.h"
+#include "core/VoiceHookup.h"
 #include "core/wrap_core.h"
 #include "engine/app/application.h"
 #include "engine/app/posix/posix_application_backend.h"
+#include "engine/audio/audio_backend.h"
+#include "engine/audio/file/file_audio.h"
+#include "engine/audio/null/null_audio.h"
+#include "engine/audio/sdl/sdl_audio.h"
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/core/scene_manager.h"
 #include "engine/log/log.h"
+#include "engine/fs/fs.h"
 #include "engine/prefs/prefs.h"
+#include "engine/render/offscreen/offscreen_backend.h"
+#include "engine/render/renderer.h"
+#include "engine/render/screen.h"
+#include "engine/render/sdl/window_backend.h"
 #include "engine/time/time.h"
 #include "script/NetModule.h"
 #include "script/NetSession.h"
@@ -32,6 +43,8 @@
 #include "sdk/NativeHost.h"
 #include "sdk/desktop/DesktopNativeHost.h"
 #include "sdk/scripted/ScriptedNativeHost.h"
+#include "toolkit/UIPanel.h"
+#include "toolkit/UIToolkit.h"
 
 namespace {
 
@@ -116,6 +129,37 @@ bool ChooseNetSession(const ShellOptions& options) {
   return true;
 }
 
+// Audio: the WAV file given with --mic-file as the microphone (no output
+// device then), else SDL's devices when one opens (SDL_AUDIODRIVER=dummy or
+// disk work without sound hardware), else none.
+bool ChooseAudio(const ShellOptions& options) {
+  if (!options.micFile.empty()) {
+    auto file = std::make_unique<kelvo::FileAudioBackend>(options.micFile, kelvo::FileAudioBackend::Pace::RealTime);
+    if (std::string why = file->loadError(); !why.empty()) {
+      if (why.rfind(options.micFile + ": ", 0) == 0) why.erase(0, options.micFile.size() + 2);  // named once
+      std::fprintf(stderr, "shell: --mic-file %s: %s\n", options.micFile.c_str(), why.c_str());
+      return false;
+    }
+    kelvo::Log::Info("shell: audio from the file " + options.micFile + " (no output device)");
+    kelvo::Audio::Install(std::move(file));
+    return true;
+  }
+  auto sdl = std::make_unique<kelvo::SdlAudioBackend>(true);
+  const std::size_t microphones = sdl->CaptureDevices().size();
+  if (sdl->hasOutput() || microphones > 0) {
+    kelvo::Log::Info("shell: audio through SDL: output " +
+                     (sdl->hasOutput() ? std::to_string(sdl->outputFrequency()) + " Hz" : std::string("none")) + ", " +
+                     std::to_string(microphones) + " microphone(s)");
+    kelvo::Audio::Install(std::move(sdl));
+    return true;
+  }
+  kelvo::Log::Info("shell: no audio device (" + (sdl->initError().empty() ? std::string("none opened") : sdl->initError()) +
+                   "); recording and playback are silent");
+  sdl.reset();
+  kelvo::Audio::Install(std::make_unique<kelvo::NullAudioBackend>());
+  return true;
+}
+
 // Writes the annotations of everything the run state's script VM exposes.
 int DumpLuaApi(const std::string& folder) {
   lua_State* L = luaL_newstate();
@@ -127,6 +171,7 @@ int DumpLuaApi(const std::string& folder) {
   // The same steps as the script host's VM in the run state.
   LuaFramework::bind::AddRegistration(&LuaFramework::RegisterScriptClasses);
   LuaFramework::bind::AddRegistration(&LuaFramework::RegisterCoreClasses);
+  LuaFramework::bind::AddRegistration(&LuaFramework::RegisterNativeRoutes);
   LuaFramework::bind::RegisterAll(L);
   const LuaFramework::bind::ApiDescription api = LuaFramework::bind::DescribeApi(L);
   const std::string error = LuaFramework::bind::WriteLuaApiFile(api, folder);
@@ -138,6 +183,56 @@ int DumpLuaApi(const std::string& folder) {
   std::printf("shell: wrote %zu classes and %zu enumerations to %s\n", api.classes.size(), api.enums.size(),
               (std::filesystem::path(folder) / LuaFramework::bind::kLuaApiFileName).c_str());
   return 0;
+}
+
+// The toolkit's components for templates and its panels in the draw step;
+// with a display and without --headless, a window shows the frames. Without
+// a window, --snapshot draws the frames offscreen so they can be saved.
+void StartRendering(const ShellOptions& options) {
+  kelvo::gui::RegisterToolkitComponents();
+  kelvo::gui::UIPanel::InstallRenderer();
+  kelvo::Screen::SetSize(options.windowWidth, options.windowHeight);
+  const bool snapshots = !options.snapshotDir.empty();
+  if (!options.headless) {
+    auto window = std::make_unique<kelvo::WindowRenderBackend>();
+    std::string error;
+    if (window->Open("shell", options.windowWidth, options.windowHeight, &error)) {
+      window->setCaptureFrames(snapshots);
+      kelvo::Renderer::SetBackend(std::move(window));
+      return;
+    }
+    kelvo::Log::Info("shell: no window (" + error + "); running headless");
+  }
+  if (snapshots) kelvo::Renderer::SetBackend(std::make_unique<kelvo::OffscreenRenderBackend>());
+}
+
+// Saves the presented screen as DIR/frame-NNNNNN.png at the chosen frames.
+bool SaveSnapshots(const ShellOptions& options) {
+  if (options.snapshotDir.empty()) return true;
+  std::string error;
+  if (!kelvo::fs::EnsureDirectory(options.snapshotDir, &error)) {
+    std::fprintf(stderr, "shell: cannot use the snapshot folder %s: %s\n", options.snapshotDir.c_str(), error.c_str());
+    return false;
+  }
+  std::vector<int> frames = options.snapshotFrames;
+  if (frames.empty()) frames.push_back(options.frames > 0 ? options.frames : 30);
+  kelvo::Player::onPresent().Add([dir = options.snapshotDir, frames] {
+    const int frame = kelvo::Time::frameCount();
+    if (std::find(frames.begin(), frames.end(), frame) == frames.end()) return;
+    kelvo::RenderBackend* backend = kelvo::Renderer::backend();
+    std::shared_ptr<kelvo::Texture2D> picture = backend != nullptr ? backend->ReadPixels() : nullptr;
+    std::string why;
+    const std::string png = picture ? picture->EncodeToPNG(&why) : std::string();
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06d.png", frame);
+    const std::filesystem::path file = std::filesystem::path(dir) / name;
+    if (png.empty() || !kelvo::fs::AtomicReplace(file, png, &why)) {
+      kelvo::Log::Error("shell: snapshot " + file.string() + " failed: " + (why.empty() ? "no picture" : why));
+    } else {
+      std::printf("shell: snapshot %s\n", file.c_str());
+    }
+  });
+  return true;
 }
 
 kelvo::PlayerOptions FrameLoopOptions(const ShellOptions& options) {
@@ -167,7 +262,7 @@ int main(int argc, char** argv) {
   }
   kelvo::Log::SetMainThread();
   ConfigureRoots(*options);
-  if (!ChooseNativeHost(*options) || !ChooseNetSession(*options)) return 1;
+  if (!ChooseNativeHost(*options) || !ChooseNetSession(*options) || !ChooseAudio(*options)) return 1;
   if (!options->settingsFile.empty() && !BuildSettings::LoadOverride(options->settingsFile)) {
     std::fprintf(stderr, "shell: cannot use the settings file %s\n", options->settingsFile.c_str());
     return 1;
@@ -181,9 +276,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "shell: cannot open the preferences in %s\n", kelvo::Application::persistentDataPath().c_str());
     return 1;
   }
-  if (!options->headless) {
-    kelvo::Log::Info("shell: the window backend is not built yet; running headless");
-  }
+  StartRendering(*options);
+  if (!SaveSnapshots(*options)) return 1;
 
   VarorAdiviz::startInRunState = options->runScripts;
   QuitOnSignals();
@@ -193,7 +287,9 @@ int main(int argc, char** argv) {
   const int frames = kelvo::Player::Run(FrameLoopOptions(*options));
 
   kelvo::Player::Reset();  // destroys the main scene: the root object's destruction steps run
+  kelvo::Renderer::SetBackend(nullptr);  // closes the window
   kelvo::Prefs::Close();
+  kelvo::Audio::Install(nullptr);  // closes the devices (and joins their threads)
   Marlo::NativeHost::Set(nullptr);
   LuaFramework::NetModule::replay.reset();
   std::printf("shell: ran %d frames\n", frames);

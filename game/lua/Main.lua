@@ -4,6 +4,7 @@
 -- to the game server the player names with --game-server.
 
 local Log = require "Game.Log"
+local VoiceDemo = require "Game.VoiceDemo"
 local Table = require "Game.Table"
 
 LuaAPI = LuaAPI or {}
@@ -26,6 +27,7 @@ function Main()
     Log.Info("Routine", "one second of game time has passed")
   end)
   Table.Start()
+  VoiceDemo.Start({after = Table.IsLoggedIn})
 end
 
 function LuaAPI.GameUpdate(deltaTime, unscaledDeltaTime)

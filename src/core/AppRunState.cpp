@@ -11,6 +11,7 @@
 #include "core/RoderConst.h"
 #include "core/Util.h"
 #include "core/VarorAdiviz.h"
+#include "core/VoiceHookup.h"
 #include "engine/core/scene_manager.h"
 #include "log/PersistentDataMgr.h"
 #include "net/http/VantorHttpClient.h"
@@ -36,6 +37,7 @@ AppRunState::AppRunState() : VantorFSMState(Marlo::AppRun, "AppRun") {}
 AppRunState::Modules AppRunState::CreateModules() {
   // The core's own classes join the scripts' surface of every VM made from here.
   LuaFramework::bind::AddRegistration(&LuaFramework::RegisterCoreClasses);
+  LuaFramework::bind::AddRegistration(&LuaFramework::RegisterNativeRoutes);
   LuaFramework::LuaModuleSettings settings;
   settings.debugMode = LuaFramework::AppConst::DebugMode;
   settings.luaDirectory = LuaFramework::Util::LuaDirectory();
@@ -64,6 +66,8 @@ void AppRunState::OnEnter(Marlo::VantorFSMState*) {
 void AppRunState::SetUpModules() {
   VarorAdiviz* root = VarorAdiviz::Instance();
   if (!root) throw std::runtime_error("no root object to register the modules with");
+  // Voice messages report to the scripts through the native-callback module.
+  LuaFramework::HookUpVoice();
   // Each module is constructed just before it is added: the script host
   // comes third, after the native and input modules.
   const ModuleFactory factory = moduleFactory ? moduleFactory : ModuleFactory(&AppRunState::CreateModules);

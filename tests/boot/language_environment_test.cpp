@@ -23,6 +23,7 @@
 #include "res/VantorAssetbundleConfig.h"
 #include "support/bundle_writer.h"
 #include "support/engine_world.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 #include "ui/MultiLanguageUtil.h"
 
@@ -32,11 +33,7 @@ using testing_support::BundleWriter;
 
 namespace {
 
-void WriteText(const stdfs::path& path, const std::string& text) {
-  stdfs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
+using testing_support::WriteText;
 
 std::string Labels(const std::string& title) {
   return "-------- Prefab:UI/Shop.prefab\nShop/Title = \"" + title + "\"\n";

@@ -19,8 +19,11 @@
 #include "engine/app/application.h"
 #include "engine/fs/fs.h"
 #include "engine/web/web_request.h"
+#include "support/files.h"
 
 namespace {
+
+using testing_support::Md5Hex;
 
 using core_test::CoreWorld;
 using testing_support::LogCapture;
@@ -123,19 +126,6 @@ std::string ServedFile() {
   std::string bytes;
   for (int i = 0; i < kChunks; ++i) bytes += std::string(kChunk, static_cast<char>('a' + i));
   return bytes;
-}
-
-std::string Md5Hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-  std::string text;
-  char pair[3];
-  for (unsigned i = 0; i < length; ++i) {
-    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-    text += pair;
-  }
-  return text;
 }
 
 std::string FileText(const std::filesystem::path& file) { return kelvo::fs::ReadFile(file).value_or("<missing>"); }

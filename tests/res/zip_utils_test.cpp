@@ -16,6 +16,7 @@
 
 #include "engine/app/application.h"
 #include "engine/fs/fs.h"
+#include "support/files.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -25,26 +26,9 @@ using testing_support::TempDir;
 
 namespace {
 
-void WriteText(const stdfs::path& path, const std::string& text) {
-  stdfs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-std::string ReadText(const stdfs::path& path) {
-  auto content = kelvo::fs::ReadFile(path);
-  return content ? *content : "<unreadable>";
-}
-
-// Every regular file below `root`, relative path -> content.
-std::map<std::string, std::string> Tree(const stdfs::path& root) {
-  std::map<std::string, std::string> files;
-  if (!stdfs::exists(root)) return files;
-  for (const auto& item : stdfs::recursive_directory_iterator(root)) {
-    if (item.is_regular_file()) files[stdfs::relative(item.path(), root).generic_string()] = ReadText(item.path());
-  }
-  return files;
-}
+using testing_support::WriteText;
+using testing_support::ReadText;
+using testing_support::FileTree;
 
 // A hand-made entry for archives built straight with libzip, independent of
 // the packing code under test.
@@ -130,7 +114,7 @@ TEST_F(ZipUtilsTest, UnpacksFoldersBackslashNamesAndReplacesExistingFiles) {
                                                       {"empty.txt", ""},
                                                       {"big.bin", std::string(300000, 'z') + "end"},
                                                       {"unrelated.txt", "stays"}};
-    EXPECT_EQ(Tree(out), expected);
+    EXPECT_EQ(FileTree(out), expected);
     EXPECT_TRUE(stdfs::is_directory(out / "dotted"));
   }
 }
@@ -195,7 +179,7 @@ TEST_F(ZipUtilsTest, DamagedEntryLeavesNoFileAndKeepsTheOldOne) {
     const stdfs::path out = dir_ / "out" / Name(form);
     WriteText(out / "victim.txt", "the old version");
     EXPECT_EQ(Unpack(form, archive, out), DecompressReturnCode::FileError);
-    EXPECT_EQ(Tree(out), (std::map<std::string, std::string>{{"ok.txt", "fine"}, {"victim.txt", "the old version"}}));
+    EXPECT_EQ(FileTree(out), (std::map<std::string, std::string>{{"ok.txt", "fine"}, {"victim.txt", "the old version"}}));
   }
 }
 
@@ -215,7 +199,7 @@ TEST_F(ZipUtilsTest, TruncatedOrGarbageArchivesAreFileErrors) {
             DecompressReturnCode::FileError);
   EXPECT_EQ(ZipUtils::DecompressFileGZipBytes("this is not an archive at all", (dir_ / "out").string()),
             DecompressReturnCode::FileError);
-  EXPECT_TRUE(Tree(dir_ / "out").empty());
+  EXPECT_TRUE(FileTree(dir_ / "out").empty());
 
   // Each failure went to the crash-report service as "ZipError" naming the folder.
   std::ifstream reports(dir_ / "cache" / "crash-reports.jsonl");
@@ -252,7 +236,7 @@ TEST_F(ZipUtilsTest, FreeSpaceMustStayAbove100MiBAfterUnpacking) {
     LogCapture log;
     EXPECT_EQ(ZipUtils::DecompressFileGZipBytes(bytes, out.string()), c.expected);
     if (c.expected == DecompressReturnCode::OK) {
-      EXPECT_EQ(Tree(out).size(), 2u);
+      EXPECT_EQ(FileTree(out).size(), 2u);
     } else {
       EXPECT_FALSE(stdfs::exists(out)) << "nothing is written, not even the folder";
     }
@@ -285,7 +269,7 @@ TEST_F(ZipUtilsTest, UnpacksWhatInfoZipMakes) {
       SCOPED_TRACE(made.filename().string() + ", " + Name(form));
       const stdfs::path out = dir_ / "out" / made.stem() / Name(form);
       ASSERT_EQ(Unpack(form, made, out), DecompressReturnCode::OK);
-      EXPECT_EQ(Tree(out), files);
+      EXPECT_EQ(FileTree(out), files);
     }
   }
   // Info-ZIP stores real symlinks with -y: refused.
@@ -304,11 +288,11 @@ TEST_F(ZipUtilsTest, DirectoryOfArchivesStopsAtTheFirstFailure) {
   WriteText(in / "a.zip", "damaged");
   WriteText(in / "notes.txt", "not an archive, not read");
   EXPECT_EQ(ZipUtils::DecompressFileByDirGZip(in.string(), (dir_ / "out").string()), DecompressReturnCode::FileError);
-  EXPECT_TRUE(Tree(dir_ / "out").empty());
+  EXPECT_TRUE(FileTree(dir_ / "out").empty());
 
   stdfs::remove(in / "a.zip");
   EXPECT_EQ(ZipUtils::DecompressFileByDirGZip(in.string(), (dir_ / "out").string()), DecompressReturnCode::OK);
-  EXPECT_EQ(Tree(dir_ / "out"), (std::map<std::string, std::string>{{"from_b.txt", "b"}, {"from_c.txt", "c"}}));
+  EXPECT_EQ(FileTree(dir_ / "out"), (std::map<std::string, std::string>{{"from_b.txt", "b"}, {"from_c.txt", "c"}}));
   EXPECT_EQ(ZipUtils::DecompressFileByDirGZip((dir_ / "nowhere").string(), (dir_ / "out").string()),
             DecompressReturnCode::FileError);
 }
@@ -364,7 +348,7 @@ TEST_F(ZipPackingTest, OneArchivePerFileWithTheExtensionReplaced) {
   EXPECT_EQ(Methods(out / "Main.zip"), (std::map<std::string, int>{{"Main.lua", ZIP_CM_DEFLATE}}));
   ASSERT_EQ(ZipUtils::DecompressFileGZip((out / "a.b.zip").string(), (dir_ / "back").string()),
             DecompressReturnCode::OK);
-  EXPECT_EQ(Tree(dir_ / "back"), (std::map<std::string, std::string>{{"a.b.txt", "dots"}}));
+  EXPECT_EQ(FileTree(dir_ / "back"), (std::map<std::string, std::string>{{"a.b.txt", "dots"}}));
 
   // A single file as input.
   ZipUtils::CompressFileGZipToMultiFile((in_ / "config.json").string(), (dir_ / "single").string());
@@ -396,9 +380,9 @@ TEST_F(ZipPackingTest, ListedFilesKeepTheirFoldersBelowThePrefixAndUnpackBack) {
   ASSERT_EQ(Shell("unzip -q " + Quoted(archive) + " -d " + Quoted(viaUnzip)), 0);
   const std::map<std::string, std::string> expected{{"sub/nested.txt", "not directly inside"},
                                                     {"Main.lua", "print('main')"}};
-  EXPECT_EQ(Tree(viaUnzip), expected);
+  EXPECT_EQ(FileTree(viaUnzip), expected);
   ASSERT_EQ(ZipUtils::DecompressFileGZip(archive.string(), (dir_ / "ours").string()), DecompressReturnCode::OK);
-  EXPECT_EQ(Tree(dir_ / "ours"), expected);
+  EXPECT_EQ(FileTree(dir_ / "ours"), expected);
 
   ZipUtils::CompressSingleFileGZip(prefix, prefix + "sub/nested.txt", (dir_ / "one.zip").string());
   EXPECT_EQ(Methods(dir_ / "one.zip"), (std::map<std::string, int>{{"sub/nested.txt", ZIP_CM_DEFLATE}}));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/fs/fs.h"
+#include "support/files.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -19,11 +20,7 @@ using Labels = std::map<std::string, std::string>;
 
 namespace {
 
-void WriteText(const stdfs::path& path, const std::string& text) {
-  stdfs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
+using testing_support::WriteText;
 
 std::string GameFile(const std::string& relative) {
   auto text = kelvo::fs::ReadFile(stdfs::path(SHELL_SOURCE_DIR) / "game" / relative);

@@ -31,6 +31,7 @@ void RegisterAll(lua_State* L) {
   RegisterNetClasses(L);
   RegisterLogClasses(L);
   RegisterResClasses(L);
+  RegisterVoiceClasses(L);
   RegisterBootClasses(L);
   RegisterUiClasses(L);
   RegisterAudioClasses(L);

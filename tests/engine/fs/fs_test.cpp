@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 namespace fs = kelvo::fs;
@@ -19,15 +20,8 @@ using testing_support::TempDir;
 
 namespace {
 
-void WriteText(const stdfs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-std::string ReadText(const stdfs::path& path) {
-  auto content = fs::ReadFile(path);
-  return content ? *content : "<unreadable>";
-}
+using testing_support::WriteText;
+using testing_support::ReadText;
 
 unsigned ModeOf(const stdfs::path& path) {
   struct stat info {};

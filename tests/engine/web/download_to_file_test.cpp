@@ -19,6 +19,7 @@
 #include "engine/fs/fs.h"
 #include "engine/web/download_file.h"
 #include "engine/web/loopback_server.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 using kelvo::WebErrorKind;
@@ -29,6 +30,8 @@ using web_test::PumpUntil;
 using web_test::PumpUntilDone;
 
 namespace {
+
+using testing_support::Md5Hex;
 
 constexpr std::size_t kBlobSize = 8 * 1024 * 1024;
 constexpr std::size_t kPiece = 64 * 1024;
@@ -42,19 +45,6 @@ std::string MakeBlob(std::size_t size) {
     c = static_cast<char>(state >> 24);
   }
   return blob;
-}
-
-std::string Md5Hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-  std::string text;
-  char pair[3];
-  for (unsigned i = 0; i < length; ++i) {
-    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-    text += pair;
-  }
-  return text;
 }
 
 // Every name in the folder (to see stray temporary files).

@@ -142,6 +142,10 @@ const Case kCases[] = {
      "local c = Marlo.ResourceManager.getInstance():LoadAudio('Sound/Win', false);"
      "return c.typeName .. ' ' .. c.samples .. ' ' .. c.channels .. ' ' .. c.frequency .. ' ' .. c.length",
      "AudioClip 441 1 44100 0.0099999997764826"},
+    {"the clip an audio source plays",
+     "local c = Marlo.ResourceManager.getInstance():LoadAudio('Sound/Win', false).clip;"
+     "return c.name .. ' ' .. c.samples .. ' ' .. c.frequency",
+     "Win 441 44100"},
     {"no sound for a missing path",
      "return Marlo.ResourceManager.getInstance():LoadAudio('Sound/None', false) == nil", "true"},
     {"clip shape is read-only",

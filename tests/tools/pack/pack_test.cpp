@@ -27,6 +27,7 @@
 #include "res/VantorAssetbundleConfig.h"
 #include "res/ZipUtils.h"
 #include "script/LuaFileUtils.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 #include "ui/MultiLanguageUtil.h"
 
@@ -35,18 +36,10 @@ using testing_support::TempDir;
 
 namespace {
 
+using testing_support::WriteText;
+using testing_support::ReadText;
+
 // ---------------------------------------------------------------- helpers
-
-void WriteText(const stdfs::path& path, const std::string& text) {
-  stdfs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-std::string ReadText(const stdfs::path& path) {
-  auto content = kelvo::fs::ReadFile(path);
-  return content ? *content : "<unreadable " + path.string() + ">";
-}
 
 std::string Hex(const EVP_MD* kind, const std::string& bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];

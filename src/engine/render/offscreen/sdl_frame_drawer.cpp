@@ -1,0 +1,276 @@
+#include "engine/render/offscreen/sdl_frame_drawer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace kelvo {
+namespace {
+
+std::uint8_t ToByte(float value) {
+  return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+}
+
+// Perceived brightness, the weights of the grey drawing program.
+float Luminance(float r, float g, float b) { return 0.299f * r + 0.587f * g + 0.114f * b; }
+
+// A point of a polygon on its way to the screen: position in screen pixels
+// (y down), texture coordinate and colour, all interpolated together.
+struct ScreenPoint {
+  float x, y, u, v, r, g, b, a;
+};
+
+ScreenPoint Mix(const ScreenPoint& p, const ScreenPoint& q, float t) {
+  return {p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.u + (q.u - p.u) * t, p.v + (q.v - p.v) * t,
+          p.r + (q.r - p.r) * t, p.g + (q.g - p.g) * t, p.b + (q.b - p.b) * t, p.a + (q.a - p.a) * t};
+}
+
+// Cuts a convex polygon along the line where coordinate `axis` (0 x, 1 y)
+// equals `at` into the parts below and above it.
+void Split(const std::vector<ScreenPoint>& polygon, int axis, float at, std::vector<ScreenPoint>& below,
+           std::vector<ScreenPoint>& above) {
+  below.clear();
+  above.clear();
+  const std::size_t n = polygon.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const ScreenPoint& p = polygon[i];
+    const ScreenPoint& q = polygon[(i + 1) % n];
+    const float pv = axis == 0 ? p.x : p.y;
+    const float qv = axis == 0 ? q.x : q.y;
+    if (pv <= at) below.push_back(p);
+    if (pv >= at) above.push_back(p);
+    if ((pv < at && qv > at) || (pv > at && qv < at)) {
+      const ScreenPoint cut = Mix(p, q, (at - pv) / (qv - pv));
+      below.push_back(cut);
+      above.push_back(cut);
+    }
+  }
+  if (below.size() < 3) below.clear();
+  if (above.size() < 3) above.clear();
+}
+
+// Splits polygons at the inner edges of a soft clip so the fade, set per
+// vertex, runs straight across each band.
+std::vector<std::vector<ScreenPoint>> SplitAtSoftEdges(std::vector<ScreenPoint> quad, float left, float right,
+                                                       float top, float bottom, float softX, float softY) {
+  std::vector<std::vector<ScreenPoint>> pieces{std::move(quad)};
+  // Outer edges too: the fade starts at the edge, not where the quad does.
+  const std::pair<int, float> cuts[] = {{0, left},          {0, right},          {1, top},          {1, bottom},
+                                        {0, left + softX}, {0, right - softX}, {1, top + softY}, {1, bottom - softY}};
+  std::vector<ScreenPoint> below, above;
+  for (const auto& [axis, at] : cuts) {
+    if ((axis == 0 && softX <= 0.0f) || (axis == 1 && softY <= 0.0f)) continue;
+    std::vector<std::vector<ScreenPoint>> next;
+    for (const auto& piece : pieces) {
+      Split(piece, axis, at, below, above);
+      if (!below.empty()) next.push_back(below);
+      if (!above.empty()) next.push_back(above);
+    }
+    pieces = std::move(next);
+  }
+  return pieces;
+}
+
+}  // namespace
+
+SdlFrameDrawer::SdlFrameDrawer(SDL_Renderer* renderer) : renderer_(renderer) {
+  SDL_RendererInfo info{};
+  texelCentres_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+SdlFrameDrawer::~SdlFrameDrawer() {
+  for (auto& [id, uploaded] : textures_) {
+    if (uploaded.colored != nullptr) SDL_DestroyTexture(uploaded.colored);
+    if (uploaded.grayed != nullptr) SDL_DestroyTexture(uploaded.grayed);
+  }
+}
+
+SDL_Texture* SdlFrameDrawer::Upload(const Texture2D& texture, bool gray) {
+  const int w = texture.width();
+  const int h = texture.height();
+  // With texel-centre coordinates the last column and row are reached only
+  // at exactly 1: a copy of them one further out gives them their full share.
+  const int pad = texelCentres_ ? 1 : 0;
+  const int uploadW = w + pad;
+  const int uploadH = h + pad;
+  SDL_Texture* uploaded =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, uploadW, uploadH);
+  if (uploaded == nullptr) return nullptr;
+  std::vector<Color32> rows(static_cast<std::size_t>(uploadW) * uploadH);
+  for (int row = 0; row < uploadH; ++row) {
+    const int y = std::max(0, h - 1 - row);  // SDL rows run top-down
+    const Color32* src = texture.pixels().data() + static_cast<std::size_t>(y) * w;
+    Color32* dst = rows.data() + static_cast<std::size_t>(row) * uploadW;
+    for (int col = 0; col < uploadW; ++col) {
+      Color32 c = src[std::min(col, w - 1)];
+      if (gray) {
+        const std::uint8_t l = ToByte(Luminance(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f));
+        c = Color32{l, l, l, c.a};
+      }
+      dst[col] = c;
+    }
+  }
+  SDL_UpdateTexture(uploaded, nullptr, rows.data(), uploadW * 4);
+  SDL_SetTextureBlendMode(uploaded, SDL_BLENDMODE_BLEND);
+  return uploaded;
+}
+
+SDL_Texture* SdlFrameDrawer::TextureFor(const std::shared_ptr<Texture2D>& texture, bool gray) {
+  if (!texture || texture->width() == 0 || texture->height() == 0) return nullptr;
+  Uploaded& entry = textures_[texture->id()];
+  if (entry.version != texture->version()) {
+    if (entry.colored != nullptr) SDL_DestroyTexture(entry.colored);
+    if (entry.grayed != nullptr) SDL_DestroyTexture(entry.grayed);
+    entry.colored = nullptr;
+    entry.grayed = nullptr;
+    entry.version = texture->version();
+    entry.source = texture;
+  }
+  SDL_Texture*& slot = gray ? entry.grayed : entry.colored;
+  if (slot == nullptr) slot = Upload(*texture, gray);
+  return slot;
+}
+
+void SdlFrameDrawer::DropDeadTextures() {
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->second.source.expired()) {
+      if (it->second.colored != nullptr) SDL_DestroyTexture(it->second.colored);
+      if (it->second.grayed != nullptr) SDL_DestroyTexture(it->second.grayed);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool SdlFrameDrawer::DrawCommand(const CameraView& camera, const kelvo::DrawCommand& command, int targetHeight) {
+  const bool gray = command.shader == shaders::kGrayed;
+  SDL_Texture* texture = TextureFor(command.texture, gray);
+  const std::size_t quads = command.vertices.size() / 4;
+  if (quads == 0) return true;
+  // The camera's viewport, narrowed to the command's clip rectangle (screen
+  // pixels, y up).
+  float left = camera.pixelRect.x;
+  float bottom = camera.pixelRect.y;
+  float right = camera.pixelRect.x + camera.pixelRect.width;
+  float top = camera.pixelRect.y + camera.pixelRect.height;
+  float softX = 0.0f, softY = 0.0f;
+  if (command.clipped) {
+    const Vector2 a = camera.WorldToScreen(Vector3(command.clip.xMin(), command.clip.yMin(), 0));
+    const Vector2 b = camera.WorldToScreen(Vector3(command.clip.xMax(), command.clip.yMax(), 0));
+    left = std::max(left, std::min(a.x, b.x));
+    right = std::min(right, std::max(a.x, b.x));
+    bottom = std::max(bottom, std::min(a.y, b.y));
+    top = std::min(top, std::max(a.y, b.y));
+    if (right <= left || top <= bottom) return true;  // clipped away entirely
+    const Vector2 s0 = camera.WorldToScreen(Vector3(0, 0, 0));
+    const Vector2 s1 = camera.WorldToScreen(Vector3(command.softness.x, command.softness.y, 0));
+    softX = std::min(std::fabs(s1.x - s0.x), (right - left) / 2.0f);
+    softY = std::min(std::fabs(s1.y - s0.y), (top - bottom) / 2.0f);
+  }
+  // Screen y runs down for SDL.
+  const float screenTop = static_cast<float>(targetHeight) - top;
+  const float screenBottom = static_cast<float>(targetHeight) - bottom;
+  auto fade = [&](float x, float y) {
+    float f = 1.0f;
+    if (softX > 0.0f) f *= std::clamp(std::min(x - left, right - x) / softX, 0.0f, 1.0f);
+    if (softY > 0.0f) f *= std::clamp(std::min(y - screenTop, screenBottom - y) / softY, 0.0f, 1.0f);
+    return f;
+  };
+  vertices_.clear();
+  indices_.clear();
+  vertices_.reserve(quads * 4);
+  indices_.reserve(quads * 6);
+  auto emit = [&](const ScreenPoint& p, float alphaScale) {
+    SDL_Vertex out{};
+    out.position = SDL_FPoint{p.x, p.y};
+    out.color = SDL_Color{ToByte(p.r), ToByte(p.g), ToByte(p.b), ToByte(p.a * alphaScale)};
+    out.tex_coord = SDL_FPoint{std::clamp(p.u, 0.0f, 1.0f), std::clamp(p.v, 0.0f, 1.0f)};
+    vertices_.push_back(out);
+  };
+  const bool soft = softX > 0.0f || softY > 0.0f;
+  for (std::size_t q = 0; q < quads; ++q) {
+    std::vector<ScreenPoint> corners;
+    corners.reserve(4);
+    for (std::size_t k = 0; k < 4; ++k) {
+      const Vertex& v = command.vertices[q * 4 + k];
+      const Vector2 screen = camera.WorldToScreen(v.position);
+      Color c = v.color;
+      if (gray) {
+        const float l = Luminance(c.r, c.g, c.b);
+        c = Color(l, l, l, c.a);
+      }
+      corners.push_back({screen.x, static_cast<float>(targetHeight) - screen.y, v.uv.x, 1.0f - v.uv.y, c.r, c.g, c.b, c.a});
+    }
+    if (!soft) {
+      const int base = static_cast<int>(vertices_.size());
+      for (const ScreenPoint& p : corners) emit(p, 1.0f);
+      for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + k);
+      continue;
+    }
+    for (const auto& piece : SplitAtSoftEdges(std::move(corners), left, right, screenTop, screenBottom, softX, softY)) {
+      const int base = static_cast<int>(vertices_.size());
+      for (const ScreenPoint& p : piece) emit(p, fade(p.x, p.y));
+      for (int k = 1; k + 1 < static_cast<int>(piece.size()); ++k) {
+        indices_.push_back(base);
+        indices_.push_back(base + k);
+        indices_.push_back(base + k + 1);
+      }
+    }
+  }
+  SDL_Rect clip{static_cast<int>(std::lround(left)), static_cast<int>(std::lround(targetHeight - top)),
+                static_cast<int>(std::lround(right - left)), static_cast<int>(std::lround(top - bottom))};
+  SDL_RenderSetClipRect(renderer_, &clip);
+  if (indices_.empty()) return true;
+  return SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()),
+                            indices_.data(), static_cast<int>(indices_.size())) == 0;
+}
+
+bool SdlFrameDrawer::Draw(const Frame& frame, int targetWidth, int targetHeight, std::string* error) {
+  DropDeadTextures();
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  std::size_t next = 0;
+  for (int cameraIndex = 0; cameraIndex < static_cast<int>(frame.cameras.size()); ++cameraIndex) {
+    const CameraView& camera = frame.cameras[cameraIndex];
+    if (camera.clearFlags == CameraClearFlags::SolidColor || camera.clearFlags == CameraClearFlags::Skybox) {
+      const Color& bg = camera.backgroundColor;
+      SDL_Rect area{static_cast<int>(camera.pixelRect.x),
+                    static_cast<int>(targetHeight - camera.pixelRect.y - camera.pixelRect.height),
+                    static_cast<int>(camera.pixelRect.width), static_cast<int>(camera.pixelRect.height)};
+      SDL_RenderSetClipRect(renderer_, nullptr);
+      SDL_SetRenderDrawColor(renderer_, ToByte(bg.r), ToByte(bg.g), ToByte(bg.b), 255);
+      SDL_RenderFillRect(renderer_, &area);
+    }
+    for (; next < frame.order.size() && frame.order[next].camera == cameraIndex; ++next) {
+      if (!DrawCommand(camera, frame.commands[frame.order[next].command], targetHeight)) {
+        if (error != nullptr) *error = std::string("drawing failed: ") + SDL_GetError();
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return false;
+      }
+    }
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  return true;
+}
+
+std::shared_ptr<Texture2D> SdlFrameDrawer::Read(int width, int height, std::string* error) const {
+  std::vector<Color32> top(static_cast<std::size_t>(width) * height);
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, top.data(), width * 4) != 0) {
+    if (error != nullptr) *error = std::string("reading the picture back failed: ") + SDL_GetError();
+    return nullptr;
+  }
+  std::vector<Color32> bottomUp(top.size());
+  for (int y = 0; y < height; ++y) {
+    std::copy_n(top.begin() + static_cast<std::ptrdiff_t>(y) * width, width,
+                bottomUp.begin() + static_cast<std::ptrdiff_t>(height - 1 - y) * width);
+  }
+  auto texture = std::make_shared<Texture2D>();
+  texture->SetPixels32(width, height, std::move(bottomUp));
+  return texture;
+}
+
+}  // namespace kelvo

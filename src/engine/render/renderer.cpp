@@ -1,0 +1,125 @@
+#include "engine/render/renderer.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "engine/core/player.h"
+#include "engine/core/transform.h"
+#include "engine/log/log.h"
+#include "engine/render/screen.h"
+#include "engine/time/time.h"
+
+namespace kelvo {
+namespace {
+
+struct RendererState {
+  std::unique_ptr<RenderBackend> backend;
+  Multicast<> collectors;
+  Frame building;
+  Frame last;
+  bool collecting = false;
+  bool installed = false;
+};
+
+RendererState& state() {
+  static RendererState renderer;
+  return renderer;
+}
+
+CameraView ViewOf(const Camera& camera) {
+  CameraView view;
+  view.name = camera.gameObject()->name();
+  view.depth = camera.depth();
+  view.position = camera.transform()->position();
+  view.orthographicSize = camera.orthographicSize();
+  view.cullingMask = camera.cullingMask();
+  view.clearFlags = camera.clearFlags();
+  view.backgroundColor = camera.backgroundColor();
+  view.pixelRect = Rect(camera.rect().x * Screen::width(), camera.rect().y * Screen::height(),
+                        static_cast<float>(camera.pixelWidth()), static_cast<float>(camera.pixelHeight()));
+  return view;
+}
+
+}  // namespace
+
+Vector2 CameraView::WorldToScreen(const Vector3& world) const {
+  const float halfHeight = orthographicSize;
+  const float halfWidth = orthographicSize * pixelRect.width / pixelRect.height;
+  return {pixelRect.x + ((world.x - position.x) / halfWidth * 0.5f + 0.5f) * pixelRect.width,
+          pixelRect.y + ((world.y - position.y) / halfHeight * 0.5f + 0.5f) * pixelRect.height};
+}
+
+void Renderer::Install() {
+  RendererState& s = state();
+  if (s.installed) return;
+  s.installed = true;
+  Player::onDraw().Add([] { Collect(); });
+  Player::onPresent().Add([] { Present(); });
+}
+
+void Renderer::SetBackend(std::unique_ptr<RenderBackend> backend) {
+  Install();
+  state().backend = std::move(backend);
+}
+
+RenderBackend* Renderer::backend() { return state().backend.get(); }
+Multicast<>& Renderer::collectors() { return state().collectors; }
+
+void Renderer::Submit(DrawCommand command) {
+  RendererState& s = state();
+  if (!s.collecting) {
+    Log::Warning("Renderer::Submit outside the collect step: the draw command is dropped");
+    return;
+  }
+  s.building.commands.push_back(std::move(command));
+}
+
+const Frame& Renderer::Collect() {
+  RendererState& s = state();
+  s.building = Frame{};
+  s.building.screenWidth = Screen::width();
+  s.building.screenHeight = Screen::height();
+  s.building.number = static_cast<std::uint64_t>(Time::frameCount());
+  s.collecting = true;
+  try {
+    s.collectors();
+  } catch (...) {
+    s.collecting = false;
+    throw;
+  }
+  s.collecting = false;
+
+  Frame& frame = s.building;
+  std::vector<int> byQueue(frame.commands.size());
+  std::iota(byQueue.begin(), byQueue.end(), 0);
+  std::stable_sort(byQueue.begin(), byQueue.end(), [&frame](int a, int b) {
+    return frame.commands[a].renderQueue < frame.commands[b].renderQueue;
+  });
+  for (Camera* camera : Camera::allCameras()) {
+    const int cameraIndex = static_cast<int>(frame.cameras.size());
+    frame.cameras.push_back(ViewOf(*camera));
+    for (int command : byQueue) {
+      if (LayerMask::Contains(camera->cullingMask(), frame.commands[command].layer)) {
+        frame.order.push_back({cameraIndex, command});
+      }
+    }
+  }
+  s.last = std::move(s.building);
+  s.building = Frame{};
+  return s.last;
+}
+
+void Renderer::Present() {
+  RendererState& s = state();
+  if (s.backend) s.backend->Present(s.last);
+}
+
+const Frame& Renderer::RenderNow() {
+  const Frame& frame = Collect();
+  Present();
+  return frame;
+}
+
+const Frame& Renderer::lastFrame() { return state().last; }
+
+}  // namespace kelvo

@@ -1,0 +1,69 @@
+#pragma once
+// Texture2D: an RGBA picture in memory, rows bottom-up (row 0 is the bottom
+// of the picture, as texture v runs). Decoding and encoding go through
+// SDL2_image; backends upload a texture again when its version changes.
+// Main thread; a texture is shared by the materials and widgets that draw it
+// (std::shared_ptr).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math/color.h"
+
+namespace kelvo {
+
+struct Color32 {
+  std::uint8_t r = 0, g = 0, b = 0, a = 255;
+  bool operator==(const Color32&) const = default;
+};
+
+class Texture2D {
+ public:
+  Texture2D() = default;
+  // A picture of the given size, transparent black.
+  Texture2D(int width, int height);
+
+  // Decodes PNG or JPEG bytes; the picture is replaced only on success.
+  // On failure returns false and puts the reason in `error`.
+  bool LoadImage(std::string_view bytes, std::string* error = nullptr);
+  static std::shared_ptr<Texture2D> FromFile(const std::string& path, std::string* error = nullptr);
+
+  // Encoders; empty on failure (reason in `error`).
+  std::string EncodeToPNG(std::string* error = nullptr) const;
+  // JPEG at quality 100 by default.
+  std::string EncodeToJPG(int quality = 100, std::string* error = nullptr) const;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
+
+  // (x, y) from the bottom-left; out of range reads clear and writes nothing.
+  Color32 GetPixel32(int x, int y) const;
+  void SetPixel32(int x, int y, Color32 color);
+  Color GetPixel(int x, int y) const;
+  const std::vector<Color32>& pixels() const { return pixels_; }
+  // Replaces the whole picture; `pixels` must hold width * height entries.
+  bool SetPixels32(int width, int height, std::vector<Color32> pixels);
+  void Resize(int width, int height);  // contents cleared
+
+  // Bumped by every change; backends compare it with what they uploaded.
+  std::uint64_t version() const { return version_; }
+  void MarkChanged() { ++version_; }
+  // A process-unique id for backend caches (never reused).
+  std::uint64_t id() const { return id_; }
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<Color32> pixels_;
+  std::string name_;
+  std::uint64_t version_ = 1;
+  std::uint64_t id_ = NextId();
+  static std::uint64_t NextId();
+};
+
+}  // namespace kelvo

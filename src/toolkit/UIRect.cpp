@@ -1,0 +1,31 @@
+#include "toolkit/UIRect.h"
+
+#include "engine/core/transform.h"
+
+namespace kelvo::gui {
+
+UIRect* UIRect::parentRect() const {
+  for (Transform* t = transform()->parent(); t != nullptr; t = t->parent()) {
+    for (UIRect* rect : t->gameObject()->GetComponents<UIRect>()) {
+      if (rect->enabled()) return rect;
+    }
+  }
+  return nullptr;
+}
+
+float UIRect::finalAlpha() const {
+  float result = alpha();
+  for (const UIRect* above = parentRect(); above != nullptr; above = above->parentRect()) {
+    result *= above->alpha();
+  }
+  return result;
+}
+
+std::array<Vector3, 4> UIRect::worldCorners() const {
+  std::array<Vector3, 4> corners = localCorners();
+  const Matrix4x4 toWorld = transform()->localToWorldMatrix();
+  for (Vector3& corner : corners) corner = toWorld.MultiplyPoint3x4(corner);
+  return corners;
+}
+
+}  // namespace kelvo::gui

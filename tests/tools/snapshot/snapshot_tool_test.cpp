@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "engine/render/texture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string output;  // standard output and error
+};
+
+ToolRun Snapshot(const std::string& arguments) {
+  const std::string command = std::string(SNAPSHOT_PATH) + " " + arguments + " 2>&1";
+  ToolRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer{};
+  std::size_t n = 0;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+const std::string kResources = std::string(SHELL_SOURCE_DIR) + "/game/Resources";
+
+// Every row: arguments, exit code, a piece of what it prints.
+struct CommandCase {
+  std::string arguments;
+  int exitCode;
+  std::string says;
+};
+
+TEST(SnapshotToolPicture, AnswersHelpAndRefusesBadCommandLines) {
+  const CommandCase cases[] = {
+      {"--help", 0, "usage: snapshot"},
+      {"--bogus", 2, "unknown option --bogus"},
+      {"--template UI/UIRoot", 2, "--template and --out are required"},
+      {"--template UI/UIRoot --out x.png --size 10", 2, "bad size \"10\""},
+      {"--template UI/UIRoot --out x.png --size 0x10", 2, "bad size"},
+      {"--template UI/UIRoot --out x.png --frames -1", 2, "bad frame count"},
+      {"--template UI/UIRoot --out", 2, "--out needs a value"},
+      {"--template UI/UIRoot --out x.png --resources /nonexistent/folder", 1, "no resources folder"},
+      {"--template UI/Nope --out x.png --resources " + kResources, 1, "no template \"UI/Nope\""},
+      {"--template UI/UIRoot --out /nonexistent/folder/x.png --resources " + kResources, 1, "cannot write"},
+  };
+  for (const CommandCase& c : cases) {
+    const ToolRun run = Snapshot(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << "\n" << run.output;
+  }
+}
+
+TEST(SnapshotToolPicture, RendersATemplateAtTheGivenSize) {
+  testing_support::TempDir dir;
+  const std::string out = (dir / "tips.png").string();
+  const ToolRun run = Snapshot("--resources " + kResources + " --template UI/Reservation/Prefab/LocalTipsPanel --size 1560x720 --out " + out);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::string error;
+  auto picture = kelvo::Texture2D::FromFile(out, &error);
+  ASSERT_NE(picture, nullptr) << error;
+  EXPECT_EQ(picture->width(), 1560);
+  EXPECT_EQ(picture->height(), 720);
+  // The confirm button (blue) right of the middle, below the dialog's centre.
+  const kelvo::Color32 button = picture->GetPixel32(780 + 130, 360 - 110 - 20);
+  EXPECT_GT(button.b, 150);
+  EXPECT_LT(button.r, 120);
+  // Beyond the dialog the screen is dark.
+  const kelvo::Color32 outside = picture->GetPixel32(20, 20);
+  EXPECT_LT(outside.r + outside.g + outside.b, 60);
+}
+
+}  // namespace
