@@ -41,7 +41,7 @@ class LuaFileWatcher;
 // What the host needs from the app's settings (the run state fills it from
 // AppConst.DebugMode and Util.LuaDirectory).
 struct LuaModuleSettings {
-  bool debugMode = false;     // developer build: script files are read plain
+  bool debugMode = false;     // developer build: script files are read plain, saved ones noted
   std::string luaDirectory;   // where the scripts live, ending in "/"
 };
 
