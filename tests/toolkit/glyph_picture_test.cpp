@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
-
 #include "toolkit/DynamicFont.h"
-#include "toolkit/UILabel.h"
 #include "toolkit/UIAtlas.h"
+#include "toolkit/UILabel.h"
 #include "toolkit/UISprite.h"
 #include "toolkit/ui_world.h"
 
