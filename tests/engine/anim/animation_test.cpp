@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/animated_properties.h"
+#include "engine/assets/instantiate.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "support/engine_world.h"
@@ -198,6 +199,22 @@ TEST_F(AnimationTest, AddingUnderAnExistingNameReplacesTheClip) {
   EXPECT_EQ(animation->GetClip("clip"), second);
   animation->RemoveClip("clip");
   EXPECT_EQ(animation->GetClip("clip"), nullptr);
+}
+
+TEST_F(AnimationTest, ACloneHasTheSameClipsAndPlaysOnItsOwnObjects) {
+  animation->AddClip(RampClip(Ramp("Body", "localPosition.x"), "Loop"), "go");
+  animation->Play("go");
+  StepFrames(2, 0.1);
+  GameObject* copy = Instantiate(root);
+  auto* copied = copy->GetComponent<Animation>();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied->GetClip("go"), animation->GetClip("go"));
+  EXPECT_FALSE(copied->isPlaying());
+  copied->Play("go");
+  animation->Stop();
+  StepFrames(3, 0.1);
+  EXPECT_NEAR(copy->transform()->Find("Body")->localPosition().x, 0.3f, 1e-4);
+  EXPECT_NEAR(body->transform()->localPosition().x, 0.2f, 1e-4);
 }
 
 }  // namespace
