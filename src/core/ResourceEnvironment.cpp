@@ -10,6 +10,7 @@
 #include "core/VarorAdiviz.h"
 #include "engine/app/application.h"
 #include "res/ResourceManager.h"
+#include "ui/RealTimeAnimation.h"
 
 void InstallResourceEnvironment() {
   Marlo::ResourceManager::Environment environment;
@@ -35,5 +36,6 @@ void InstallResourceEnvironment() {
       Marlo::CoroutineManager::AddCoroutine(std::move(routine));
     }
   };
+  environment.realTimeAnimation = [](kelvo::GameObject* target) { RealTimeAnimation::Drive(target); };
   Marlo::ResourceManager::SetEnvironment(std::move(environment));
 }
