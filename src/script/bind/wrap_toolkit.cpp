@@ -212,6 +212,7 @@ void RegisterValueTypes(lua_State* L) {
 // --- render ---------------------------------------------------------------
 
 void RegisterRender(lua_State* L) {
+  kelvo::RegisterTextureLoader();  // the scripts' loads of pictures need it, whatever else is linked
   Class<Texture2D>(L, "Texture2D")
       .Base<kelvo::Asset>()
       .Factory([](int width, int height) {
