@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/app/application.h"
 #include "engine/assets/resources.h"
 #include "engine/core/game_object.h"
 #include "engine/input/input.h"
@@ -20,6 +21,7 @@
 #include "lua_vm.h"
 #include "res/ResourceManager.h"
 #include "script/bind/LuaBind.h"
+#include "support/bundle_writer.h"
 #include "support/engine_world.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -298,6 +300,63 @@ TEST_F(BindTextures, LoadTexture2DGivesJpegBytesAndLoadTextureTheTexture) {
   EXPECT_EQ(vm_.Run("return Marlo.ResourceManager.getInstance():LoadTexture2D('UI/Textures/Broken')"), "");
   EXPECT_EQ(vm_.Run("return Marlo.ResourceManager.LoadTexture('UI/Textures/Missing')"), "nil");
   EXPECT_TRUE(log.Contains("Broken")) << log.Dump();
+}
+
+// The same through real asset bundles: the index names the bundle of each
+// key, the manifest its dependencies.
+class BindBundledTextures : public BindToolkit {
+ protected:
+  void SetUp() override {
+    BindToolkit::SetUp();
+    saved_ = {kelvo::Application::persistentDataPath(), kelvo::Application::streamingAssetsPath()};
+    kelvo::Application::SetPersistentDataPath((dir_ / "data").string());
+    kelvo::Application::SetStreamingAssetsPath((dir_ / "package").string());
+    kelvo::Resources::SetRoot(dir_ / "Resources");
+    const auto bundles = dir_ / "data" / "AssetBundle";
+    std::filesystem::create_directories(bundles);
+    Marlo::ResourceManager::Environment env;
+    env.bundleDirectory = [bundles] { return bundles.string() + "/"; };
+    env.streamingBundleDirectory = [this] { return (dir_ / "package" / "ab").string() + "/"; };
+    env.debugMode = [] { return false; };
+    Marlo::ResourceManager::SetEnvironment(env);
+    Marlo::ResourceManager::ResetStaticState();
+
+    kelvo::Texture2D picture(5, 3);
+    picture.SetPixel32(4, 2, {255, 0, 0, 255});
+    testing_support::BundleWriter()
+        .AddText("AssetBundles",
+                 R"({"assetbundle": {"cards": {"name": "cards", "isbase": false,)"
+                 R"( "assets": ["UI/Textures/Card", "UI/Textures/Bad"]}}})")
+        .Write(bundles / "Info_Local.assetbundle");
+    testing_support::WriteManifestBundle(bundles / "AssetBundle", {{"cards", nlohmann::json::object()}});
+    testing_support::BundleWriter()
+        .Add("UI/Textures/Card", "Texture2D", picture.EncodeToPNG())
+        .Add("UI/Textures/Bad", "Texture2D", "no picture")
+        .Write(bundles / "cards");
+  }
+  void TearDown() override {
+    Marlo::ResourceManager::ResetStaticState();
+    Marlo::ResourceManager::SetEnvironment({});
+    kelvo::Resources::ClearCache();
+    kelvo::Resources::SetRoot({});
+    kelvo::Application::SetPersistentDataPath(saved_[0]);
+    kelvo::Application::SetStreamingAssetsPath(saved_[1]);
+    BindToolkit::TearDown();
+  }
+  testing_support::TempDir dir_;
+  std::vector<std::string> saved_;
+};
+
+TEST_F(BindBundledTextures, ABundledPictureReachesATextureWidgetAndOutlivesItsBundle) {
+  ASSERT_EQ(vm_.Run("tex = MakeWidget('W', 0, 0).gameObject:AddComponent('UITexture');"
+                    "tex.mainTexture = Marlo.ResourceManager.LoadTexture('UI/Textures/Card');"
+                    "return tex.mainTexture.width .. 'x' .. tex.mainTexture.height"),
+            "5x3");
+  StepFrames(2);  // the bundle itself closes; the texture taken from it stays
+  EXPECT_EQ(vm_.Run("return tex.mainTexture:GetPixel(4, 2).r"), "1");
+  testing_support::LogCapture log;
+  EXPECT_EQ(vm_.Run("return Marlo.ResourceManager.LoadTexture('UI/Textures/Bad')"), "nil");
+  EXPECT_TRUE(log.Contains("UI/Textures/Bad")) << log.Dump();
 }
 
 }  // namespace
