@@ -74,6 +74,12 @@ E EnumValue(int value) {
   return static_cast<E>(value);
 }
 
+// The root divides by its design sizes: zero or less is refused.
+int Positive(int value) {
+  if (value <= 0) throw BindError("a size is 1 or more, got " + std::to_string(value));
+  return value;
+}
+
 // --- component look-up by the scripts' type names --------------------------
 
 using ComponentTest = bool (*)(const Component*);
@@ -132,7 +138,8 @@ void AddMember(lua_State* L, const std::string& name, F fn) {
 
 template <class T>
 void AddLookUps(lua_State* L) {
-  AddMember<T>(L, "GetComponent", [](T& self, const std::string& type) { return FindComponent(*self.gameObject(), type); });
+  AddMember<T>(L, "GetComponent",
+               [](T& self, const std::string& type) { return FindComponent(*self.gameObject(), type); });
   AddMember<T>(L, "GetComponentInChildren", [](T& self, const std::string& type) {
     std::vector<Component*> found = FindComponentsInChildren(*self.gameObject(), type, false);
     return found.empty() ? nullptr : found.front();
@@ -201,7 +208,9 @@ void RegisterValueTypes(lua_State* L) {
       .Field("width", &Rect::width)
       .Field("height", &Rect::height);
   Class<Vector4>(L, "Vector4")
-      .Factory([](float x, float y, float z, float w) { return Vector4{x, y, z, w}; })
+      .Factory([](float x, float y, float z, float w) {
+        return Vector4{x, y, z, w};
+      })
       .Factory([] { return Vector4{}; })
       .Field("x", &Vector4::x)
       .Field("y", &Vector4::y)
@@ -222,17 +231,22 @@ void RegisterRender(lua_State* L) {
       })
       .ReadOnly("width", [](const Texture2D& t) { return t.width(); })
       .ReadOnly("height", [](const Texture2D& t) { return t.height(); })
-      .Method("LoadImage", [](Texture2D& t, const Bytes& bytes) {
-        return t.LoadImage(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-      })
+      .Method("LoadImage",
+              [](Texture2D& t, const Bytes& bytes) {
+                return t.LoadImage(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+              })
       .Method("EncodeToPNG", [](const Texture2D& t) { return t.EncodeToPNG(); })
       .Method("EncodeToJPG", [](const Texture2D& t) { return t.EncodeToJPG(100); })
       .Method("EncodeToJPG", [](const Texture2D& t, int quality) { return t.EncodeToJPG(quality); })
       .Method("GetPixel", [](const Texture2D& t, int x, int y) { return t.GetPixel(x, y); })
-      .Method("SetPixel", [](Texture2D& t, int x, int y, const Color& c) {
-        auto byte = [](float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-        t.SetPixel32(x, y, {byte(c.r), byte(c.g), byte(c.b), byte(c.a)});
-      })
+      .Method("SetPixel",
+              [](Texture2D& t, int x, int y, const Color& c) {
+                // NaN reads as 0 (a clamp would pass it through to the cast).
+                auto byte = [](float v) {
+                  return static_cast<std::uint8_t>((v > 0.0f ? std::min(v, 1.0f) : 0.0f) * 255.0f + 0.5f);
+                };
+                t.SetPixel32(x, y, {byte(c.r), byte(c.g), byte(c.b), byte(c.a)});
+              })
       .Method("Apply", [](Texture2D& t) { t.MarkChanged(); });
 
   RegisterEnum(L, "CameraClearFlags", {{"Skybox", 1}, {"SolidColor", 2}, {"Depth", 3}, {"Nothing", 4}});
@@ -280,7 +294,6 @@ void RegisterRender(lua_State* L) {
 // --- widgets --------------------------------------------------------------
 
 void RegisterWidgets(lua_State* L) {
-
   ComponentClass<UIRect>(L, "UIRect")
       .Base<Behaviour>()
       .Property(
@@ -325,7 +338,7 @@ void RegisterWidgets(lua_State* L) {
       .Property(
           "fontSize", [](UILabel& l) { return l.fontSize(); }, [](UILabel& l, int s) { l.setFontSize(s); })
       .Property(
-          "trueTypeFont", [](UILabel& l) { return l.fontName(); },
+          "fontName", [](UILabel& l) { return l.fontName(); },
           [](UILabel& l, const std::string& name) { l.setFontName(name); })
       .Field("supportEncoding", &UILabel::supportEncoding)
       .Property(
@@ -355,14 +368,16 @@ void RegisterWidgets(lua_State* L) {
           "maxLineCount", [](UILabel& l) { return l.maxLineCount(); },
           [](UILabel& l, int lines) { l.setMaxLineCount(lines); })
       .ReadOnly("multiLine", [](UILabel& l) { return l.multiLine(); })
-      .ReadOnly("processedText", [](UILabel& l) {
-        l.ProcessText();
-        return l.processedText();
-      })
-      .ReadOnly("printedSize", [](UILabel& l) {
-        l.ProcessText();
-        return l.printedSize();
-      })
+      .ReadOnly("processedText",
+                [](UILabel& l) {
+                  l.ProcessText();
+                  return l.processedText();
+                })
+      .ReadOnly("printedSize",
+                [](UILabel& l) {
+                  l.ProcessText();
+                  return l.printedSize();
+                })
       .Method("ProcessText", [](UILabel& l) { l.ProcessText(); })
       .Static("StripSymbols", [](const std::string& text) { return UILabel::StripSymbols(text); });
 
@@ -391,7 +406,7 @@ void RegisterWidgets(lua_State* L) {
       .Property(
           "invert", [](UISprite& s) { return s.invert(); }, [](UISprite& s, bool v) { s.setInvert(v); })
       .Property(
-          "centerType", [](UISprite& s) { return s.fillCenter(); }, [](UISprite& s, bool v) { s.setFillCenter(v); })
+          "fillCenter", [](UISprite& s) { return s.fillCenter(); }, [](UISprite& s, bool v) { s.setFillCenter(v); })
       .Property(
           "mIsMulitLanguage", [](UISprite& s) { return s.isMulitLanguage(); },
           [](UISprite& s, bool v) { s.setIsMulitLanguage(v); })
@@ -406,8 +421,15 @@ void RegisterWidgets(lua_State* L) {
           "uvRect", [](UITexture& t) { return t.uvRect(); }, [](UITexture& t, const Rect& r) { t.setUvRect(r); });
   // Enumerations nested in their classes: after the class tables exist.
   RegisterEnum(L, "UIWidget.Pivot",
-               {{"TopLeft", 0}, {"Top", 1}, {"TopRight", 2}, {"Left", 3}, {"Center", 4}, {"Right", 5},
-                {"BottomLeft", 6}, {"Bottom", 7}, {"BottomRight", 8}});
+               {{"TopLeft", 0},
+                {"Top", 1},
+                {"TopRight", 2},
+                {"Left", 3},
+                {"Center", 4},
+                {"Right", 5},
+                {"BottomLeft", 6},
+                {"Bottom", 7},
+                {"BottomRight", 8}});
   RegisterEnum(L, "UIWidget.AspectRatioSource", {{"Free", 0}, {"BasedOnWidth", 1}, {"BasedOnHeight", 2}});
   RegisterEnum(L, "UILabel.Effect", {{"None", 0}, {"Shadow", 1}, {"Outline", 2}, {"Outline8", 3}});
   RegisterEnum(L, "UILabel.Overflow",
@@ -453,15 +475,23 @@ void RegisterPanels(lua_State* L) {
       .Property(
           "scalingStyle", [](UIRoot& r) { return r.scalingStyle; },
           [](UIRoot& r, int v) { r.scalingStyle = EnumValue<UIRoot::Scaling, 3>(v); })
-      .Field("manualWidth", &UIRoot::manualWidth)
-      .Field("manualHeight", &UIRoot::manualHeight)
-      .Field("minimumHeight", &UIRoot::minimumHeight)
-      .Field("maximumHeight", &UIRoot::maximumHeight)
+      .Property(
+          "manualWidth", [](UIRoot& r) { return r.manualWidth; }, [](UIRoot& r, int v) { r.manualWidth = Positive(v); })
+      .Property(
+          "manualHeight", [](UIRoot& r) { return r.manualHeight; },
+          [](UIRoot& r, int v) { r.manualHeight = Positive(v); })
+      .Property(
+          "minimumHeight", [](UIRoot& r) { return r.minimumHeight; },
+          [](UIRoot& r, int v) { r.minimumHeight = Positive(v); })
+      .Property(
+          "maximumHeight", [](UIRoot& r) { return r.maximumHeight; },
+          [](UIRoot& r, int v) { r.maximumHeight = Positive(v); })
       .Field("fitWidth", &UIRoot::fitWidth)
       .Field("fitHeight", &UIRoot::fitHeight)
       .ReadOnly("activeHeight", [](UIRoot& r) { return r.activeHeight(); })
       .ReadOnly("pixelSizeAdjustment", [](UIRoot& r) { return r.pixelSizeAdjustment(); })
-      .Method("GetPixelSizeAdjustment", [](UIRoot& r, int screenHeight) { return r.GetPixelSizeAdjustment(screenHeight); })
+      .Method("GetPixelSizeAdjustment",
+              [](UIRoot& r, int screenHeight) { return r.GetPixelSizeAdjustment(screenHeight); })
       .Method("UpdateScale", [](UIRoot& r) { r.UpdateScale(); })
       .StaticReadOnly("list", [] { return UIRoot::list(); });
   // Enumerations nested in their classes: after the class tables exist.
@@ -756,14 +786,13 @@ Class<T> TweenClass(lua_State* L, const std::string& name) {
       .Property(
           "to", [](T& t) { return t.to; }, [](T& t, const V& v) { t.to = v; })
       .ReadOnly("value", [](T& t) { return t.value(); })
-      .Static("Begin", [](GameObject* object, float duration, const V& target) {
-        return T::Begin(object, duration, target);
-      });
+      .Static("Begin",
+              [](GameObject* object, float duration, const V& target) { return T::Begin(object, duration, target); });
   return cls;
 }
 
 // The scripts' tween methods, by their number in UITweener.Method.
-constexpr kelvo::Ease kMethods[] = {kelvo::Ease::Linear,   kelvo::Ease::InSine,   kelvo::Ease::OutSine,
+constexpr kelvo::Ease kMethods[] = {kelvo::Ease::Linear,    kelvo::Ease::InSine,   kelvo::Ease::OutSine,
                                     kelvo::Ease::InOutSine, kelvo::Ease::InBounce, kelvo::Ease::OutBounce};
 constexpr int kMethodCount = static_cast<int>(std::size(kMethods));
 
@@ -787,8 +816,7 @@ void RegisterTweens(lua_State* L) {
           "style", [](UITweener& t) { return t.style; },
           [](UITweener& t, int v) { t.style = EnumValue<UITweener::Style, 3>(v); })
       .Property(
-          "method", [](UITweener& t) { return MethodOf(t.method); },
-          [](UITweener& t, int v) { t.method = EaseOf(v); })
+          "method", [](UITweener& t) { return MethodOf(t.method); }, [](UITweener& t, int v) { t.method = EaseOf(v); })
       .Property(
           "duration", [](UITweener& t) { return t.duration; },
           [](UITweener& t, float d) {

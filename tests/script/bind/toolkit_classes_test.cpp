@@ -13,6 +13,7 @@
 #include "engine/assets/resources.h"
 #include "engine/core/game_object.h"
 #include "engine/input/input.h"
+#include "engine/physics2d/box_collider.h"
 #include "engine/render/camera.h"
 #include "engine/render/null/null_backend.h"
 #include "engine/render/renderer.h"
@@ -25,7 +26,6 @@
 #include "support/engine_world.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
-#include "engine/physics2d/box_collider.h"
 #include "toolkit/UICamera.h"
 #include "toolkit/UIEventListener.h"
 #include "toolkit/UIPanel.h"
@@ -123,10 +123,11 @@ const Snippet kSnippets[] = {
      "local tex = GameObject.New('T'):AddComponent('UITexture'); tex.mainTexture = Texture2D.New(4, 2);"
      "return tex.mainTexture.width .. 'x' .. tex.mainTexture.height",
      "4x2"},
-    {"a texture's pixels", "local t = Texture2D.New(2, 2); t:SetPixel(1, 0, Color.red); return t:GetPixel(1, 0).r", "1"},
+    {"a texture's pixels", "local t = Texture2D.New(2, 2); t:SetPixel(1, 0, Color.red); return t:GetPixel(1, 0).r",
+     "1"},
     {"the screen", "return Screen.width .. 'x' .. Screen.height", "1280x720"},
-    {"the event camera's thresholds", "local c = UICamera.list[1]; c.mouseClickThreshold = 12; return c.mouseClickThreshold",
-     "12"},
+    {"the event camera's thresholds",
+     "local c = UICamera.list[1]; c.mouseClickThreshold = 12; return c.mouseClickThreshold", "12"},
     {"an input's value", "local i = wgo:AddComponent('UIInput'); i.value = 'abc'; return i.value", "abc"},
     {"a grid places its children",
      "local g = panel:AddComponent('UIGrid'); g.cellWidth = 100; g.arrangement = UIGrid.Arrangement.Horizontal;"
@@ -135,10 +136,18 @@ const Snippet kSnippets[] = {
     {"a read-only property refuses", "w.aspectRatio = 2", "property UIWidget.aspectRatio is read-only"},
     {"a wrong kind of value", "l.text = {}", "UILabel.text: invalid value (got table)"},
     {"a number outside the enumeration", "w.pivot = 42", "UIWidget.pivot: no such value: 42"},
-    {"a tween method outside the table", "TweenAlpha.Begin(wgo, 1, 0).method = 9", "UITweener.method: no such value: 9"},
+    {"a tween method outside the table", "TweenAlpha.Begin(wgo, 1, 0).method = 9",
+     "UITweener.method: no such value: 9"},
     {"an unknown component type", "return lgo:GetComponent('UINothing')", "no component type named 'UINothing'"},
-    {"an unknown component to add", "lgo:AddComponent('UINothing')", "no component type named 'UINothing' can be added"},
+    {"an unknown component to add", "lgo:AddComponent('UINothing')",
+     "no component type named 'UINothing' can be added"},
     {"an unknown member", "l.Foo = 1", "UILabel has no member named 'Foo'"},
+    {"a root's design height of 0", "panel.transform.parent.gameObject:GetComponent('UIRoot').manualHeight = 0",
+     "UIRoot.manualHeight: a size is 1 or more, got 0"},
+    {"a colour channel that is not a number",
+     "local t = Texture2D.New(1, 1); t:SetPixel(0, 0, Color.New(0/0, 2, -1));"
+     "local c = t:GetPixel(0, 0); return c.r .. ',' .. c.g .. ',' .. c.b",
+     "0,1,0"},
 };
 
 class BindToolkitSnippets : public BindToolkit, public ::testing::WithParamInterface<Snippet> {};
@@ -167,12 +176,13 @@ INSTANTIATE_TEST_SUITE_P(Snippets, BindToolkitSnippets, ::testing::ValuesIn(kSni
                          });
 
 TEST_F(BindToolkit, AClickThroughTheEventCameraReachesTheScriptListeners) {
-  ASSERT_EQ(vm_.Run("a = MakeWidget('A', 0, 0); b = MakeWidget('B', 200, 0); seen = {}"
-                    "UIEventListener.Get(b.gameObject).onClick = function(go) seen[#seen + 1] = 'click ' .. go.name end;"
-                    "UIEventListener.Get(b.gameObject).onPress = function(go, down)"
-                    "  seen[#seen + 1] = (down and 'down ' or 'up ') .. go.name end;"
-                    "UICamera.onClick = function(go) seen[#seen + 1] = 'global ' .. go.name end"),
-            "nil");
+  ASSERT_EQ(
+      vm_.Run("a = MakeWidget('A', 0, 0); b = MakeWidget('B', 200, 0); seen = {}"
+              "UIEventListener.Get(b.gameObject).onClick = function(go) seen[#seen + 1] = 'click ' .. go.name end;"
+              "UIEventListener.Get(b.gameObject).onPress = function(go, down)"
+              "  seen[#seen + 1] = (down and 'down ' or 'up ') .. go.name end;"
+              "UICamera.onClick = function(go) seen[#seen + 1] = 'global ' .. go.name end"),
+      "nil");
   ClickAt(200, 0);
   EXPECT_EQ(vm_.Run("return table.concat(seen, ', ')"), "down B, up B, click B, global B");
   EXPECT_EQ(vm_.Run("return UIEventListener.Get(b.gameObject).onClick"), "true");
@@ -198,9 +208,11 @@ TEST_F(BindToolkit, AListenerThatFailsIsLoggedAndTheOthersStillRun) {
 }
 
 TEST_F(BindToolkit, ButtonsCallTheirScriptListenerAndAskWhoWasClicked) {
-  ASSERT_EQ(vm_.Run("b = MakeWidget('Buy', 0, 0); button = b.gameObject:AddComponent('UIButton'); who = nil;"
-                    "button.onClick = function(btn) who = btn.gameObject.name .. ':' .. UIButton.current.gameObject.name end"),
-            "nil");
+  ASSERT_EQ(
+      vm_.Run(
+          "b = MakeWidget('Buy', 0, 0); button = b.gameObject:AddComponent('UIButton'); who = nil;"
+          "button.onClick = function(btn) who = btn.gameObject.name .. ':' .. UIButton.current.gameObject.name end"),
+      "nil");
   ClickAt(0, 0);
   EXPECT_EQ(vm_.Run("return who"), "Buy:Buy");
   ASSERT_EQ(vm_.Run("button.isEnabled = false; who = nil"), "nil");
@@ -288,10 +300,11 @@ class BindTextures : public BindToolkit {
 };
 
 TEST_F(BindTextures, LoadTexture2DGivesJpegBytesAndLoadTextureTheTexture) {
-  EXPECT_EQ(vm_.Run("local jpg = Marlo.ResourceManager.getInstance():LoadTexture2D('UI/Textures/Card');"
-                    "local t = Texture2D.New(1, 1); local ok = t:LoadImage(jpg);"
-                    "return jpg:byte(1) .. ',' .. jpg:byte(2) .. ' ' .. tostring(ok) .. ' ' .. t.width .. 'x' .. t.height"),
-            "255,216 true 3x2");
+  EXPECT_EQ(
+      vm_.Run("local jpg = Marlo.ResourceManager.getInstance():LoadTexture2D('UI/Textures/Card');"
+              "local t = Texture2D.New(1, 1); local ok = t:LoadImage(jpg);"
+              "return jpg:byte(1) .. ',' .. jpg:byte(2) .. ' ' .. tostring(ok) .. ' ' .. t.width .. 'x' .. t.height"),
+      "255,216 true 3x2");
   EXPECT_EQ(vm_.Run("local tex = MakeWidget('W', 0, 0).gameObject:AddComponent('UITexture');"
                     "tex.mainTexture = Marlo.ResourceManager.LoadTexture('UI/Textures/Card');"
                     "return tex.mainTexture.typeName .. ' ' .. tex.mainTexture:GetPixel(2, 1).b"),
@@ -324,9 +337,8 @@ class BindBundledTextures : public BindToolkit {
     kelvo::Texture2D picture(5, 3);
     picture.SetPixel32(4, 2, {255, 0, 0, 255});
     testing_support::BundleWriter()
-        .AddText("AssetBundles",
-                 R"({"assetbundle": {"cards": {"name": "cards", "isbase": false,)"
-                 R"( "assets": ["UI/Textures/Card", "UI/Textures/Bad"]}}})")
+        .AddText("AssetBundles", R"({"assetbundle": {"cards": {"name": "cards", "isbase": false,)"
+                                 R"( "assets": ["UI/Textures/Card", "UI/Textures/Bad"]}}})")
         .Write(bundles / "Info_Local.assetbundle");
     testing_support::WriteManifestBundle(bundles / "AssetBundle", {{"cards", nlohmann::json::object()}});
     testing_support::BundleWriter()
