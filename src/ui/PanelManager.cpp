@@ -34,6 +34,8 @@ kelvo::GameObject* PanelManager::CreatePanel(const std::string& prefabPath, cons
   // A registered panel whose object was destroyed elsewhere is made anew.
   if (registered != panelDic.end()) panelDic.erase(registered);
 
+  // The parent first: without a UI root nothing may be left half-made.
+  kelvo::Transform* under = Parent()->transform();
   const auto panelTemplate = Marlo::ResourceManager::getInstance()->Load(prefabPath);
   kelvo::GameObject* panel = panelTemplate ? kelvo::Instantiate(*panelTemplate) : nullptr;
   if (panel == nullptr) {
@@ -43,7 +45,7 @@ kelvo::GameObject* PanelManager::CreatePanel(const std::string& prefabPath, cons
   }
   panel->setName(prefabName);
   kelvo::Transform& placed = *panel->transform();
-  placed.SetParent(Parent()->transform(), false);
+  placed.SetParent(under, false);
   placed.setLocalPosition({0, 0, 0});
   placed.setLocalScale({1, 1, 1});
   // Components get their activation notices under the new parent.

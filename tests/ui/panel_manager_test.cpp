@@ -148,6 +148,21 @@ TEST_F(PanelTest, AMissingRootTemplateIsAnErrorForTheCaller) {
   EXPECT_TRUE(log.Contains(kelvo::LogType::Error, "UI/UIRoot")) << log.Dump();
   EXPECT_THROW(Open("Tip", false), std::runtime_error);
   EXPECT_FALSE(Registered("Tip"));
+  EXPECT_EQ(GameObject::Find("TipPanel"), nullptr);
+  EXPECT_EQ(GameObject::Find("Tip(Clone)"), nullptr);
+}
+
+TEST_F(PanelTest, AMissingPanelTemplateRegistersNothing) {
+  const auto hall = Open("Hall", true)->handle<GameObject>();
+  Close("Hall");
+  LogCapture log;
+  EXPECT_THROW(Open("Nowhere", true), std::runtime_error);
+  EXPECT_TRUE(log.Contains(kelvo::LogType::Error, "UI/Panels/Nowhere")) << log.Dump();
+  EXPECT_FALSE(Registered("Nowhere"));
+  // The waiting scene still waits: no scene panel was registered.
+  StepFrames(1);
+  EXPECT_TRUE(hall.alive());
+  EXPECT_EQ(panels().waitingPanels().size(), 1u);
 }
 
 TEST_F(PanelTest, AGlobalObjectComesFromTheInstalledLookup) {
