@@ -11,15 +11,20 @@
 #include "engine/assets/resources.h"
 #include "engine/core/fields.h"
 #include "engine/core/transform.h"
+#include "engine/render/offscreen/offscreen_backend.h"
+#include "engine/render/renderer.h"
 #include "engine/render/screen.h"
+#include "engine/render/texture.h"
 #include "res/ResourceManager.h"
 #include "support/engine_world.h"
 #include "support/files.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "toolkit/UIPanel.h"
 #include "toolkit/UIRoot.h"
 #include "toolkit/UIToolkit.h"
 #include "ui/IMO.h"
+#include "ui/ScreenAdaptComponents.h"
 
 namespace stdfs = std::filesystem;
 using kelvo::GameObject;
@@ -295,6 +300,69 @@ TEST_F(PanelTest, ReleaseForgetsTheRegistryButKeepsThePanels) {
   // A new root is made on the next access; the old one stays where it is.
   GameObject* newRoot = IMO::UIRoot();
   EXPECT_NE(newRoot, rootHandle.get());
+}
+
+}  // namespace
+
+namespace {
+
+// The whole way to the screen: the real UI root and its UI camera, a scene
+// panel opened by path whose background follows the screen's aspect, drawn
+// by the offscreen backend.
+class PanelPicture : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    RegisterScreenAdaptComponents();
+    stdfs::create_directories(dir_ / "UI/Pictures");
+    for (const auto& [name, colour] : {std::pair{"narrow", kelvo::Color32{255, 0, 0, 255}},
+                                        std::pair{"wide", kelvo::Color32{0, 0, 255, 255}}}) {
+      kelvo::Texture2D texture(4, 4);
+      for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) texture.SetPixel32(x, y, colour);
+      }
+      testing_support::WriteText(dir_ / "UI/Pictures" / (std::string(name) + ".png"), texture.EncodeToPNG());
+    }
+    testing_support::WriteText(dir_ / "UI/Panels/Lobby.json", R"({
+      "name": "Lobby", "layer": 5,
+      "components": [{"type": "UIPanel", "depth": 1},
+                     {"type": "UIBGAdapt", "bg1": {"ref": "narrow"}, "bg2": {"ref": "wide"}}],
+      "children": [
+        {"name": "bg1", "id": "narrow", "layer": 5, "components": [
+          {"type": "UITexture", "texture": {"asset": "UI/Pictures/narrow"}, "width": 1280, "height": 960}]},
+        {"name": "bg2", "id": "wide", "layer": 5, "components": [
+          {"type": "UITexture", "texture": {"asset": "UI/Pictures/wide"}, "width": 1560, "height": 720}]}]})");
+    kelvo::gui::UIPanel::InstallRenderer();
+    auto backend = std::make_unique<kelvo::OffscreenRenderBackend>();
+    offscreen_ = backend.get();
+    kelvo::Renderer::SetBackend(std::move(backend));
+  }
+  void TearDown() override {
+    kelvo::Renderer::SetBackend(nullptr);
+    PanelTest::TearDown();
+  }
+  kelvo::OffscreenRenderBackend* offscreen_ = nullptr;
+};
+
+TEST_F(PanelPicture, TheLobbyBackgroundMatchesTheScreen) {
+  struct Case {
+    int width, height;
+    kelvo::Color32 centre;
+  };
+  for (const Case c : {Case{1024, 768, {255, 0, 0, 255}}, Case{1280, 720, {0, 0, 255, 255}},
+                       Case{1560, 720, {0, 0, 255, 255}}}) {
+    kelvo::Screen::SetSize(c.width, c.height);
+    Open("Lobby", true);
+    StepFrames(2);
+    const auto picture = offscreen_->ReadPixels();
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->width(), c.width);
+    EXPECT_EQ(picture->GetPixel32(c.width / 2, c.height / 2), c.centre) << c.width << "x" << c.height;
+    EXPECT_EQ(picture->GetPixel32(4, 4), c.centre) << "the background fills the screen " << c.width << "x" << c.height;
+    // The next screen size starts with a fresh root and lobby.
+    kelvo::Object::Destroy(IMO::UIRoot());
+    StepFrames(1);
+  }
 }
 
 }  // namespace
