@@ -9,7 +9,11 @@
 #include "core/Util.h"
 #include "core/VarorAdiviz.h"
 #include "engine/app/application.h"
+#include "log/PersistentDataMgr.h"
 #include "res/ResourceManager.h"
+#include "toolkit/UISprite.h"
+#include "ui/MultiLanguageUtil.h"
+#include "ui/RealTimeAnimation.h"
 
 void InstallResourceEnvironment() {
   Marlo::ResourceManager::Environment environment;
@@ -35,5 +39,26 @@ void InstallResourceEnvironment() {
       Marlo::CoroutineManager::AddCoroutine(std::move(routine));
     }
   };
+  environment.realTimeAnimation = [](kelvo::GameObject* target) { RealTimeAnimation::Drive(target); };
+  // Every new instance shows its labels and language sprites in the
+  // player's language.
+  environment.relabel = [](kelvo::GameObject* instance, const std::string& path) {
+    return MultiLanguageUtil::ChangeGameObjectLanuage(path, instance, MultiLanguageUtil::GetPlayerLanguageShort());
+  };
   Marlo::ResourceManager::SetEnvironment(std::move(environment));
+
+  MultiLanguageUtil::Sources languageSources;
+  languageSources.realAssetPath = [](const std::string& path) {
+    return Marlo::ResourceManager::GetRealAssetPath(path);
+  };
+  MultiLanguageUtil::SetSources(languageSources);
+  // Language sprites read the choice from the same stored settings as the
+  // rest of the language handling.
+  kelvo::gui::UISprite::SetLanguageSources(
+      [] {
+        const std::string key = MultiLanguageUtil::SELECT_LANGUAGE_KEY;
+        return PersistentDataMgr::HasKey(key) ? PersistentDataMgr::GetString(key)
+                                              : std::string(MultiLanguageUtil::DEFAULT_LANGUAGE);
+      },
+      [] { return MultiLanguageUtil::GetCommonLanguage(); });
 }

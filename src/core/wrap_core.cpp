@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "boot/HotUpdateData.h"
 #include "core/AppConst.h"
 #include "core/AppData.h"
 #include "core/RoderConst.h"
@@ -73,7 +74,12 @@ void RegisterChannelData(lua_State* L) {
       .StaticReadOnly("ChannelData", []() -> std::shared_ptr<LocalChannelData> {
         const LocalChannelData* data = AppData::ChannelData();
         return data == nullptr ? nullptr : std::make_shared<LocalChannelData>(*data);
-      });
+      })
+      // The hot-update info is shared: a script reads and changes the
+      // record the boot holds (nil until the update state fetched it).
+      .StaticProperty(
+          "HotUpdateData", [] { return AppData::HotUpdateData; },
+          [](std::shared_ptr<::HotUpdateData> data) { AppData::HotUpdateData = std::move(data); });
 }
 
 void RegisterRoderConst(lua_State* L) {

@@ -6,6 +6,7 @@
 
 #include "base/CoroutineManager.h"
 #include "base/Logger.h"
+#include "engine/anim/animation.h"
 #include "engine/app/application.h"
 #include "engine/assets/instantiate.h"
 #include "engine/fs/fs.h"
@@ -267,6 +268,19 @@ std::shared_ptr<kelvo::AnimationClip> ResourceManager::LoadAnimation(const std::
 std::shared_ptr<kelvo::Asset> ResourceManager::LoadTexture(const std::string& path) {
   const std::shared_ptr<kelvo::Asset> asset = LoadAsync(path).asset();
   return asset && (asset->typeName() == "Texture2D" || asset->typeName() == "Texture") ? asset : nullptr;
+}
+
+void ResourceManager::PlayAnimation(kelvo::GameObject* obj, const std::string& animationKey,
+                                    const std::string& animationPath, bool ignoreTimeScale) {
+  if (obj == nullptr) {
+    Logger::Error("[ResourceManager.PlayAnimation] no object to play \"" + animationKey + "\" on");
+    return;
+  }
+  auto* animation = obj->GetComponent<kelvo::Animation>();
+  if (animation == nullptr) animation = obj->AddComponent<kelvo::Animation>();
+  if (animation->GetClip(animationKey) == nullptr) animation->AddClip(LoadAnimation(animationPath), animationKey);
+  if (ignoreTimeScale && environment().realTimeAnimation) environment().realTimeAnimation(obj);
+  animation->Play(animationKey);
 }
 
 kelvo::ObjectRef ResourceManager::LoadAsync(const std::string& name, const std::string& /*typeStr*/) {

@@ -55,6 +55,11 @@ class ResourceManager {
         [](kelvo::GameObject* instance, const std::string&) { return instance; };
     // Runs a clean-up routine on the root object.
     std::function<void(kelvo::Routine)> startRoutine;
+    // Makes the object's legacy animation run on the unscaled clock: adds the
+    // real-time animation driver when missing, starts an existing one's
+    // elapsed time over, enables it. Without a hook animations follow the
+    // time scale.
+    std::function<void(kelvo::GameObject*)> realTimeAnimation = [](kelvo::GameObject*) {};
   };
   static void SetEnvironment(Environment environment);
   static const Environment& environment();
@@ -102,6 +107,13 @@ class ResourceManager {
   static kelvo::ObjectRef LoadAsync(const std::string& name, const std::string& typeStr = "");
   static std::shared_ptr<kelvo::AnimationClip> LoadAnimation(const std::string& path);
   static std::shared_ptr<kelvo::Asset> LoadTexture(const std::string& path);
+  // Plays the clip `animationKey` on the object's legacy animation (added
+  // when missing). The clip is loaded from `animationPath` only when the
+  // animation has none under that key. With `ignoreTimeScale` it keeps
+  // playing while the game's time scale is 0. A missing object or clip is an
+  // error line.
+  static void PlayAnimation(kelvo::GameObject* obj, const std::string& animationKey, const std::string& animationPath,
+                            bool ignoreTimeScale);
   // Developer mode: the "<stem>@@<appName>" variant of a path when it exists.
   static std::string GetRealAssetPath(const std::string& path);
   // Clean-up routines on the root object: everything unused, or one cached

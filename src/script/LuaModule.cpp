@@ -17,9 +17,11 @@ int luaopen_socket_core(lua_State* L);
 }
 
 #include "boot/LocalHotfix.h"
+#include "engine/app/application.h"
 #include "engine/log/log.h"
 #include "net/tcp/Packet.h"
 #include "script/LuaFileUtils.h"
+#include "script/LuaFileWatcher.h"
 #include "script/LuaGameObjectBridge.h"
 #include "script/LuaPb.h"
 #include "script/LuaRoutines.h"
@@ -279,6 +281,7 @@ bool LuaModule::Initialize(Marlo::IGameModuleManager*) {
   LaunchVM();
   DoFile("Main.lua");
   if (std::shared_ptr<LuaFunction> main = GetFunction("Main")) main->Call();
+  if (settings.debugMode) fileWatcher = LuaFileWatcher::CreateLuaFileWatcher(kelvo::Application::dataPath());
   return true;
 }
 
@@ -298,6 +301,7 @@ void LuaModule::LaunchVM() {
 }
 
 void LuaModule::OnRelease() {
+  fileWatcher.reset();
   UnhookEvents();
   if (!searchPattern.empty()) LuaFileUtils::Instance().RemoveSearchPath(searchPattern);
   searchPattern.clear();
@@ -316,6 +320,7 @@ void LuaModule::CloseVM() {
 }
 
 void LuaModule::OnUpdate(float deltaTime, float unscaledDeltaTime) {
+  if (fileWatcher) fileWatcher->Poll();
   CallFunction("LuaAPI.GameUpdate", {static_cast<double>(deltaTime), static_cast<double>(unscaledDeltaTime)});
 }
 

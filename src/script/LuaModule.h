@@ -36,11 +36,12 @@ class InputPacket;
 namespace LuaFramework {
 
 class ScriptRoutines;
+class LuaFileWatcher;
 
 // What the host needs from the app's settings (the run state fills it from
 // AppConst.DebugMode and Util.LuaDirectory).
 struct LuaModuleSettings {
-  bool debugMode = false;     // developer build: script files are read plain
+  bool debugMode = false;     // developer build: script files are read plain, saved ones noted
   std::string luaDirectory;   // where the scripts live, ending in "/"
 };
 
@@ -123,6 +124,9 @@ class LuaModule : public Marlo::IGameModule, public Marlo::IScriptModule {
   void LuaGC() override;
   // Heap size in kilobytes (tests, diagnostics).
   int HeapKilobytes() const;
+  // In a developer build, the watcher of "<data folder>/Scripts_lua" made
+  // after `Main` ran (polled every frame); null otherwise or without that folder.
+  LuaFileWatcher* scriptFileWatcher() const { return fileWatcher.get(); }
 
   lua_State* lua = nullptr;
 
@@ -155,6 +159,7 @@ class LuaModule : public Marlo::IGameModule, public Marlo::IScriptModule {
   std::unique_ptr<ScriptRoutines> routines;
   std::vector<std::function<void()>> unhooks;
   std::string searchPattern;  // the one Initialize added to the loader
+  std::unique_ptr<LuaFileWatcher> fileWatcher;
 };
 
 // Pushes a shell value onto the Lua stack: nil, booleans, numbers, strings

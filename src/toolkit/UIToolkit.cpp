@@ -1,5 +1,6 @@
 #include "toolkit/UIToolkit.h"
 
+#include "engine/anim/animation.h"
 #include "engine/assets/component_registry.h"
 #include "engine/physics2d/box_collider.h"
 #include "engine/render/camera.h"
@@ -22,6 +23,7 @@
 #include "toolkit/UISprite.h"
 #include "toolkit/UITexture.h"
 #include "toolkit/UIWidget.h"
+#include "toolkit/WidgetAnimation.h"
 
 namespace kelvo::gui {
 
@@ -31,6 +33,8 @@ void RegisterToolkitComponents() {
   LayerMask::SetLayerName(8, "ChildUI");
   LayerMask::SetLayerName(9, "UIEffect");
   ComponentRegistry::Register<Camera>("Camera");
+  ComponentRegistry::Register<Animation>("Animation");
+  RegisterWidgetAnimationProperties();
   ComponentRegistry::Register<BoxCollider>("BoxCollider");
   ComponentRegistry::Register<UICamera>("UICamera");
   ComponentRegistry::Register<UIEventListener>("UIEventListener");

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "engine/assets/animation_clip.h"
+#include "engine/math/animation_curve.h"
 #include "engine/core/component.h"
 #include "engine/core/fields.h"
 #include "engine/delegate/multicast.h"

@@ -11,7 +11,11 @@
 #include "engine/assets/resources.h"
 #include "engine/fs/fs.h"
 #include "engine/log/log.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/prefs/prefs.h"
+#include "toolkit/UILabel.h"
+#include "toolkit/UISprite.h"
 
 namespace stdfs = std::filesystem;
 
@@ -340,6 +344,7 @@ MultiLanguageUtil::Sources MultiLanguageUtil::DefaultSources() {
   sources.languageFolder = [] {
     return stdfs::path(kelvo::Application::persistentDataPath()) / "luaframework" / "CSLanguage";
   };
+  sources.realAssetPath = [](const std::string& path) { return path; };
   return sources;
 }
 
@@ -351,6 +356,63 @@ void MultiLanguageUtil::SetSources(const Sources& sources) {
   if (sources.labelText) current.labelText = sources.labelText;
   if (sources.deviceLanguage) current.deviceLanguage = sources.deviceLanguage;
   if (sources.languageFolder) current.languageFolder = sources.languageFolder;
+  if (sources.realAssetPath) current.realAssetPath = sources.realAssetPath;
 }
 
 void MultiLanguageUtil::Reset() { state() = State{}; }
+
+// ---------------------------------------------------------------- relabelling
+
+namespace {
+
+// "UI/Shop/Prefab/Shop.prefab" -> "UI/Shop/Prefab/Shop".
+std::string WithoutExtension(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  const std::size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+  return path.substr(0, dot);
+}
+
+// The label's path below the instance root, headed by `top`:
+// "Shop/Panel/Title" for Panel/Title under the instance.
+std::string PathBelow(const kelvo::GameObject* root, const kelvo::GameObject* node, const std::string& top) {
+  std::vector<const std::string*> names;
+  for (const kelvo::GameObject* at = node; at != nullptr && at != root;) {
+    names.push_back(&at->name());
+    const kelvo::Transform* parent = at->transform()->parent();
+    at = parent == nullptr ? nullptr : parent->gameObject();
+  }
+  std::string path = top;
+  for (auto name = names.rbegin(); name != names.rend(); ++name) path += "/" + **name;
+  return path;
+}
+
+// A backslash followed by "n" that is still in the text (written escaped
+// twice in the file) becomes a line break.
+std::string WithLineBreaks(std::string text) {
+  for (std::size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1)) {
+    text.replace(at, 2, "\n");
+  }
+  return text;
+}
+
+}  // namespace
+
+kelvo::GameObject* MultiLanguageUtil::ChangeGameObjectLanuage(const std::string& path, kelvo::GameObject* go,
+                                                              const std::string& language) {
+  if (go == nullptr) return nullptr;
+  const std::string assetPath = WithoutExtension(state().sources.realAssetPath(path));
+  const std::size_t slash = assetPath.rfind('/');
+  const std::string fileName = slash == std::string::npos ? assetPath : assetPath.substr(slash + 1);
+  const std::map<std::string, std::string> labels = FindLableInfoByPath(assetPath, language);
+  if (!labels.empty()) {
+    for (kelvo::gui::UILabel* label : go->GetComponentsInChildren<kelvo::gui::UILabel>(true)) {
+      const auto found = labels.find(PathBelow(go, label->gameObject(), fileName));
+      if (found != labels.end()) label->setText(WithLineBreaks(found->second));
+    }
+  }
+  for (kelvo::gui::UISprite* sprite : go->GetComponentsInChildren<kelvo::gui::UISprite>(true)) {
+    if (sprite->isMulitLanguage()) sprite->InitLanguageList();
+  }
+  return go;
+}

@@ -21,6 +21,10 @@
 #include <string>
 #include <vector>
 
+namespace kelvo {
+class GameObject;
+}
+
 // One language's label file: template path -> (label path -> text).
 class VantorLabelLanguageData {
  public:
@@ -58,6 +62,14 @@ class MultiLanguageUtil {
   // file is read again and replaces it.
   static std::shared_ptr<const VantorLabelLanguageData> ReadLanguageLabelInfo(const std::string& language,
                                                                              bool usedCash);
+  // Rewrites the labels of a fresh instance of the template at `path` in
+  // `language`: the template's section of the label file is looked up by
+  // its resolved asset path without extension; each label under `go`
+  // (inactive ones too) whose path below the instance root, headed by the
+  // template's file name ("Shop/Panel/Title"), has an entry takes that text.
+  // Sprites with language variants then re-select theirs. Returns `go`.
+  static kelvo::GameObject* ChangeGameObjectLanuage(const std::string& path, kelvo::GameObject* go,
+                                                    const std::string& language);
   // The program text for `key`, or "" (same cache rule).
   static std::string GetCSLocalizableText(const std::string& language, const std::string& key, bool usedCash);
   // Key -> text of one program-text file. Lines read `KEY = "text"`: the key
@@ -81,6 +93,9 @@ class MultiLanguageUtil {
     std::function<std::string()> deviceLanguage;
     // The language folder (data folder + "CSLanguage/").
     std::function<std::filesystem::path()> languageFolder;
+    // The asset path a template path resolves to (the resource layer's
+    // per-app variants); the path itself by default.
+    std::function<std::string(const std::string& path)> realAssetPath;
   };
   // Replaces the sources that are set in `sources`; the others keep theirs.
   static void SetSources(const Sources& sources);

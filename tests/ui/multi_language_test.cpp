@@ -191,8 +191,9 @@ TEST(LabelFile, SectionsPerTemplateInBothLineEndings) {
     const auto data = VantorLabelLanguageData::Parse("en", text);
     EXPECT_EQ(data.allLabelData.size(), 3u);
     const auto& detection = data.allLabelData.at("UI/Reservation/Prefab/UINetWorkDetection");
-    EXPECT_EQ(detection.at("UINetWorkDetection/Panel/Hint"), "Checking your connection.\nThis takes a few seconds.");
-    EXPECT_EQ(data.allLabelData.at("UI/Reservation/Prefab/Loading").size(), 2u);
+    EXPECT_EQ(detection.at("UINetWorkDetection/ContentLabel"), "Checking your connection.\nThis takes a few seconds.");
+    EXPECT_EQ(detection.size(), 4u);
+    EXPECT_EQ(data.allLabelData.at("UI/Reservation/Prefab/LocalTipsPanel").size(), 2u);
   }
 }
 
@@ -220,8 +221,9 @@ TEST_F(MultiLanguageTest, LabelMapsByTemplatePathAndLanguage) {
   labelAssets_["PrefabLabelIn_EN"] = "-------- Prefab:UI/Shop/Shop.prefab\nShop/Panel/Title = \"Shop\"\n";
   labelAssets_["PrefabLabelIn_PH"] = GameFile("Resources/Language/PrefabLabelIn_PH.txt");
   EXPECT_EQ(MultiLanguageUtil::FindLableInfoByPath("UI/Shop/Shop", "en"), (Labels{{"Shop/Panel/Title", "Shop"}}));
-  EXPECT_EQ(MultiLanguageUtil::FindLableInfoByPath("UI/Reservation/Prefab/Loading", "ph").at("Loading/Panel/Version"),
-            "Bersyon");
+  EXPECT_EQ(MultiLanguageUtil::FindLableInfoByPath("UI/Reservation/Prefab/LocalTipsPanel", "ph")
+                .at("LocalTipsPanel/Cancel/Label"),
+            "Kanselahin");
   EXPECT_TRUE(MultiLanguageUtil::FindLableInfoByPath("UI/None", "en").empty());
 
   // Cached until read again without the cache.

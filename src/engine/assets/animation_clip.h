@@ -18,30 +18,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/asset.h"
+#include "engine/math/animation_curve.h"
 
 namespace kelvo {
 
 enum class WrapMode { Default, Once, Loop, PingPong, ClampForever };
-
-struct Keyframe {
-  float time = 0;
-  float value = 0;
-  float inTangent = 0;
-  float outTangent = 0;
-};
-
-// Cubic Hermite between keys (the tangents are slopes per second), the end
-// values outside them.
-class AnimationCurve {
- public:
-  AnimationCurve() = default;
-  explicit AnimationCurve(std::vector<Keyframe> keys);
-  const std::vector<Keyframe>& keys() const { return keys_; }
-  float Evaluate(float time) const;
-
- private:
-  std::vector<Keyframe> keys_;
-};
 
 struct CurveBinding {
   std::string path;      // relative object path from the animated root ("" = the root)

@@ -44,6 +44,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -309,6 +310,21 @@ struct Conv<std::vector<T>> {
   }
 };
 
+// Maps reach the scripts as tables keyed by the map's keys (a copy: the
+// scripts' changes stay in their table).
+template <class K, class V>
+struct Conv<std::map<K, V>> {
+  static void Push(lua_State* L, const std::map<K, V>& v) {
+    lua_createtable(L, 0, static_cast<int>(v.size()));
+    for (const auto& [key, value] : v) {
+      Conv<K>::Push(L, key);
+      Conv<V>::Push(L, value);
+      lua_rawset(L, -3);
+    }
+  }
+  static constexpr const char* kKindName = "table";
+};
+
 // A script function held by the shell. Calls are protected: a script error
 // is logged and the caller goes on. Calls after the VM closed do nothing.
 class LuaFunctionRef {
@@ -477,7 +493,11 @@ struct Conv<std::shared_ptr<T>> {
   using U = std::remove_const_t<T>;
   static int Score(lua_State* L, int i) { return ObjectConv<U>::Score(L, i); }
   static std::shared_ptr<T> Get(lua_State* L, int i) { return ObjectConv<U>::Shared(L, i); }
-  static void Push(lua_State* L, const std::shared_ptr<T>& v) { ObjectConv<U>::PushShared(L, v); }
+  // A shared const object is pushed like any other: register such a class
+  // with read-only members only, so the scripts cannot change it.
+  static void Push(lua_State* L, const std::shared_ptr<T>& v) {
+    ObjectConv<U>::PushShared(L, std::const_pointer_cast<U>(v));
+  }
 };
 
 template <class T>

@@ -32,6 +32,9 @@ void RegisterAll(lua_State* L) {
   RegisterLogClasses(L);
   RegisterResClasses(L);
   RegisterVoiceClasses(L);
+  RegisterBootClasses(L);
+  RegisterUiClasses(L);
+  RegisterAudioClasses(L);
   for (Registration registration : Registrations()) registration(L);
 }
 

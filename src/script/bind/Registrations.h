@@ -10,5 +10,8 @@ void RegisterNetClasses(lua_State* L);     // wrap_net.cpp
 void RegisterLogClasses(lua_State* L);     // wrap_log.cpp
 void RegisterResClasses(lua_State* L);     // wrap_res.cpp
 void RegisterVoiceClasses(lua_State* L);   // wrap_voice.cpp
+void RegisterBootClasses(lua_State* L);    // wrap_boot.cpp
+void RegisterUiClasses(lua_State* L);      // wrap_ui.cpp
+void RegisterAudioClasses(lua_State* L);   // wrap_audio.cpp
 
 }  // namespace LuaFramework::bind

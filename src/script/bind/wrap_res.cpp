@@ -49,6 +49,9 @@ void RegisterResourceManager(lua_State* L) {
       .Static("LoadAsync", [](const std::string& name, const std::string& type) { return R::LoadAsync(name, type); })
       .Static("LoadAnimation", [](const std::string& path) { return R::LoadAnimation(path); })
       .Static("LoadTexture", [](const std::string& path) { return R::LoadTexture(path); })
+      .Static("PlayAnimation",
+              [](GameObject* obj, const std::string& animationKey, const std::string& animationPath,
+                 bool ignoreTimeScale) { R::PlayAnimation(obj, animationKey, animationPath, ignoreTimeScale); })
       .Static("GetRealAssetPath", [](const std::string& path) { return R::GetRealAssetPath(path); })
       .Static("Update", [] { R::Update(); })
       .Static("UnloadAssetbundles", [] { R::UnloadAssetbundles(); })

@@ -81,3 +81,13 @@ TEST_F(BindResources, InitCallBackHandsTheScriptsThePathAndTheObject) {
 }
 
 }  // namespace
+
+TEST_F(BindResources, PlayAnimationTakesAnObjectAKeyAPathAndTheTimeScaleSwitch) {
+  Write("Anim/Slide.anim", R"({"curves": [{"property": "localPosition.x", "keys": [[0, 0, 1, 1], [1, 1, 1, 1]]}]})");
+  EXPECT_EQ(vm_.Run("coin = Marlo.ResourceManager.LoadAndInstance('UI/Panel');"
+                    "Marlo.ResourceManager.PlayAnimation(coin, 'slide', 'Anim/Slide', false)"),
+            "nil");
+  StepFrames(5, 0.1);
+  EXPECT_EQ(vm_.Run("return string.format('%.2f', coin.transform.localPosition.x)"), "0.50");
+  vm_.Run("coin = nil");
+}

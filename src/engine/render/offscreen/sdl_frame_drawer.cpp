@@ -71,11 +71,35 @@ std::vector<std::vector<ScreenPoint>> SplitAtSoftEdges(std::vector<ScreenPoint> 
   return pieces;
 }
 
+// SDL's software renderer reads a triangle's texture coordinates as texel
+// indices (truncated) and stops one texel short of the largest: a quad over
+// texels [a, b) showed only b - a - 1 of them across its b - a pixels, one
+// column and row doubled (a thin stem drawn twice as thick). Each axis is
+// stretched so the quad's largest coordinate lands one texel further (the
+// uploaded picture repeats its last column and row for that); a quarter
+// texel keeps the truncation clear of the texel below.
+void ToSoftwareTexels(std::vector<ScreenPoint>& quad, int width, int height) {
+  auto remap = [&quad](float ScreenPoint::*axis, int size) {
+    float lo = quad.front().*axis, hi = lo;
+    for (const ScreenPoint& p : quad) {
+      lo = std::min(lo, p.*axis);
+      hi = std::max(hi, p.*axis);
+    }
+    for (ScreenPoint& p : quad) {
+      float texel = p.*axis * static_cast<float>(size);
+      if (hi > lo) texel += (p.*axis - lo) / (hi - lo);
+      p.*axis = (texel + 0.25f) / static_cast<float>(size + 1);
+    }
+  };
+  remap(&ScreenPoint::u, width);
+  remap(&ScreenPoint::v, height);
+}
+
 }  // namespace
 
 SdlFrameDrawer::SdlFrameDrawer(SDL_Renderer* renderer) : renderer_(renderer) {
   SDL_RendererInfo info{};
-  texelCentres_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  softwareRenderer_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 SdlFrameDrawer::~SdlFrameDrawer() {
@@ -88,9 +112,9 @@ SdlFrameDrawer::~SdlFrameDrawer() {
 SDL_Texture* SdlFrameDrawer::Upload(const Texture2D& texture, bool gray) {
   const int w = texture.width();
   const int h = texture.height();
-  // With texel-centre coordinates the last column and row are reached only
-  // at exactly 1: a copy of them one further out gives them their full share.
-  const int pad = texelCentres_ ? 1 : 0;
+  // The software renderer stops a texel short of the largest coordinate: a
+  // copy of the last column and row one further out is what it stops at.
+  const int pad = softwareRenderer_ ? 1 : 0;
   const int uploadW = w + pad;
   const int uploadH = h + pad;
   SDL_Texture* uploaded =
@@ -183,7 +207,10 @@ bool SdlFrameDrawer::DrawCommand(const CameraView& camera, const kelvo::DrawComm
   indices_.reserve(quads * 6);
   auto emit = [&](const ScreenPoint& p, float alphaScale) {
     SDL_Vertex out{};
-    out.position = SDL_FPoint{p.x, p.y};
+    // The software renderer cuts positions down to whole pixels: a corner a
+    // hair left of a pixel edge (float error of the UI scale) moved a whole
+    // pixel. The nearest edge is what a pixel-centre rasterizer would pick.
+    out.position = softwareRenderer_ ? SDL_FPoint{std::round(p.x), std::round(p.y)} : SDL_FPoint{p.x, p.y};
     out.color = SDL_Color{ToByte(p.r), ToByte(p.g), ToByte(p.b), ToByte(p.a * alphaScale)};
     out.tex_coord = SDL_FPoint{std::clamp(p.u, 0.0f, 1.0f), std::clamp(p.v, 0.0f, 1.0f)};
     vertices_.push_back(out);
@@ -202,6 +229,7 @@ bool SdlFrameDrawer::DrawCommand(const CameraView& camera, const kelvo::DrawComm
       }
       corners.push_back({screen.x, static_cast<float>(targetHeight) - screen.y, v.uv.x, 1.0f - v.uv.y, c.r, c.g, c.b, c.a});
     }
+    if (softwareRenderer_ && texture != nullptr) ToSoftwareTexels(corners, command.texture->width(), command.texture->height());
     if (!soft) {
       const int base = static_cast<int>(vertices_.size());
       for (const ScreenPoint& p : corners) emit(p, 1.0f);

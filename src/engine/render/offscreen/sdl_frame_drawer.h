@@ -45,9 +45,11 @@ class SdlFrameDrawer {
   bool DrawCommand(const CameraView& camera, const kelvo::DrawCommand& command, int targetHeight);
 
   SDL_Renderer* renderer_;
-  // SDL's software renderer spreads texture coordinates 0..1 over the
-  // texel centres 0..w-1, not the edges 0..w: its coordinates are rescaled.
-  bool texelCentres_ = false;
+  // SDL's software renderer truncates positions and texture coordinates to
+  // whole pixels and texels and stops one texel short of a triangle's
+  // largest coordinate: textures are uploaded with their last column and
+  // row repeated, positions rounded and coordinates stretched by a texel.
+  bool softwareRenderer_ = false;
   std::unordered_map<std::uint64_t, Uploaded> textures_;
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
