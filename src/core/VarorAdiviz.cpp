@@ -29,6 +29,7 @@
 #include "core/LanguageEnvironment.h"
 #include "core/NetworkSettings.h"
 #include "core/ResourceEnvironment.h"
+#include "core/UIEnvironment.h"
 #include "res/ResourceManager.h"
 #include "sdk/CrashReporter.h"
 #include "sdk/FBToolKit.h"
@@ -87,6 +88,7 @@ void VarorAdiviz::Awake() {
   instance = kelvo::Handle<VarorAdiviz>(this);
   InstallResourceEnvironment();
   InstallLanguageEnvironment();
+  InstallUIEnvironment();
   HotUpdateData::osFolder = VantorAppUtil::osDir();
   CreationStep("1 Instance set");
   mIsPause = false;
