@@ -196,6 +196,28 @@ TEST_F(BindToolkit, AClickThroughTheEventCameraReachesTheScriptListeners) {
   EXPECT_EQ(vm_.Run("return UIEventListener.Get(b.gameObject).onClick"), "false");
 }
 
+TEST_F(BindToolkit, ADragHandsTheScriptsItsDeltaAsAVector2) {
+  ASSERT_EQ(vm_.Run("b = MakeWidget('B', 0, 0); seen = {}; dx = 0;"
+                    "local l = UIEventListener.Get(b.gameObject);"
+                    "l.onDragStart = function(go) seen[#seen + 1] = 'start ' .. go.name end;"
+                    "l.onDrag = function(go, delta) dx = dx + delta.x end;"
+                    "l.onDragEnd = function(go) seen[#seen + 1] = 'end ' .. go.name end"),
+            "nil");
+  kelvo::Input::QueueMouseMove(Vector2(640, 360));
+  StepFrames(1);
+  kelvo::Input::QueueMouseButton(0, true);
+  StepFrames(1);
+  for (int step = 1; step <= 5; ++step) {
+    kelvo::Input::QueueMouseMove(Vector2(640.0f + 10.0f * static_cast<float>(step), 360));
+    StepFrames(1);
+  }
+  kelvo::Input::QueueMouseButton(0, false);
+  StepFrames(1);
+  EXPECT_EQ(vm_.Run("return table.concat(seen, ', ')"), "start B, end B");
+  // The deltas add up to the whole 50-pixel move.
+  EXPECT_EQ(vm_.Run("return dx"), "50");
+}
+
 TEST_F(BindToolkit, AListenerThatFailsIsLoggedAndTheOthersStillRun) {
   ASSERT_EQ(vm_.Run("b = MakeWidget('B', 0, 0); count = 0;"
                     "UIEventListener.Get(b.gameObject).onClick = function(go) error('boom') end;"
