@@ -10,6 +10,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
+#include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
 #include "res/ResourceManager.h"
 #include "script/bind/BindCore.h"
@@ -137,7 +138,8 @@ void RegisterUIToolsTransforms(Class<UITools>& tools) {
       .Static("SetScale2", [](Object* obj, float x, float y) { U::SetScale2(obj, x, y); })
       .Static("SetScale", [](Object* obj, const Vector3& scale) { U::SetScale(obj, scale); })
       .Static("SetScaleByObject", [](Object* obj, Object* to) { U::SetScaleByObject(obj, to); })
-      .Static("SetRotation3", [](Object* obj, float x, float y, float z) { U::SetRotation3(obj, x, y, z); });
+      .Static("SetRotation3", [](Object* obj, float x, float y, float z) { U::SetRotation3(obj, x, y, z); })
+      .Static("SetRotation", [](Object* obj, const kelvo::Quaternion& rotation) { U::SetRotation(obj, rotation); });
 }
 
 void RegisterUIToolsWidgets(Class<UITools>& tools) {

@@ -17,6 +17,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "toolkit/UIToolkit.h"
+#include "toolkit/UIWidget.h"
 #include "ui/IMO.h"
 #include "ui/PanelManager.h"
 
@@ -41,7 +42,9 @@ class BindUi : public testing_support::EngineTest {
     stdfs::copy_file(stdfs::path(SHELL_SOURCE_DIR) / "game/Resources/UI/UIRoot.json", dir_ / "UI/UIRoot.json");
     testing_support::WriteText(dir_ / "UI/Panels/Hall.json", R"({"name": "Hall", "layer": 5,
       "transform": {"position": [40, -30, 0]}, "components": [{"type": "UIPanel", "depth": 3}],
-      "children": [{"name": "Title"}, {"name": "List", "components": [{"type": "UIPanel", "depth": 4}]}]})");
+      "children": [{"name": "Title"}, {"name": "List", "components": [{"type": "UIPanel", "depth": 4}]},
+        {"name": "Badge", "components": [{"type": "UIWidget", "depth": 2, "width": 10, "height": 10,
+                                          "color": [1, 0.5, 0.25, 1]}]}]})");
     testing_support::WriteText(dir_ / "UI/Panels/Tip.json", R"({"name": "Tip"})");
     kelvo::Resources::SetRoot(dir_.path());
     Marlo::ResourceManager::ResetStaticState();
@@ -125,7 +128,7 @@ TEST_F(BindUi, CreatePanelOpensARealTemplateUnderTheRoot) {
   Check({
       {"hall = PanelManager.getInstance():CreatePanel('UI/Panels/Hall', 'HallPanel', true);"
        "return hall.name .. ',' .. hall.transform.childCount",
-       "HallPanel,2"},
+       "HallPanel,3"},
       {"return hall.transform.parent.gameObject == IMO.UIRoot", "true"},
       {"local p = hall.transform.localPosition; return p.x .. ',' .. p.y", "0,0"},
       {"hall:SetActive(false); return IMO.PanelManager:CreatePanel('UI/Panels/Hall', 'Other', false) == hall", "true"},
@@ -211,6 +214,10 @@ TEST_F(BindUi, UIToolsChangesTheTreeItIsGiven) {
        "return s.x .. ',' .. s.y .. ',' .. s.z",
        "2,3,4"},
       {"UITools.SetScaleByObject(grand, child); return grand.transform.localScale.y", "3"},
+      {"UITools.SetRotation3(child, 0, 0, 90); return math.floor(child.transform.localEulerAngles.z + 0.5)", "90"},
+      {"UITools.SetRotation(child, Quaternion.Euler(0, 30, 0)); return math.floor(child.transform.localEulerAngles.y + 0.5)",
+       "30"},
+      {"UITools.SetRotation(child, Vector3.New(0, 30, 0))", "error: invalid arguments to method: UITools.SetRotation"},
       {"UITools.ShowHide(child, false); return tostring(child.activeSelf) .. ',' .. tostring(grand.activeInHierarchy)",
        "false,false"},
       {"copy = UITools.CloneGameObject(child, parent, 'Copy'); return copy.name .. ',' .. tostring(copy.activeSelf) .. "
@@ -241,6 +248,29 @@ TEST_F(BindUi, UIToolsPanelsComeBackAsComponents) {
       {"return UITools.ChangePanelDepth(hall.transform, -20)", "0"},
       {"return UITools.ChangePanelRenderQueue(hall, 2) .. ',' .. UITools.ChangePanelRenderQueue(hall, 5)", "2,0"},
   });
+}
+
+TEST_F(BindUi, UIToolsSetsWidgetsOfTheTree) {
+  Check({{"hall = PanelManager.getInstance():CreatePanel('UI/Panels/Hall', 'HallPanel', true);"
+          "badge = UITools.GetGameObject('Badge', hall); return badge.name",
+          "Badge"}});
+  auto* badge = kelvo::GameObject::Find("Badge")->GetComponent<kelvo::gui::UIWidget>();
+  ASSERT_NE(badge, nullptr);
+
+  Check({{"UITools.SetWidgetDepth(badge, 7); UITools.AddNGUIDepth(hall, 3)", "nil"}});
+  EXPECT_EQ(badge->depth(), 10);
+  Check({{"UITools.SetUIWidgetSize(badge, 30, 20); UITools.SetAlphaVal(hall, 0.5)", "nil"}});
+  EXPECT_EQ(badge->width(), 30);
+  EXPECT_EQ(badge->height(), 20);
+  EXPECT_FLOAT_EQ(badge->alpha(), 0.5f);
+
+  Check({{"UITools.SetRootDark(hall)", "nil"}});
+  EXPECT_NEAR(badge->color().r, 0.6f, 1e-4f);
+  EXPECT_NEAR(badge->color().g, 0.3f, 1e-4f);
+  Check({{"UITools.SetRootNormal(hall)", "nil"}});
+  EXPECT_NEAR(badge->color().r, 1.0f, 1e-4f);
+  EXPECT_NEAR(badge->color().b, 0.25f, 1e-4f);
+  EXPECT_FLOAT_EQ(badge->color().a, 0.5f);
 }
 
 }  // namespace
