@@ -67,6 +67,16 @@ int Print(lua_State* L) {
 }
 
 // The loader `require` uses after package.preload: module dots become "/".
+// Script files are source text: precompiled chunks are refused, because the
+// VM does not check bytecode and a damaged or crafted one can corrupt memory.
+int LoadScriptText(lua_State* L, const std::string& text, const std::string& chunk) {
+  if (!text.empty() && text.front() == LUA_SIGNATURE[0]) {
+    lua_pushfstring(L, "%s: a precompiled chunk is refused; script files are loaded as source text", chunk.c_str() + 1);
+    return LUA_ERRSYNTAX;
+  }
+  return luaL_loadbufferx(L, text.data(), text.size(), chunk.c_str(), "t");
+}
+
 int RequireLoader(lua_State* L) {
   std::string name = luaL_checkstring(L, 1);
   for (char& c : name) {
@@ -79,7 +89,7 @@ int RequireLoader(lua_State* L) {
     return 1;
   }
   const std::string chunk = "@" + path;
-  if (luaL_loadbuffer(L, text->data(), text->size(), chunk.c_str()) != 0) return lua_error(L);
+  if (LoadScriptText(L, *text, chunk) != 0) return lua_error(L);
   return 1;
 }
 
@@ -405,7 +415,7 @@ void LuaModule::DoFile(const std::string& filename) {
   if (!text) return;
   const int base = lua_gettop(lua);
   const std::string chunk = "@" + path;
-  if (luaL_loadbuffer(lua, text->data(), text->size(), chunk.c_str()) != 0) {
+  if (LoadScriptText(lua, *text, chunk) != 0) {
     const std::string message = lua_tostring(lua, -1) ? lua_tostring(lua, -1) : "cannot load " + path;
     lua_settop(lua, base);
     throw LuaException(message, "");

@@ -294,3 +294,24 @@ TEST_F(LuaModuleTest, StoppedAndFailingRoutinesNeverResume) {
 
 }  // namespace
 }  // namespace script_testing
+
+namespace script_testing {
+namespace {
+
+// A file holding a precompiled chunk (what string.dump makes) is refused with
+// an error naming the file, whether it arrives by require or by DoFile.
+TEST_F(LuaModuleTest, PrecompiledScriptFilesAreRefused) {
+  StartHost();
+  Run("dumped = string.dump(function() loadedBinary = true end)");
+  const std::string bytecode = Global("dumped");
+  ASSERT_EQ(bytecode.substr(0, 3), "\x1bLJ");
+  WriteScript("Game/Binary.lua", bytecode);
+  EXPECT_THROW(host->DoFile("Game/Binary"), LuaFramework::LuaException);
+  Run("ok, message = pcall(require, 'Game.Binary'); requireText = tostring(message)");
+  EXPECT_NE(Global("requireText").find("Binary.lua"), std::string::npos) << Global("requireText");
+  Run("seen = tostring(loadedBinary)");
+  EXPECT_EQ(Global("seen"), "nil");
+}
+
+}  // namespace
+}  // namespace script_testing

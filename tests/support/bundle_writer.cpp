@@ -21,10 +21,14 @@ std::string DefaultEntry(const std::string& key, const std::string& type) {
 void AddBuffer(zip_t* archive, const std::string& entry, const std::string& bytes, bool store) {
   // libzip copies nothing until zip_close, so the data must outlive the
   // archive handle: hand it a malloc'ed copy it frees itself.
-  void* copy = std::malloc(bytes.empty() ? 1 : bytes.size());
-  if (copy == nullptr) throw std::runtime_error("out of memory");
-  std::memcpy(copy, bytes.data(), bytes.size());
-  zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), 1);
+  // An empty entry gets no buffer: libzip does not free one of length 0.
+  void* copy = nullptr;
+  if (!bytes.empty()) {
+    copy = std::malloc(bytes.size());
+    if (copy == nullptr) throw std::runtime_error("out of memory");
+    std::memcpy(copy, bytes.data(), bytes.size());
+  }
+  zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), copy != nullptr ? 1 : 0);
   if (source == nullptr || zip_file_add(archive, entry.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
     if (source != nullptr) zip_source_free(source);
     throw std::runtime_error("cannot add " + entry + ": " + zip_strerror(archive));

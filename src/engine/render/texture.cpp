@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <cmath>
@@ -69,7 +70,21 @@ std::uint64_t Texture2D::NextId() {
   return next.fetch_add(1);
 }
 
-Texture2D::Texture2D(int width, int height) { Resize(width, height); }
+// Any program that uses textures can load them as assets without a set-up
+// call of its own.
+namespace {
+[[maybe_unused]] const bool kTextureLoaderRegistered = (RegisterTextureLoader(), true);
+}  // namespace
+
+Texture2D::Texture2D(int width, int height) : Asset("", kTypeName) { Resize(width, height); }
+
+void Texture2D::ReleaseContents() {
+  width_ = 0;
+  height_ = 0;
+  pixels_.clear();
+  pixels_.shrink_to_fit();
+  MarkChanged();
+}
 
 void Texture2D::Resize(int width, int height) {
   width_ = std::max(0, width);
@@ -106,6 +121,10 @@ Color Texture2D::GetPixel(int x, int y) const {
 bool Texture2D::LoadImage(std::string_view bytes, std::string* error) {
   if (bytes.empty()) {
     SetError(error, "no image data");
+    return false;
+  }
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+    SetError(error, "the picture file is too large");
     return false;
   }
   SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));

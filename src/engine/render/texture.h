@@ -4,6 +4,12 @@
 // SDL2_image; backends upload a texture again when its version changes.
 // Main thread; a texture is shared by the materials and widgets that draw it
 // (std::shared_ptr).
+//
+// A texture is an asset of type "Texture2D": PNG and JPEG files in the
+// built-in resources folder and in asset bundles load as one (the loader is
+// registered with AssetLoaders when this module is linked in, or by
+// RegisterTextureLoader). Destroying it as an asset (a bundle unloaded with
+// destroy) empties the picture.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/assets/asset.h"
 #include "engine/math/color.h"
 
 namespace kelvo {
@@ -20,9 +27,10 @@ struct Color32 {
   bool operator==(const Color32&) const = default;
 };
 
-class Texture2D {
+class Texture2D : public Asset, public EncodableImage {
  public:
-  Texture2D() = default;
+  static constexpr const char* kTypeName = "Texture2D";
+  Texture2D() : Asset("", kTypeName) {}
   // A picture of the given size, transparent black.
   Texture2D(int width, int height);
 
@@ -33,13 +41,12 @@ class Texture2D {
 
   // Encoders; empty on failure (reason in `error`).
   std::string EncodeToPNG(std::string* error = nullptr) const;
-  // JPEG at quality 100 by default.
-  std::string EncodeToJPG(int quality = 100, std::string* error = nullptr) const;
+  // JPEG at `quality` (clamped to 1..100), 100 by default.
+  std::string EncodeToJPG(int quality = 100) const override { return EncodeToJPG(quality, nullptr); }
+  std::string EncodeToJPG(int quality, std::string* error) const;
 
   int width() const { return width_; }
   int height() const { return height_; }
-  const std::string& name() const { return name_; }
-  void setName(std::string name) { name_ = std::move(name); }
 
   // (x, y) from the bottom-left; out of range reads clear and writes nothing.
   Color32 GetPixel32(int x, int y) const;
@@ -59,11 +66,16 @@ class Texture2D {
  private:
   int width_ = 0;
   int height_ = 0;
+  void ReleaseContents() override;
   std::vector<Color32> pixels_;
-  std::string name_;
   std::uint64_t version_ = 1;
   std::uint64_t id_ = NextId();
   static std::uint64_t NextId();
 };
+
+// Registers the "Texture2D" loader (".png", ".jpg", ".jpeg") with
+// AssetLoaders. Linking this module does it already; calling it again (after
+// a test unregistered the type, say) is harmless.
+void RegisterTextureLoader();
 
 }  // namespace kelvo

@@ -461,7 +461,12 @@ void RegisterEnum(lua_State* L, std::string_view fullName,
     lua_pushnumber(L, value);
     lua_setfield(L, -2, name);
   }
-  lua_setfield(L, -2, std::string(leaf).c_str());
+  // Raw: an enumeration nested in a class ("UILabel.Effect") goes past the
+  // class table's refusal of new names.
+  const std::string leafName(leaf);
+  lua_pushlstring(L, leafName.data(), leafName.size());
+  lua_insert(L, -2);
+  lua_rawset(L, -3);
   lua_pop(L, 1);
   EnsureState(L).enums.push_back(std::move(description));
 }

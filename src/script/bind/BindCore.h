@@ -924,7 +924,8 @@ class ListenerProperty final : public PropertyBase {
   explicit ListenerProperty(List C::*member) : member_(member) {}
 
   void Get(lua_State* L, int self) const override { lua_pushboolean(L, !(Object(L, self).*member_).empty()); }
-  std::vector<std::string> ValueKinds(lua_State* L) const override { return {KindName<Args>(L)...}; }
+  // Lists without arguments (Multicast<>) leave L unused.
+  std::vector<std::string> ValueKinds([[maybe_unused]] lua_State* L) const override { return {KindName<Args>(L)...}; }
   void Set(lua_State* L, int self, int value) const override {
     C& object = Object(L, self);
     List* list = &(object.*member_);
@@ -988,7 +989,8 @@ class StaticListenerProperty final : public PropertyBase {
         L, list, value, [list, callback] { return list->Add(callback); },
         [list](std::uint64_t token) { list->Remove(token); });
   }
-  std::vector<std::string> ValueKinds(lua_State* L) const override { return {KindName<Args>(L)...}; }
+  // Lists without arguments (Multicast<>) leave L unused.
+  std::vector<std::string> ValueKinds([[maybe_unused]] lua_State* L) const override { return {KindName<Args>(L)...}; }
 
  private:
   List* list_;

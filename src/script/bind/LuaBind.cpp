@@ -35,6 +35,7 @@ void RegisterAll(lua_State* L) {
   RegisterBootClasses(L);
   RegisterUiClasses(L);
   RegisterAudioClasses(L);
+  RegisterToolkitClasses(L);
   for (Registration registration : Registrations()) registration(L);
 }
 

@@ -13,5 +13,6 @@ void RegisterVoiceClasses(lua_State* L);   // wrap_voice.cpp
 void RegisterBootClasses(lua_State* L);    // wrap_boot.cpp
 void RegisterUiClasses(lua_State* L);      // wrap_ui.cpp
 void RegisterAudioClasses(lua_State* L);   // wrap_audio.cpp
+void RegisterToolkitClasses(lua_State* L); // wrap_toolkit.cpp
 
 }  // namespace LuaFramework::bind
