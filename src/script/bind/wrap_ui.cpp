@@ -1,8 +1,7 @@
 // The UI as the scripts see it: the language tables (MultiLanguageUtil and
 // the parsed label file it hands out), IMO's fixed objects, the panel
 // registry and the UITools helpers. Scene objects and components travel as
-// weak handles; panels come back as components (their own class when the
-// toolkit's classes are registered).
+// weak handles; panels come back as UIPanel handles.
 
 #include <map>
 #include <string>

@@ -244,6 +244,7 @@ TEST_F(BindUi, UIToolsPanelsComeBackAsComponents) {
        "panels = UITools.GetPanelList(hall); return #panels",
        "2"},
       {"return panels[1].gameObject == hall and panels[2].gameObject.name", "List"},
+      {"return tostring(panels[2]):find('(UIPanel)', 1, true) ~= nil", "true"},
       {"return UITools.ChangePanelDepth(hall, 10)", "14"},
       {"return UITools.ChangePanelDepth(hall.transform, -20)", "0"},
       {"return UITools.ChangePanelRenderQueue(hall, 2) .. ',' .. UITools.ChangePanelRenderQueue(hall, 5)", "2,0"},
