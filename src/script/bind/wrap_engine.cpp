@@ -9,6 +9,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
 #include "engine/time/time.h"
 #include "script/bind/AssetConv.h"
@@ -38,6 +39,21 @@ void RegisterVector3(lua_State* L) {
       .ReadOnly("magnitude", [](const Vector3& v) { return v.magnitude(); })
       .ReadOnly("normalized", [](const Vector3& v) { return v.normalized(); })
       .Static("Distance", [](const Vector3& a, const Vector3& b) { return Vector3::Distance(a, b); });
+}
+
+void RegisterQuaternion(lua_State* L) {
+  using kelvo::Quaternion;
+  Class<Quaternion>(L, "Quaternion")
+      .Factory([](float x, float y, float z, float w) { return Quaternion(x, y, z, w); })
+      .Factory([] { return Quaternion(); })
+      .Field("x", &Quaternion::x)
+      .Field("y", &Quaternion::y)
+      .Field("z", &Quaternion::z)
+      .Field("w", &Quaternion::w)
+      .ReadOnly("eulerAngles", [](const Quaternion& q) { return q.eulerAngles(); })
+      .StaticReadOnly("identity", [] { return Quaternion::identity(); })
+      .Static("Euler", [](float x, float y, float z) { return Quaternion::Euler(x, y, z); })
+      .Static("Euler", [](const Vector3& degrees) { return Quaternion::Euler(degrees); });
 }
 
 // Members every engine object shares.
@@ -197,6 +213,7 @@ void RegisterApplication(lua_State* L) {
 
 void RegisterEngineClasses(lua_State* L) {
   RegisterVector3(L);
+  RegisterQuaternion(L);
   RegisterObject(L);
   RegisterGameObject(L);
   RegisterComponent(L);
