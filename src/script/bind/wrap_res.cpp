@@ -7,6 +7,7 @@
 #include "script/bind/AssetConv.h"
 #include "script/bind/BindCore.h"
 #include "script/bind/Registrations.h"
+#include "script/bind/ResourceManagerAccess.h"
 
 namespace LuaFramework::bind {
 
@@ -18,12 +19,14 @@ using Marlo::ResourceManager;
 
 void RegisterResourceManager(lua_State* L) {
   using R = ResourceManager;
-  Class<ResourceManager>(L, "Marlo.ResourceManager")
-      .Static("getInstance", [] { return R::getInstance(); })
+  using A = ResourceManagerAccess;
+  Class<A>(L, "Marlo.ResourceManager")
+      .Factory([] { return A{}; })
+      .Static("getInstance", [] { return A{}; })
       .Static("OnRelease", [] { R::OnRelease(); })
-      .Method("Load", &R::Load)
-      .Method("LoadAudio", &R::LoadAudio)
-      .Method("LoadTexture2D", &R::LoadTexture2D)
+      .Method("Load", [](A&, const std::string& path) { return A::Current().Load(path); })
+      .Method("LoadAudio", [](A&, const std::string& path, bool isAB) { return A::Current().LoadAudio(path, isAB); })
+      .Method("LoadTexture2D", [](A&, const std::string& path) { return A::Current().LoadTexture2D(path); })
       .Static("LoadTextAsset", [](const std::string& path) { return R::LoadTextAsset(path); })
       .Static("LoadTextAssetBundle",
               [](const std::string& file, const std::string& name) { return R::LoadTextAssetBundle(file, name); })

@@ -12,6 +12,7 @@
 #include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
 #include "res/ResourceManager.h"
+#include "script/bind/ResourceManagerAccess.h"
 #include "script/bind/BindCore.h"
 #include "script/bind/Registrations.h"
 #include "toolkit/UIPanel.h"
@@ -88,7 +89,10 @@ void RegisterIMO(lua_State* L) {
       .Static("OnRelease", [] { IMO::OnRelease(); })
       .StaticProperty(
           "_3dCamera", [] { return IMO::SceneCamera(); }, [](GameObject* camera) { IMO::setSceneCamera(camera); })
-      .StaticReadOnly("ResourcesManager", [] { return IMO::ResourcesManager(); })
+      .StaticReadOnly("ResourcesManager", [] {
+        IMO::ResourcesManager();  // starts the manager as the C++ property does
+        return ResourceManagerAccess{};
+      })
       .StaticReadOnly("PanelManager", [] { return PanelManagerAccess{}; })
       .StaticReadOnly("UIRoot", [] { return IMO::UIRoot(); })
       .StaticReadOnly("pixelSize", [] { return IMO::pixelSize(); })
