@@ -271,12 +271,15 @@ void NormalSession(Session& s) {
 // The server answers three frames, then closes: the replies come first,
 // then one loss event.
 void DropAfterThree(Session& s) {
-  std::vector<std::int32_t> indexes;
-  for (int i = 0; i < 5; ++i) indexes.push_back(s.Send(command::kEcho, "ping " + std::to_string(i)));
+  // All five are queued at once, so they leave in one batch before the
+  // server can close: whether a later one would still leave the queue after
+  // the close depends on timing, and is not what this case is about.
+  for (int i = 0; i < 5; ++i) TcpClient::sendPbf(command::kEcho, "ping " + std::to_string(i));
   ASSERT_TRUE(s.TickUntil([&] { return s.losses > 0; })) << "the closed connection was never reported";
+  ASSERT_GE(s.sent.size(), 3u);
   ASSERT_EQ(s.replies.size(), 3u);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(s.replies[i].index, indexes[i]);
+    EXPECT_EQ(s.replies[i].index, s.sent[i].index);
     EXPECT_EQ(s.replies[i].body, "ping " + std::to_string(i));
   }
   EXPECT_EQ(s.losses, 1);
