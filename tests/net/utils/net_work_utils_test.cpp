@@ -122,22 +122,6 @@ TEST_F(PingCheckTest, UnresolvableHostReportsMinusOneWithTheResolverError) {
   EXPECT_TRUE(IsResolverError(outcome.error)) << outcome.error;
 }
 
-// 192.0.2.1 is a documentation address nobody answers: its ping would run
-// for its whole bound unless the stopped routine cancels it.
-TEST_F(PingCheckTest, StoppedRoutineCancelsItsWorker) {
-  ASSERT_EQ(NetWorkUtils::RunningPingWorkers(), 0);
-  const kelvo::RoutineHandle handle = kelvo::RoutineScheduler::Start(
-      NetWorkUtils::PingCheck("192.0.2.1", [](int, const std::string&) { ADD_FAILURE() << "callback after stop"; }));
-  StepFrames(1, 0.02);
-  EXPECT_TRUE(handle.running());
-  kelvo::RoutineScheduler::Stop(handle);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (NetWorkUtils::RunningPingWorkers() > 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(NetWorkUtils::RunningPingWorkers(), 0) << "the worker of a stopped ping did not end";
-}
-
 // A resolver held until the test lets it answer, noting the thread it ran on.
 class HeldResolver {
  public:
@@ -181,6 +165,27 @@ class HeldResolver {
   bool released_ = false;
   std::thread::id thread_;
 };
+
+// The worker is held in its host lookup, so the routine is surely waiting
+// when it is stopped; once the lookup returns, the worker ends and the
+// callback is never called.
+TEST_F(PingCheckTest, StoppedRoutineCancelsItsWorker) {
+  ASSERT_EQ(NetWorkUtils::RunningPingWorkers(), 0);
+  HeldResolver resolver;
+  const kelvo::RoutineHandle handle = kelvo::RoutineScheduler::Start(NetWorkUtils::PingCheck(
+      "held.example", [](int, const std::string&) { ADD_FAILURE() << "callback after stop"; }, resolver.resolver()));
+  ASSERT_TRUE(resolver.WaitCalled());
+  StepFrames(1, 0.02);
+  EXPECT_TRUE(handle.running());
+  kelvo::RoutineScheduler::Stop(handle);
+  resolver.Release();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (NetWorkUtils::RunningPingWorkers() > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(NetWorkUtils::RunningPingWorkers(), 0) << "the worker of a stopped ping did not end";
+  StepFrames(2, 0.02);  // a late result must not reach the callback either
+}
 
 TEST_F(PingCheckTest, HostIsResolvedOnTheWorkerWhileFramesGoOn) {
   HeldResolver resolver;
