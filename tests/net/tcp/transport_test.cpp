@@ -431,10 +431,13 @@ TEST_F(TransportTest, DroppingAClientWhoseReceiveThreadWaitsForRoomEndsIt) {
   writer.join();  // closed with unread data, the client's side resets the connection: the write fails
 }
 
-// Many large frames for a peer that does not keep up.
+// Many large frames for a peer that does not keep up. On a slow machine the
+// send time-out may end the connection while frames are still being queued;
+// queueing stops there (the first frame must be taken).
 void QueueMegabytes(Client& client, int megabytes) {
-  for (int i = 0; i < megabytes * 16; ++i) {
-    ASSERT_TRUE(client.Send(MakeFrame(3, i, 0, 0, Bytes(65536 - 14, 0x42))));
+  ASSERT_TRUE(client.Send(MakeFrame(3, 0, 0, 0, Bytes(65536 - 14, 0x42))));
+  for (int i = 1; i < megabytes * 16; ++i) {
+    if (!client.Send(MakeFrame(3, i, 0, 0, Bytes(65536 - 14, 0x42)))) break;
   }
 }
 
