@@ -55,21 +55,8 @@ float AnimationState::normalizedTime() const { return length() > 0 ? time_ / len
 void AnimationState::setNormalizedTime(float value) { time_ = value * length(); }
 
 float AnimationState::ClipTime() const {
-  const float length = this->length();
-  if (length <= 0 || !std::isfinite(time_)) return 0;
-  switch (wrapMode_) {
-    case WrapMode::Loop: {
-      const float wrapped = std::fmod(time_, length);
-      return wrapped < 0 ? wrapped + length : wrapped;
-    }
-    case WrapMode::PingPong: {
-      float phase = std::fmod(time_, 2 * length);
-      if (phase < 0) phase += 2 * length;
-      return phase <= length ? phase : 2 * length - phase;
-    }
-    default:
-      return std::clamp(time_, 0.0f, length);
-  }
+  if (!std::isfinite(time_)) return 0;
+  return WrapClipTime(wrapMode_, time_, length());
 }
 
 Animation::Animation(const Animation& other) : Cloneable<Animation>(other) {

@@ -134,21 +134,23 @@ std::shared_ptr<AnimationClip> AnimationClip::FromJson(std::string name, std::st
   return clip;
 }
 
-float AnimationClip::WrapTime(float time) const {
-  if (length_ <= 0) return 0;
-  switch (wrapMode_) {
+float WrapClipTime(WrapMode mode, float time, float length) {
+  if (length <= 0) return 0;
+  switch (mode) {
     case WrapMode::Loop: {
-      const float wrapped = std::fmod(time, length_);
-      return wrapped < 0 ? wrapped + length_ : wrapped;
+      const float wrapped = std::fmod(time, length);
+      return wrapped < 0 ? wrapped + length : wrapped;
     }
     case WrapMode::PingPong: {
-      float phase = std::fmod(time, 2 * length_);
-      if (phase < 0) phase += 2 * length_;
-      return phase <= length_ ? phase : 2 * length_ - phase;
+      float phase = std::fmod(time, 2 * length);
+      if (phase < 0) phase += 2 * length;
+      return phase <= length ? phase : 2 * length - phase;
     }
     default:
-      return std::clamp(time, 0.0f, length_);
+      return std::clamp(time, 0.0f, length);
   }
 }
+
+float AnimationClip::WrapTime(float time) const { return WrapClipTime(wrapMode_, time, length_); }
 
 }  // namespace kelvo

@@ -24,6 +24,10 @@ namespace kelvo {
 
 enum class WrapMode { Default, Once, Loop, PingPong, ClampForever };
 
+// `time` brought into [0, length] by the wrap mode: Loop repeats, PingPong
+// runs back and forth, every other mode clamps. 0 for a length of 0 or less.
+float WrapClipTime(WrapMode mode, float time, float length);
+
 struct CurveBinding {
   std::string path;      // relative object path from the animated root ("" = the root)
   std::string type;      // component type ("Transform", "UIWidget", ...)
