@@ -5,21 +5,12 @@
 #include "engine/core/fields.h"
 #include "engine/core/transform.h"
 #include "engine/math/mathf.h"
+#include "toolkit/UILayout.h"
 
 namespace kelvo::gui {
 
 std::vector<Transform*> UIGrid::GetChildList() const {
-  std::vector<Transform*> children;
-  for (int i = 0; i < transform()->childCount(); ++i) {
-    Transform* child = transform()->GetChild(i);
-    if (hideInactive && !child->gameObject()->activeSelf()) continue;
-    children.push_back(child);
-  }
-  if (sorting == Sorting::Alphabetic) {
-    std::stable_sort(children.begin(), children.end(),
-                     [](Transform* a, Transform* b) { return a->gameObject()->name() < b->gameObject()->name(); });
-  }
-  return children;
+  return LayoutChildren(transform(), hideInactive, sorting == Sorting::Alphabetic);
 }
 
 void UIGrid::Reposition() {
@@ -61,14 +52,7 @@ void UIGrid::ReadFields(const Fields& fields) {
     else if (text == "Vertical") arrangement = Arrangement::Vertical;
     else Log::Warning(fields.where() + ": unknown arrangement \"" + text + "\"");
   }
-  if (fields.Read("sorting", text)) {
-    if (text == "None") sorting = Sorting::None;
-    else if (text == "Alphabetic") sorting = Sorting::Alphabetic;
-    else Log::Warning(fields.where() + ": unknown sorting \"" + text + "\"");
-  }
-  if (fields.Read("pivot", text) && !PivotFromName(text, pivot)) {
-    Log::Warning(fields.where() + ": unknown pivot \"" + text + "\"");
-  }
+  ReadSortingAndPivot(fields, *this);
   fields.Read("maxPerLine", maxPerLine);
   fields.Read("cellWidth", cellWidth);
   fields.Read("cellHeight", cellHeight);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/log/log.h"
 #include "toolkit/UIWidget.h"
 
 namespace kelvo::gui {
@@ -24,6 +25,38 @@ Bounds CalculateRelativeWidgetBounds(const Transform* relativeTo, const Transfor
     for (const Vector3& corner : widget->worldCorners()) bounds.Encapsulate(relativeTo->InverseTransformPoint(corner));
   }
   return bounds;
+}
+
+std::vector<Transform*> LayoutChildren(const Transform* parent, bool hideInactive, bool sortByName) {
+  std::vector<Transform*> children;
+  for (int i = 0; i < parent->childCount(); ++i) {
+    Transform* child = parent->GetChild(i);
+    if (hideInactive && !child->gameObject()->activeSelf()) continue;
+    children.push_back(child);
+  }
+  if (sortByName) {
+    std::stable_sort(children.begin(), children.end(),
+                     [](Transform* a, Transform* b) { return a->gameObject()->name() < b->gameObject()->name(); });
+  }
+  return children;
+}
+
+bool ReadSortByName(const Fields& fields, bool& sortByName) {
+  std::string text;
+  if (!fields.Read("sorting", text)) return false;
+  if (text == "None" || text == "Alphabetic") {
+    sortByName = text == "Alphabetic";
+    return true;
+  }
+  Log::Warning(fields.where() + ": unknown sorting \"" + text + "\"");
+  return false;
+}
+
+void ReadPivotField(const Fields& fields, UIWidget::Pivot& pivot) {
+  std::string text;
+  if (fields.Read("pivot", text) && !PivotFromName(text, pivot)) {
+    Log::Warning(fields.where() + ": unknown pivot \"" + text + "\"");
+  }
 }
 
 }  // namespace kelvo::gui

@@ -1,9 +1,15 @@
 #pragma once
 // Layout helpers: the bounds of the widgets under an object, measured in
-// another object's local space (design pixels).
+// another object's local space (design pixels); the children a grid or
+// table places and the fields the two share.
 
+#include <string>
+#include <vector>
+
+#include "engine/core/fields.h"
 #include "engine/core/transform.h"
 #include "engine/math/vector3.h"
+#include "toolkit/UIWidget.h"
 
 namespace kelvo::gui {
 
@@ -21,5 +27,20 @@ struct Bounds {
 // only with includeInactive.
 Bounds CalculateRelativeWidgetBounds(const Transform* relativeTo, const Transform* content,
                                      bool includeInactive = false);
+
+// The children of `parent` a layout places, in sibling order: inactive ones
+// left out with hideInactive, sorted by name (stable) with sortByName.
+std::vector<Transform*> LayoutChildren(const Transform* parent, bool hideInactive, bool sortByName);
+
+// Reads the "sorting" ("None", "Alphabetic") and "pivot" fields a grid and
+// a table share; an unknown name warns and leaves the value.
+bool ReadSortByName(const Fields& fields, bool& sortByName);
+void ReadPivotField(const Fields& fields, UIWidget::Pivot& pivot);
+template <class Layout>
+void ReadSortingAndPivot(const Fields& fields, Layout& layout) {
+  bool alphabetic = layout.sorting == Layout::Sorting::Alphabetic;
+  if (ReadSortByName(fields, alphabetic)) layout.sorting = alphabetic ? Layout::Sorting::Alphabetic : Layout::Sorting::None;
+  ReadPivotField(fields, layout.pivot);
+}
 
 }  // namespace kelvo::gui

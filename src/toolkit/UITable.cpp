@@ -16,17 +16,7 @@ float RoundToInt(float value) { return std::nearbyint(value); }
 }  // namespace
 
 std::vector<Transform*> UITable::GetChildList() const {
-  std::vector<Transform*> children;
-  for (int i = 0; i < transform()->childCount(); ++i) {
-    Transform* child = transform()->GetChild(i);
-    if (hideInactive && !child->gameObject()->activeSelf()) continue;
-    children.push_back(child);
-  }
-  if (sorting == Sorting::Alphabetic) {
-    std::stable_sort(children.begin(), children.end(),
-                     [](Transform* a, Transform* b) { return a->gameObject()->name() < b->gameObject()->name(); });
-  }
-  return children;
+  return LayoutChildren(transform(), hideInactive, sorting == Sorting::Alphabetic);
 }
 
 void UITable::Reposition() {
@@ -94,14 +84,7 @@ void UITable::ReadFields(const Fields& fields) {
     else if (text == "Up") direction = Direction::Up;
     else Log::Warning(fields.where() + ": unknown direction \"" + text + "\"");
   }
-  if (fields.Read("sorting", text)) {
-    if (text == "None") sorting = Sorting::None;
-    else if (text == "Alphabetic") sorting = Sorting::Alphabetic;
-    else Log::Warning(fields.where() + ": unknown sorting \"" + text + "\"");
-  }
-  if (fields.Read("pivot", text) && !PivotFromName(text, pivot)) {
-    Log::Warning(fields.where() + ": unknown pivot \"" + text + "\"");
-  }
+  ReadSortingAndPivot(fields, *this);
   fields.Read("hideInactive", hideInactive);
   fields.Read("padding", padding);
   fields.Read("ifAverageByArea", ifAverageByArea);
