@@ -231,6 +231,72 @@ TEST_F(PanelTest, NestedClippingDrawsOnlyWhereBothRegionsOverlap) {
   EXPECT_NEAR(Drawn()[0]->clip.yMax(), 50 * unit, 1e-5);
 }
 
+// An inner clipping panel inside the outer region -100..100 x -100..100;
+// the draw command carries the overlap of both, on every edge.
+struct NestedClipCase {
+  const char* name;
+  Vector4 inner;  // centre x, centre y, width, height
+  float xMin, xMax, yMin, yMax;
+};
+
+class PanelNestedClipTest : public PanelTest, public ::testing::WithParamInterface<NestedClipCase> {};
+
+TEST_P(PanelNestedClipTest, ClipIsTheOverlapOfBothRegions) {
+  const NestedClipCase& c = GetParam();
+  panel_->setClipping(UIPanel::Clipping::SoftClip);
+  panel_->setBaseClipRegion({0, 0, 200, 200});
+  UIPanel* inner = Panel("inner", 1);
+  inner->transform()->SetParent(panel_->transform(), false);
+  inner->setClipping(UIPanel::Clipping::SoftClip);
+  inner->setBaseClipRegion(c.inner);
+  Picture("shown", red_, 0, inner->transform(), Vector3(c.inner.x, c.inner.y, 0));
+  StepFrames(1);
+  ASSERT_EQ(Drawn().size(), 1u);
+  const float unit = 1.0f / 360.0f;
+  const Rect clip = Drawn()[0]->clip;
+  EXPECT_NEAR(clip.xMin(), c.xMin * unit, 1e-5);
+  EXPECT_NEAR(clip.xMax(), c.xMax * unit, 1e-5);
+  EXPECT_NEAR(clip.yMin(), c.yMin * unit, 1e-5);
+  EXPECT_NEAR(clip.yMax(), c.yMax * unit, 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sides, PanelNestedClipTest,
+    ::testing::Values(NestedClipCase{"OverLeftEdge", {-150, 0, 200, 100}, -100, -50, -50, 50},
+                      NestedClipCase{"OverRightEdge", {150, 0, 200, 100}, 50, 100, -50, 50},
+                      NestedClipCase{"OverTopEdge", {0, 150, 100, 200}, -50, 50, 50, 100},
+                      NestedClipCase{"OverBottomEdge", {0, -150, 100, 200}, -50, 50, -100, -50},
+                      NestedClipCase{"Inside", {10, -20, 60, 40}, -20, 40, -40, 0},
+                      NestedClipCase{"AroundTheOuter", {0, 0, 400, 400}, -100, 100, -100, 100}),
+    [](const ::testing::TestParamInfo<NestedClipCase>& info) { return std::string(info.param.name); });
+
+// A region 200 x 200 moved up by 40 (-100..100 x -60..140) and widgets 50
+// high at several heights: only those wholly outside are culled.
+struct CullCase {
+  const char* name;
+  float y;
+  bool drawn;
+};
+
+class PanelCullTest : public PanelTest, public ::testing::WithParamInterface<CullCase> {};
+
+TEST_P(PanelCullTest, WidgetsWhollyAboveOrBelowAreCulled) {
+  panel_->setClipping(UIPanel::Clipping::SoftClip);
+  panel_->setBaseClipRegion({0, 0, 200, 200});
+  panel_->setClipOffset({0, 40});
+  UITexture* widget = Picture("probe", red_, 0, nullptr, Vector3(0, GetParam().y, 0));
+  StepFrames(1);
+  EXPECT_EQ(widget->drawCall() != nullptr, GetParam().drawn);
+  EXPECT_EQ(widget->isVisible(), GetParam().drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, PanelCullTest,
+                         ::testing::Values(CullCase{"Inside", 40, true}, CullCase{"StraddlesTheTop", 150, true},
+                                           CullCase{"StraddlesTheBottom", -70, true},
+                                           CullCase{"WhollyAbove", 200, false}, CullCase{"WhollyBelow", -120, false},
+                                           CullCase{"AboveTheRegionBeforeItsOffset", 130, true}),
+                         [](const ::testing::TestParamInfo<CullCase>& info) { return std::string(info.param.name); });
+
 TEST_F(PanelTest, ClipMoveNoticeFollowsOffsetAndPlacement) {
   panel_->setClipping(UIPanel::Clipping::SoftClip);
   int notices = 0;
