@@ -8,6 +8,7 @@
 
 #include "boot/HotUpdateData.h"
 #include "engine/fs/fs.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 using VersionFiles::VersionRecord;
@@ -86,6 +87,22 @@ TEST(VersionRecordFile, CompactInInsertionOrderAndAtomicallySaved) {
   const auto loaded = VersionRecord::Load(dir / "Info_Version");
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->entries(), record.entries());
+
+  // Saving again puts a new file in place: a hard link to the old one keeps
+  // the old bytes (a write into the file itself would change them).
+  const std::string oldBytes = record.ToJson();
+  std::filesystem::create_hard_link(dir / "Info_Version", dir / "old_link");
+  record.Set("alpha", "4");
+  ASSERT_TRUE(record.Save(dir / "Info_Version"));
+  EXPECT_EQ(testing_support::ReadText(dir / "old_link"), oldBytes);
+  EXPECT_EQ(testing_support::ReadText(dir / "Info_Version"), record.ToJson());
+
+  // A save that cannot write says so and leaves nothing behind.
+  std::string error;
+  EXPECT_FALSE(record.Save(dir / "missing_folder" / "Info_Version", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing_folder"));
+  EXPECT_EQ(testing_support::ReadText(dir / "Info_Version"), record.ToJson());
 
   // Missing or empty counts as empty; another shape is an error.
   EXPECT_TRUE(VersionRecord::Load(dir / "missing")->empty());
