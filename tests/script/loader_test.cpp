@@ -132,13 +132,47 @@ TEST_F(LoaderTest, DescrambleStartsAtTheNameLengthAndInvertsScrambling) {
   std::string scrambled = bytes;
   ASSERT_TRUE(enigma.SetEncodeIndex(3));
   enigma.encode(scrambled);
-  // The first byte uses position 3 of each table.
-  EXPECT_EQ(static_cast<std::uint8_t>(scrambled[0]),
-            static_cast<std::uint8_t>(bytes[0]) ^ Marlo::Enigma::STATIC_GEAR1[3] ^ Marlo::Enigma::STATIC_GEAR2[3] ^
-                Marlo::Enigma::STATIC_GEAR3[3]);
+  EXPECT_NE(scrambled, bytes);
   std::string back = scrambled;
   ASSERT_TRUE(enigma.DecodeFile("x/Foo.lua", back));
   EXPECT_EQ(back, bytes);
+}
+
+// The mask of byte `k` of a file whose positions start at `start`, counted
+// from the odometer rule alone: the third position moves with every byte,
+// the second with every wrap of the third, the first with every wrap of the
+// second.
+std::uint8_t MaskByTheRule(int start, std::size_t k) {
+  const std::size_t third = static_cast<std::size_t>(start) + k;
+  const std::size_t second = static_cast<std::size_t>(start) + third / 256;
+  const std::size_t first = static_cast<std::size_t>(start) + second / 256;
+  return Marlo::Enigma::STATIC_GEAR1[first % 256] ^ Marlo::Enigma::STATIC_GEAR2[second % 256] ^
+         Marlo::Enigma::STATIC_GEAR3[third % 256];
+}
+
+TEST_F(LoaderTest, DescramblingMasksEveryByteByTheOdometerRule) {
+  struct Case {
+    const char* path;
+    int start;  // the length of the file's name
+    std::size_t byte;
+  };
+  // "Foo" starts at 3: the third table wraps at byte 253 and again at 509,
+  // the second at 64765, the first at 16579837.
+  const char* foo = "Game/Logic/Foo.lua";
+  const Case cases[] = {
+      {foo, 3, 0},         {foo, 3, 1},         {foo, 3, 252},        {foo, 3, 253},
+      {foo, 3, 254},       {foo, 3, 509},       {foo, 3, 510},        {foo, 3, 64764},
+      {foo, 3, 64765},     {foo, 3, 64766},     {foo, 3, 16579836},   {foo, 3, 16579837},
+      {foo, 3, 16579838},  {"Main.lua", 4, 0},  {"Main.lua", 4, 251}, {"Main.lua", 4, 252},
+      {"Main.lua", 4, 253},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " byte " + std::to_string(c.byte));
+    // A file of zero bytes descrambles to the masks themselves.
+    std::string masks(c.byte + 1, '\0');
+    ASSERT_TRUE(Marlo::Enigma::Instance().DecodeFile(c.path, masks));
+    EXPECT_EQ(static_cast<std::uint8_t>(masks[c.byte]), MaskByTheRule(c.start, c.byte));
+  }
 }
 
 TEST_F(LoaderTest, AnOverlongNameIsRefusedNotMisread) {
