@@ -143,6 +143,19 @@ TEST_F(ReceiveTest, HostileMessagesStopOrSkipWithALogLineAndKeepWhatWasDecoded) 
   std::vector<std::uint8_t> unknownRate = voice_rig::Packet(3, 44, speex_[3]);
   std::vector<std::uint8_t> otherRate = voice_rig::Packet(3, 8, speex_[3]);
   std::vector<std::uint8_t> garbage = voice_rig::Packet(3, 16, std::vector<std::uint8_t>(30, 0xFF));
+  // Packets of the shortest and the longest length a length byte can give,
+  // followed by a good one: the walk goes on past them. The header-only one
+  // has nothing to decode (a lost frame); the longest one carries a rate
+  // code that skips it, so only the walk decides what follows.
+  auto thenFifth = [&](std::vector<std::uint8_t> packet) {
+    const std::vector<std::uint8_t> fifth = voice_rig::Packet(4, 16, speex_[4]);
+    packet.insert(packet.end(), fifth.begin(), fifth.end());
+    return packet;
+  };
+  const std::vector<std::uint8_t> headerOnly = voice_rig::Packet(3, 16, {});
+  const std::vector<std::uint8_t> longest = voice_rig::Packet(3, 44, std::vector<std::uint8_t>(245, 0x5A));
+  ASSERT_EQ(headerOnly.size(), 10u);
+  ASSERT_EQ(longest.size(), 255u);
   struct Case {
     std::string name;
     std::vector<std::uint8_t> message;
@@ -165,6 +178,8 @@ TEST_F(ReceiveTest, HostileMessagesStopOrSkipWithALogLineAndKeepWhatWasDecoded) 
       {"data the codec rejects", with(garbage), 3, ""},
       {"huge index gap", with(voice_rig::Packet(~0ULL - 1, 16, speex_[4])), 4, ""},
       {"only a length byte", {0}, 0, "length byte 0"},
+      {"header only, 10 bytes", with(thenFifth(headerOnly)), 4, ""},
+      {"255 bytes", with(thenFifth(longest)), 4, "skipped 1 packets"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
