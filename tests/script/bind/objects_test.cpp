@@ -158,10 +158,13 @@ TEST_F(BindListeners, AssignmentAddsOnceAndNilRemovesOnlyTheScripts) {
   EXPECT_EQ(vm_.Run("client.TcpConnectHandler = g"), "nil");
   EXPECT_EQ(Fire(), "3,1");
   EXPECT_EQ(vm_.Run("return client.TcpConnectHandler"), "true");
+  EXPECT_EQ(vm_.Run("client.TcpErrorHandler = g"), "nil");
   EXPECT_EQ(vm_.Run("client.TcpConnectHandler = nil"), "nil");
   EXPECT_EQ(Fire(), "3,1");
   EXPECT_EQ(shellCalls_, 4) << "the shell's own listener stays through all of it";
   EXPECT_EQ(client().TcpConnectHandler.size(), 1u);
+  client().TcpErrorHandler("");
+  EXPECT_EQ(vm_.Run("return calls.g"), "2") << "nil on one list leaves the scripts' functions on another";
 }
 
 TEST_F(BindListeners, AnythingButAFunctionOrNilIsRefused) {
