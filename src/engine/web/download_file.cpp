@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -26,14 +25,6 @@ std::string Hex(const unsigned char* bytes, unsigned length) {
     text += kDigits[bytes[i] & 0x0f];
   }
   return text;
-}
-
-bool SameHex(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
 }
 
 // Makes the rename durable; a file system that refuses fsync on a folder
@@ -119,13 +110,9 @@ bool DownloadFile::Write(std::string_view bytes) {
   return true;
 }
 
-bool DownloadFile::Commit(std::string_view expectedMd5) {
+bool DownloadFile::Commit() {
   if (fd_ < 0) return Fail("cannot finish the download for \"" + target_.string() + "\": the file is not open");
   const std::string actual = digest_->Peek();
-  if (!expectedMd5.empty() && !SameHex(actual, expectedMd5)) {
-    return Fail("the download for \"" + target_.string() + "\" has MD5 " + actual + ", expected " +
-                std::string(expectedMd5));
-  }
   if (::fsync(fd_) != 0) return Fail(Describe("cannot flush the download for", target_, errno));
   const int closed = ::close(fd_);
   fd_ = -1;

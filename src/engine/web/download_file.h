@@ -1,8 +1,9 @@
 #pragma once
 // A download written straight to disk: the bytes go to a temporary file in
 // the target's folder as they arrive, their MD5 is computed on the way, and
-// only Commit puts the file in place (flush, optional digest check, rename
-// over the target, flush the folder). Discard, a failed Commit or the
+// only Commit puts the file in place (flush, rename over the target, flush
+// the folder). Whether the digest is the one expected is the caller's check
+// (md5() before Commit). Discard, a failed Commit or the
 // destructor removes the temporary file, so an interrupted transfer leaves
 // the old target untouched and no stray file behind.
 //
@@ -27,9 +28,8 @@ class DownloadFile {
   // Creates the temporary file beside `target`; the folder must exist.
   bool Open(const std::filesystem::path& target);
   bool Write(std::string_view bytes);
-  // Puts the file in place. With a non-empty `expectedMd5` (hex, any case)
-  // a file whose digest differs is discarded instead.
-  bool Commit(std::string_view expectedMd5 = {});
+  // Puts the file in place.
+  bool Commit();
   void Discard();
 
   bool isOpen() const { return fd_ >= 0; }

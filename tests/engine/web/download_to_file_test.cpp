@@ -152,6 +152,7 @@ TEST_F(DownloadToFileTest, FailedTransfersLeaveTheOldFileAndNoTemporaryFile) {
   };
   const std::vector<Case> cases = {
       {"wrong digest", "/blob", std::string(32, '0'), false, WebErrorKind::Digest, "expected 000"},
+      {"the right digest cut short", "/blob", Md5Hex(blob_).substr(0, 16), false, WebErrorKind::Digest, "expected"},
       {"connection dropped mid-body", "/cut", {}, false, WebErrorKind::None, ""},
       {"error status", "/missing", {}, false, WebErrorKind::HttpStatus, "404"},
       {"redirect not followed", "/moved", {}, false, WebErrorKind::Protocol, "302", 0},
@@ -294,13 +295,8 @@ TEST(DownloadFileTest, ExistingTargetKeepsItsModeAndDiscardRemovesTheTemporaryFi
   ASSERT_TRUE(file.Open(target));
   ASSERT_TRUE(file.Write("new "));
   ASSERT_TRUE(file.Write("content"));
-  EXPECT_FALSE(file.Commit(Md5Hex("other")));
   EXPECT_TRUE(Content(target) == "old");
-  EXPECT_NE(file.error().find("expected"), std::string::npos) << file.error();
-
-  ASSERT_TRUE(file.Open(target));
-  ASSERT_TRUE(file.Write("new content"));
-  ASSERT_TRUE(file.Commit(Md5Hex("new content"))) << file.error();
+  ASSERT_TRUE(file.Commit()) << file.error();
   EXPECT_EQ(file.md5(), Md5Hex("new content"));
   EXPECT_EQ(Content(target), "new content");
   struct stat info {};
