@@ -9,6 +9,7 @@
 #include "boot/HotUpdateData.h"
 #include "engine/fs/fs.h"
 #include "support/files.h"
+#include "support/machine.h"
 #include "support/temp_dir.h"
 
 using VersionFiles::VersionRecord;
@@ -47,9 +48,10 @@ TEST(HotUpdateInfo, TextOfAnotherShapeLeavesTheInfoUnset) {
 }
 
 TEST(FileList, SizesAreMegabytesWithThreeDecimalsInAnyLocale) {
+  if (!testing_support::HasLocale("de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale (scripts/setup makes it)";
   const char* old = std::setlocale(LC_ALL, nullptr);
   const std::string saved = old ? old : "C";
-  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "scripts/setup generates this locale";
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
   EXPECT_EQ(FileVersionStruct("a", "d", 1.5f).size, "1.500");
   EXPECT_EQ(FileVersionStruct("a", "d", 0.0004f).size, "0.000");
   EXPECT_EQ(FileVersionStruct("a", "d", 12.3456f).size, "12.346");

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "support/machine.h"
+
 namespace {
 
 // Sets TZ for one test and restores it afterwards.
@@ -38,6 +40,7 @@ constexpr std::int64_t kStamp = 1709260200;
 }  // namespace
 
 TEST_F(TimeZoneTest, SameStampGivesDifferentLocalDates) {
+  if (!testing_support::HasTimeZone("America/Sao_Paulo")) GTEST_SKIP() << "the time-zone database (tzdata) is missing";
   UseZone("UTC");
   const LocalDateTime utc = DateUtils::GetDateTime(kStamp);
   EXPECT_EQ(utc.ToString(), "2024-03-01 02:30:00");

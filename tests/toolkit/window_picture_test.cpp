@@ -14,6 +14,7 @@
 #include "engine/input/input.h"
 #include "engine/physics2d/box_collider.h"
 #include "engine/render/sdl/window_backend.h"
+#include "support/machine.h"
 #include "toolkit/UIButton.h"
 #include "toolkit/UICamera.h"
 #include "toolkit/UITexture.h"
@@ -97,6 +98,7 @@ class WindowBackendPicture : public testing_support::UIWorld {
   void SetUp() override {
     UIWorld::SetUp();
     UICamera::ResetState();
+    if (!testing_support::HasProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs xvfb)";
     std::string error;
     ASSERT_TRUE(display_.Start(&error)) << error;
     auto backend = std::make_unique<WindowRenderBackend>();

@@ -13,6 +13,7 @@
 #include "engine/core/player.h"
 #include "engine/routine/scheduler.h"
 #include "engine/web/loopback_server.h"
+#include "support/machine.h"
 #include "support/temp_dir.h"
 
 using kelvo::WebErrorKind;
@@ -352,6 +353,7 @@ class WebRequestTlsTest : public ::testing::Test {
 TEST_F(WebRequestTlsTest, TrustedCaSucceedsUntrustedFails) {
   WebRequest::SetCAFile(cert_.certFile.string());
   for (const std::string host : {"127.0.0.1", "localhost"}) {
+    if (host == "localhost" && !testing_support::LocalhostResolves()) continue;  // said at the end
     auto trusted = WebRequest::Get("https://" + host + ":" + std::to_string(server_->port()) + "/secure");
     trusted->Send();
     ASSERT_TRUE(PumpUntilDone(*trusted)) << host;
@@ -365,6 +367,7 @@ TEST_F(WebRequestTlsTest, TrustedCaSucceedsUntrustedFails) {
   ASSERT_TRUE(PumpUntilDone(*untrusted));
   EXPECT_EQ(untrusted->errorKind(), WebErrorKind::Connection) << untrusted->error();
   EXPECT_TRUE(untrusted->text().empty());
+  if (!testing_support::LocalhostResolves()) GTEST_SKIP() << "\"localhost\" does not resolve on this machine";
 }
 
 }  // namespace

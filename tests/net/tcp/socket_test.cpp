@@ -6,7 +6,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -104,7 +106,9 @@ TEST(SocketTest, FailuresNameTheAddressAndTheCause) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {"refused", {closed}, SocketStatus::Failed, "127.0.0.1:" + std::to_string(closed) + " connect: Connection refused"},
+      // The cause is the system's own text, in whatever language it speaks.
+      {"refused", {closed}, SocketStatus::Failed,
+       "127.0.0.1:" + std::to_string(closed) + " connect: " + std::strerror(ECONNREFUSED)},
       {"black hole last", {closed, hole.port()}, SocketStatus::TimedOut,
        "127.0.0.1:" + std::to_string(hole.port()) + " connect: no answer within 200 ms"},
       {"no address", {}, SocketStatus::Failed, "no address to connect to"},

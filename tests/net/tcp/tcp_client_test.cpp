@@ -14,6 +14,7 @@
 #include "base/Logger.h"
 #include "loopback_peer.h"
 #include "support/log_capture.h"
+#include "support/machine.h"
 
 namespace Marlo::TCP {
 namespace {
@@ -382,6 +383,7 @@ TEST_F(TcpClientTest, FrameWithoutReceiveListenerIsDroppedSilently) {
 }
 
 TEST_F(TcpClientTest, ReconnectReplacesTheTransportAndDropsTheQueue) {
+  if (!testing_support::LocalhostResolves()) GTEST_SKIP() << "\"localhost\" does not resolve on this machine";
   LoopbackPeer first;
   ConnectAndWait(first);
   TcpClient::sendPbf(1, Bytes{1});

@@ -17,6 +17,7 @@
 #include "engine/routine/scheduler.h"
 #include "support/engine_world.h"
 #include "support/log_capture.h"
+#include "support/machine.h"
 
 using testing_support::LogCapture;
 
@@ -43,12 +44,14 @@ TEST(NetWorkUtilsResolve, AddressesAsText) {
       {"localhost", {"127.0.0.1", "0000:0000:0000:0000:0000:0000:0000:0001"}},
   };
   for (const Case& c : cases) {
+    if (c.host == "localhost" && !testing_support::LocalhostResolves()) continue;  // said below
     std::string error = "stale";
     const std::string address = NetWorkUtils::ResolveHostNameToIP(c.host, error);
     EXPECT_TRUE(error.empty()) << c.host << ": " << error;
     EXPECT_NE(std::find(c.accepted.begin(), c.accepted.end(), address), c.accepted.end())
         << c.host << " gave " << address;
   }
+  if (!testing_support::LocalhostResolves()) GTEST_SKIP() << "\"localhost\" does not resolve on this machine";
 }
 
 TEST(NetWorkUtilsResolve, UnresolvableNameGivesEmptyAndCodeWithMessage) {
@@ -107,12 +110,28 @@ class PingCheckTest : public testing_support::EngineTest {
 };
 
 TEST_F(PingCheckTest, LoopbackAnswers) {
-  for (const std::string host : {"127.0.0.1", "::1", "localhost"}) {
-    const Outcome outcome = Ping(host);
-    ASSERT_TRUE(outcome.called) << host;
-    EXPECT_GE(outcome.time, 0) << host;
-    EXPECT_TRUE(outcome.error.empty()) << host << ": " << outcome.error;
+  struct Case {
+    const char* host;
+    bool available;
+    const char* missing;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", true, ""},
+      {"::1", testing_support::HasIpv6Loopback(), "this machine has no IPv6 loopback (::1)"},
+      {"localhost", testing_support::LocalhostResolves(), "\"localhost\" does not resolve on this machine"},
+  };
+  std::string skipped;
+  for (const Case& c : cases) {
+    if (!c.available) {
+      skipped += std::string(c.missing) + "; ";
+      continue;
+    }
+    const Outcome outcome = Ping(c.host);
+    ASSERT_TRUE(outcome.called) << c.host;
+    EXPECT_GE(outcome.time, 0) << c.host;
+    EXPECT_TRUE(outcome.error.empty()) << c.host << ": " << outcome.error;
   }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 TEST_F(PingCheckTest, UnresolvableHostReportsMinusOneWithTheResolverError) {

@@ -5,9 +5,6 @@
 // plus a server that stops reading because the client stopped reading.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +26,7 @@
 #include "net/tcp/NetRTT.h"
 #include "net/tcp/TcpClient.h"
 #include "support/log_capture.h"
+#include "support/machine.h"
 
 namespace demo_test {
 namespace {
@@ -136,17 +134,6 @@ class Session {
   std::string host_;
 };
 
-bool HaveIpv6Loopback() {
-  const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in6 address{};
-  address.sin6_family = AF_INET6;
-  address.sin6_addr = in6addr_loopback;
-  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return bound;
-}
-
 class TcpClientDemoServerE2E : public ::testing::TestWithParam<Case> {
  protected:
   static void ResetFacade() {
@@ -166,7 +153,7 @@ class TcpClientDemoServerE2E : public ::testing::TestWithParam<Case> {
     kelvo::Log::SetMainThread();
     kelvo::Log::SetConsoleOutput(false);
     ResetFacade();
-    if (GetParam().host == "::1" && !HaveIpv6Loopback()) GTEST_SKIP() << "this machine has no IPv6 loopback (::1)";
+    if (GetParam().host == "::1" && !testing_support::HasIpv6Loopback()) GTEST_SKIP() << "this machine has no IPv6 loopback (::1)";
     ASSERT_EQ(server_.Start(GetParam().serverOptions), "");
     session_ = std::make_unique<Session>(server_, GetParam().host);
     Session& s = *session_;
