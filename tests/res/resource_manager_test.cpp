@@ -325,7 +325,8 @@ TEST_F(ResourceManagerTest, TypedLoadsAnswerOnlyTheirType) {
   EXPECT_EQ(ResourceManager::LoadAnimation("Data/Rules"), nullptr);
   EXPECT_EQ(ResourceManager::LoadTexture("Data/Rules"), nullptr);
   EXPECT_EQ(ResourceManager::getInstance()->LoadAudio("Data/Rules", true), nullptr);
-  EXPECT_EQ(ResourceManager::getInstance(), ResourceManager::getInstance());
+  // The refused asks leave the text asset readable as text.
+  EXPECT_EQ(TextOf(ResourceManager::LoadAsync("Data/Rules")), "rules");
 }
 
 TEST_F(ResourceManagerTest, TextAssetsStraightFromABundleFile) {

@@ -88,7 +88,9 @@ TEST_F(UIToolsTest, PathWalkFindsTheFirstChildOfEachNameAndReportsTheFirstMissin
     const int errors = log.Count(kelvo::LogType::Error, "Cascade Name  \"" + test.path + "\"  is  an  invalid node path.");
     EXPECT_EQ(errors, test.expected == nullptr ? 1 : 0) << test.path << "\n" << log.Dump();
   }
-  EXPECT_NE(c, nullptr);
+  // The second B's C is found from that B, never from the path above.
+  EXPECT_EQ(UITools::GetGameObject("C", secondB), c);
+  EXPECT_NE(UITools::GetGameObject("A/B/C", screen_), c);
 }
 
 TEST_F(UIToolsTest, ObjectArgumentsResolveFromComponents) {

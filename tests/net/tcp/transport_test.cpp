@@ -11,6 +11,7 @@
 #include "engine/log/log.h"
 #include "loopback_peer.h"
 #include "support/log_capture.h"
+#include "support/machine.h"
 
 namespace Marlo::TCP {
 namespace {
@@ -148,7 +149,7 @@ TEST_F(TransportTest, FramesQueuedBeforeTheSendThreadWakesGoOutInOneWrite) {
 TEST_F(TransportTest, UnresolvableHostGivesOneDisconnectedAndNoConnected) {
   Client client;
   client.Connect("no-such-host.invalid", 4000);
-  EXPECT_TRUE(client.Connecting() || !client.Connected());
+  EXPECT_FALSE(client.Connected());
   ExpectDisconnectedNext(client);
   Message extra;
   EXPECT_FALSE(client.GetNextMessage(extra));
@@ -247,19 +248,20 @@ TEST_F(TransportTest, PeerClosingEndsTheConnectionAndSendIsRefusedAfterwards) {
 }
 
 // A frame each way over a fresh connection to `host`.
-void ExchangeAFrame(Client& client, LoopbackPeer& peer, const std::string& host, std::string& logDump) {
+// Failures print the log as it is when they happen.
+void ExchangeAFrame(Client& client, LoopbackPeer& peer, const std::string& host, const LogCapture& log) {
   client.Connect(host, peer.port());
-  ASSERT_TRUE(peer.WaitAccepted()) << logDump;
+  ASSERT_TRUE(peer.WaitAccepted()) << log.Dump();
   Message message;
-  ASSERT_TRUE(PumpUntil([&] { return client.GetNextMessage(message); }, nullptr));
-  EXPECT_EQ(message.eventType, EventType::Connected);
+  ASSERT_TRUE(PumpUntil([&] { return client.GetNextMessage(message); }, nullptr)) << log.Dump();
+  EXPECT_EQ(message.eventType, EventType::Connected) << log.Dump();
   const Bytes frame = MakeFrame(6, 6, 0, 0, {1, 2, 3});
   ASSERT_TRUE(client.Send(frame));
   Bytes received;
-  ASSERT_TRUE(peer.ReadExactly(frame.size(), received));
+  ASSERT_TRUE(peer.ReadExactly(frame.size(), received)) << log.Dump();
   EXPECT_EQ(received, frame);
   ASSERT_TRUE(peer.Write(frame));
-  ASSERT_TRUE(PumpUntil([&] { return client.GetNextMessage(message); }, nullptr));
+  ASSERT_TRUE(PumpUntil([&] { return client.GetNextMessage(message); }, nullptr)) << log.Dump();
   EXPECT_EQ(message.data, Bytes(frame.begin() + 4, frame.end()));
 }
 
@@ -267,17 +269,16 @@ TEST_F(TransportTest, ConnectsOverIpv6Loopback) {
   LoopbackPeer peer(LoopbackPeer::Family::V6);
   if (!peer.listening()) GTEST_SKIP() << "this machine has no IPv6 loopback (::1)";
   Client client;
-  std::string dump = log.Dump();
-  ExchangeAFrame(client, peer, peer.host(), dump);
+  ExchangeAFrame(client, peer, peer.host(), log);
 }
 
 TEST_F(TransportTest, ConnectsByHostName) {
   LoopbackPeer peer;
   ASSERT_TRUE(peer.listening());
+  if (!testing_support::LocalhostResolves()) GTEST_SKIP() << "\"localhost\" does not resolve on this machine";
   Client client;
-  std::string dump = log.Dump();
   // "localhost" may resolve to ::1 first; the next address is tried in turn.
-  ExchangeAFrame(client, peer, "localhost", dump);
+  ExchangeAFrame(client, peer, "localhost", log);
 }
 
 bool TransportThreadsRunning() {
