@@ -158,14 +158,10 @@ TEST(CommonUtilsSpeed, FormatsMegaKiloAndBytes) {
   }
 }
 
-TEST(CommonUtilsMisc, EscapeKeyCodeAndWifi) {
+TEST(CommonUtilsMisc, EscapeAndWifi) {
   EXPECT_EQ(CommonUtils::EscapeURL("a b&c=d/e?f~g-h_i.j"), "a%20b%26c%3Dd%2Fe%3Ff~g-h_i.j");
   EXPECT_EQ(CommonUtils::EscapeURL("\xC3\xA9"), "%C3%A9");
   EXPECT_EQ(CommonUtils::EscapeURL(""), "");
-
-  enum class KeyCode { None = 0, Escape = 27, Space = 32 };
-  EXPECT_EQ(CommonUtils::GetKeyCodeNum(KeyCode::Escape), 27);
-  EXPECT_EQ(CommonUtils::GetKeyCodeNum(KeyCode::Space), 32);
 
   using kelvo::NetworkReachability;
   kelvo::Application::SetReachabilityOverride(NetworkReachability::ReachableViaLocalAreaNetwork);

@@ -171,7 +171,11 @@ TEST_F(GameObjectPoolTest, AMissingTemplateSpawnsNothing) {
   EXPECT_EQ(pool->Spawn(nullptr), nullptr);
   EXPECT_EQ(pool->Spawn(gone.get(), reel->transform()), nullptr);
   EXPECT_EQ(log.Count(LogType::Error, "GameObjectPool.Spawn: the template is missing"), 2) << log.Dump();
-  pool->Unspawn(nullptr);  // nothing
+  const int parked = pool->transform()->childCount();
+  pool->Unspawn(nullptr);  // nothing: no copy parked or destroyed, no line
+  StepFrames(1);
+  EXPECT_EQ(pool->transform()->childCount(), parked);
+  EXPECT_EQ(log.lines().size(), 2u) << log.Dump();
 }
 
 }  // namespace

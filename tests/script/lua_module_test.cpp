@@ -6,6 +6,7 @@ extern "C" {
 
 #include "boot/LocalHotfix.h"
 #include "engine/core/game_object.h"
+#include "engine/routine/scheduler.h"
 #include "net/tcp/Packet.h"
 #include "script/Enigma.h"
 #include "script/LuaFileUtils.h"
@@ -288,8 +289,12 @@ TEST_F(LuaModuleTest, StoppedAndFailingRoutinesNeverResume) {
   EXPECT_GT(std::stoi(Global("count")), 100);   // the self-stopping routine ran once
   EXPECT_LT(std::stoi(Global("count")), 1000);  // and never after stopping itself
   EXPECT_THROW(Run("coroutine.wait(1)"), LuaException);  // not inside a routine
+  Run("coroutine.start(function() while true do coroutine.step() end end)");  // still running at release
+  const std::size_t running = kelvo::RoutineScheduler::count();
   host->OnRelease();  // stops what is left; later frames touch nothing
+  EXPECT_EQ(kelvo::RoutineScheduler::count(), running - 1);
   StepFrames(2);
+  EXPECT_EQ(kelvo::RoutineScheduler::count(), running - 1);
 }
 
 }  // namespace

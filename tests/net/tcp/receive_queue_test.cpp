@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 
@@ -44,6 +45,7 @@ TEST(ReceiveQueueStressTest, TwoThreadsAcrossBlockBoundariesWithBackPressure) {
   constexpr std::int64_t kHighWater = 512;
   ReceiveQueue queue(kHighWater);
   std::atomic<std::int64_t> mostQueued{0};
+  std::atomic<bool> roomRefused{false};  // checked here, not asserted on the producer's thread
   std::thread producer([&] {
     std::uint32_t next = 0;
     for (std::uint32_t item = 0; next < kNumbers; ++item) {
@@ -60,16 +62,26 @@ TEST(ReceiveQueueStressTest, TwoThreadsAcrossBlockBoundariesWithBackPressure) {
       }
       const std::int64_t queued = queue.QueuedBytes();
       if (queued > mostQueued.load()) mostQueued.store(queued);
-      ASSERT_TRUE(queue.WaitForRoom());
+      if (!queue.WaitForRoom()) {
+        roomRefused.store(true);
+        break;
+      }
     }
     queue.Enqueue(Message{0, EventType::Disconnected, {}});
   });
 
   std::uint32_t expected = 0;
   bool inOrder = true;
+  bool timedOut = false;
   Message message;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   for (;;) {
     if (!queue.TryDequeue(message)) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        timedOut = true;
+        queue.Abort();  // ends the producer's wait, so the join below returns
+        break;
+      }
       std::this_thread::yield();
       continue;
     }
@@ -78,6 +90,8 @@ TEST(ReceiveQueueStressTest, TwoThreadsAcrossBlockBoundariesWithBackPressure) {
     ++expected;
   }
   producer.join();
+  ASSERT_FALSE(timedOut) << "the consumer saw no end within the deadline (" << expected << " numbers arrived)";
+  EXPECT_FALSE(roomRefused.load()) << "the producer's wait for room failed";
   EXPECT_TRUE(inOrder);
   EXPECT_EQ(expected, kNumbers);
   EXPECT_EQ(queue.Count(), 0);

@@ -314,6 +314,7 @@ TEST_F(PackTest, FixtureGameReadsBackAsTheShellReadsIt) {
   EXPECT_EQ(archive.count("Game/Logic/Foo.lua.meta"), 0u);
   EXPECT_EQ(ZipEntries(ReadText(dir_ / "content/lua/Root.zip")).size(), 1u);
   const auto info = HotUpdateData::FromJson(ReadText(dir_ / "content/info/3001.txt"));
+  ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->SvnVersion, 7);
   EXPECT_EQ(info->Version, "2.1.0");
 }
@@ -370,7 +371,9 @@ TEST_F(PackTest, SameInputSameBytesAndAChangedRevisionChangesOnlyWhatChanged) {
   const auto newBundles = bundleDigests("next");
   EXPECT_NE(oldBundles.at("language"), newBundles.at("language"));
   EXPECT_EQ(oldBundles.at("ui_shop"), newBundles.at("ui_shop"));
-  EXPECT_EQ(HotUpdateData::FromJson(ReadText(dir_ / "next/content/info/3001.txt"))->SvnVersion, 8);
+  const auto nextInfo = HotUpdateData::FromJson(ReadText(dir_ / "next/content/info/3001.txt"));
+  ASSERT_NE(nextInfo, nullptr);
+  EXPECT_EQ(nextInfo->SvnVersion, 8);
   EXPECT_NE(ReadText(dir_ / "one/pkg/android/AppVersion.txt"), ReadText(dir_ / "next/pkg/android/AppVersion.txt"))
       << "changed content gets a new time stamp, so a new package is extracted again";
   EXPECT_EQ(ReadText(game / "lua/Extra/Bar.lua"), "return 'bar'\n") << "the game folder is never written";
