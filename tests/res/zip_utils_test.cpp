@@ -124,11 +124,13 @@ TEST_F(ZipUtilsTest, RefusesNamesOutsideTheOutputFolderAndSymlinkEntries) {
     const char* what;
     RawEntry hostile;
   };
+  // An absolute name pointing into this test's own folder, outside every output folder.
+  const stdfs::path absoluteTarget = dir_ / "escaped-absolute.txt";
   const Case cases[] = {
       {"parent steps", {"../escaped.txt", "x"}},
       {"inner parent steps", {"a/../../escaped.txt", "x"}},
       {"backslash parent steps", {"..\\escaped.txt", "x"}},
-      {"absolute name", {"/tmp/escaped-by-zip-test.txt", "x"}},
+      {"absolute name", {absoluteTarget.string(), "x"}},
       {"symlink entry", {"link", "/etc/passwd", true}},
       {"symlink entry into a folder", {"sub/link", "../../", true}},
   };
@@ -150,7 +152,7 @@ TEST_F(ZipUtilsTest, RefusesNamesOutsideTheOutputFolderAndSymlinkEntries) {
       EXPECT_TRUE(log.Contains(kelvo::LogType::Error, "ZipUtils: unpacking into")) << log.Dump();
     }
   }
-  EXPECT_FALSE(stdfs::exists("/tmp/escaped-by-zip-test.txt"));
+  EXPECT_FALSE(stdfs::exists(absoluteTarget));
 }
 
 TEST_F(ZipUtilsTest, DoesNotFollowASymlinkAlreadyInTheOutputFolder) {
