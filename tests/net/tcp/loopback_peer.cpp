@@ -176,25 +176,6 @@ std::vector<std::string> ThreadNames() {
   return names;
 }
 
-Bytes LengthField(std::int32_t length) {
-  const auto value = static_cast<std::uint32_t>(length);
-  return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-          static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-}
-
-Bytes MakeFrame(std::uint16_t cmd, std::int32_t index, std::int16_t mark, std::int16_t err, const Bytes& body) {
-  Bytes frame = LengthField(static_cast<std::int32_t>(10 + body.size()));
-  const auto put = [&frame](std::uint64_t value, int width) {
-    for (int i = 0; i < width; ++i) frame.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-  };
-  put(cmd, 2);
-  put(static_cast<std::uint32_t>(index), 4);
-  put(static_cast<std::uint16_t>(mark), 2);
-  put(static_cast<std::uint16_t>(err), 2);
-  frame.insert(frame.end(), body.begin(), body.end());
-  return frame;
-}
-
 bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& step,
                std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

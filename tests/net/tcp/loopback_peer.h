@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/wire_codec.h"
+
 namespace tcp_test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -81,10 +83,9 @@ class BlackHole {
 // Names of this process's threads (/proc/self/task/*/comm).
 std::vector<std::string> ThreadNames();
 
-// A frame as the server sends it: length field, command header, body.
-Bytes MakeFrame(std::uint16_t cmd, std::int32_t index, std::int16_t mark, std::int16_t err, const Bytes& body);
-// Just a length field, for malformed streams.
-Bytes LengthField(std::int32_t length);
+// Frames as the server sends them (the tests' own codec).
+using testing_support::LengthField;
+using testing_support::MakeFrame;
 
 // Repeats `step` until `done` holds or the time-out passes (sleeping 1 ms
 // between tries); delivers pending log lines on each try.

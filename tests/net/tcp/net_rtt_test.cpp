@@ -10,6 +10,7 @@
 #include "engine/log/log.h"
 #include "net/tcp/TcpClient.h"
 #include "support/log_capture.h"
+#include "support/wire_codec.h"
 
 namespace Marlo::TCP {
 namespace {
@@ -37,9 +38,7 @@ class NetRTTTest : public ::testing::Test {
     return packet;
   }
   void Reply(std::int32_t cmd, std::int32_t indexId) {
-    Bytes frame{static_cast<std::uint8_t>(cmd), static_cast<std::uint8_t>(cmd >> 8),
-                static_cast<std::uint8_t>(indexId), static_cast<std::uint8_t>(indexId >> 8),
-                static_cast<std::uint8_t>(indexId >> 16), static_cast<std::uint8_t>(indexId >> 24), 0, 0, 0, 0};
+    const Bytes frame = testing_support::MakeUnprefixedFrame(static_cast<std::uint16_t>(cmd), indexId, 0, 0, {});
     rtt.OnTcpReceived(std::make_shared<InputPacket>(frame, 10, false));
   }
 

@@ -1,7 +1,6 @@
 #include "net/tcp/TcpClient.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <iterator>
@@ -15,6 +14,7 @@
 #include "loopback_peer.h"
 #include "support/log_capture.h"
 #include "support/machine.h"
+#include "support/wire_codec.h"
 
 namespace Marlo::TCP {
 namespace {
@@ -25,50 +25,19 @@ using tcp_test::LoopbackPeer;
 using tcp_test::MakeFrame;
 using testing_support::LogCapture;
 
-// One frame as the peer received it.
-struct ServerFrame {
-  std::uint16_t cmd = 0;
-  std::int32_t index = 0;
-  std::int16_t mark = 0;
-  std::int16_t err = 0;
-  Bytes body;
-};
-
-std::uint64_t LittleEndian(const Bytes& bytes, std::size_t at, int width) {
-  std::uint64_t value = 0;
-  for (int i = 0; i < width; ++i) value |= static_cast<std::uint64_t>(bytes[at + i]) << (8 * i);
-  return value;
-}
+// One frame as the peer received it, read with the tests' own codec.
+using ServerFrame = testing_support::WireFrame;
 
 bool ReadServerFrame(LoopbackPeer& peer, ServerFrame& frame) {
   Bytes field;
   if (!peer.ReadExactly(4, field)) return false;
-  const auto length = static_cast<std::size_t>(LittleEndian(field, 0, 4));
+  const auto length = static_cast<std::size_t>(testing_support::ReadLengthField(field.data()));
   Bytes rest;
-  if (length < 10 || !peer.ReadExactly(length, rest)) return false;
-  frame.cmd = static_cast<std::uint16_t>(LittleEndian(rest, 0, 2));
-  frame.index = static_cast<std::int32_t>(LittleEndian(rest, 2, 4));
-  frame.mark = static_cast<std::int16_t>(LittleEndian(rest, 6, 2));
-  frame.err = static_cast<std::int16_t>(LittleEndian(rest, 8, 2));
-  frame.body.assign(rest.begin() + 10, rest.end());
+  if (length < testing_support::kFrameHeaderLength || !peer.ReadExactly(length, rest)) return false;
+  auto parsed = testing_support::ParseFrame(rest);
+  if (!parsed) return false;
+  frame = std::move(*parsed);
   return true;
-}
-
-// The game server's side of the body encryption.
-Bytes Decrypt(const Bytes& cipherText, const std::string& key) {
-  const EVP_CIPHER* cipher = key.size() == 16 ? EVP_aes_128_ecb() : key.size() == 24 ? EVP_aes_192_ecb() : EVP_aes_256_ecb();
-  EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-  Bytes plain(cipherText.size() + 16);
-  int written = 0;
-  int tail = 0;
-  const bool ok =
-      EVP_DecryptInit_ex(context, cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()), nullptr) == 1 &&
-      EVP_DecryptUpdate(context, plain.data(), &written, cipherText.data(), static_cast<int>(cipherText.size())) == 1 &&
-      EVP_DecryptFinal_ex(context, plain.data() + written, &tail) == 1;
-  EVP_CIPHER_CTX_free(context);
-  if (!ok) return {};
-  plain.resize(static_cast<std::size_t>(written + tail));
-  return plain;
 }
 
 class TcpClientTest : public ::testing::Test {
@@ -139,10 +108,10 @@ TEST_F(TcpClientTest, PacketsQueuedBeforeTheConnectionIsUpLeaveInQueueOrder) {
   for (const auto& [cmd, body] : expected) {
     ServerFrame frame;
     ASSERT_TRUE(ReadServerFrame(peer, frame));
-    EXPECT_EQ(frame.cmd, cmd);
+    EXPECT_EQ(frame.command, cmd);
     EXPECT_EQ(frame.body, body);
     EXPECT_EQ(frame.mark, 0);
-    EXPECT_EQ(frame.err, 0);
+    EXPECT_EQ(frame.error, 0);
     if (previousIndex != 0) {
       EXPECT_EQ(frame.index, previousIndex + 1);
     }
@@ -242,7 +211,7 @@ TEST_F(TcpClientTest, EncryptedBodiesArePaddedAesEcbWithMarkOne) {
     ASSERT_TRUE(ReadServerFrame(peer, frame));
     EXPECT_EQ(frame.mark, 1);
     EXPECT_EQ(frame.body.size(), c.sent) << c.plain << " bytes, key of " << c.key.size();
-    EXPECT_EQ(Decrypt(frame.body, c.key), plain);
+    EXPECT_EQ(testing_support::DecryptAesEcb(c.key, frame.body).value_or(Bytes{}), plain);  // the server side
   }
   EXPECT_EQ(log.Count("0123456789abcdef"), 0) << "the key must never be logged";
 }
@@ -327,7 +296,7 @@ TEST_F(TcpClientTest, OversizePacketIsRefusedWhenQueuedAndDoesNotBlockThoseBehin
   ASSERT_TRUE(TickUntil([&] { return sent == 1; }));
   ServerFrame frame;
   ASSERT_TRUE(ReadServerFrame(peer, frame));
-  EXPECT_EQ(frame.cmd, 2);
+  EXPECT_EQ(frame.command, 2);
   EXPECT_EQ(frame.body, Bytes{1});
   kelvo::Log::DeliverPending();
   EXPECT_EQ(log.Count(kelvo::LogType::Error, "TcpClient.send: message too big: 65537. Limit: 65536"), 2) << log.Dump();
@@ -352,7 +321,7 @@ TEST_F(TcpClientTest, PacketWithoutCommandIdIsDroppedAndThePumpGoesOn) {
   ASSERT_TRUE(TickUntil([&] { return tcp->sendQueue.empty(); }));
   ServerFrame frame;
   ASSERT_TRUE(ReadServerFrame(peer, frame));
-  EXPECT_EQ(frame.cmd, 7);
+  EXPECT_EQ(frame.command, 7);
   EXPECT_EQ(log.Count(kelvo::LogType::Error, "[TCP]drop packet without command id"), 1) << log.Dump();
 }
 
@@ -398,7 +367,7 @@ TEST_F(TcpClientTest, ReconnectReplacesTheTransportAndDropsTheQueue) {
   ASSERT_TRUE(TickUntil([&] { return tcp->sendQueue.empty(); }));
   ServerFrame frame;
   ASSERT_TRUE(ReadServerFrame(second, frame));
-  EXPECT_EQ(frame.cmd, 2);
+  EXPECT_EQ(frame.command, 2);
 }
 
 }  // namespace

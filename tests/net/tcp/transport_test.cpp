@@ -400,8 +400,8 @@ TEST_F(TransportTest, ReceiveStopsAtTheHighWaterMarkAndLosesNothing) {
         Message message;
         while (client.GetNextMessage(message)) {
           if (message.eventType != EventType::Data) continue;
-          const auto index = static_cast<int>(message.data[2] | message.data[3] << 8 | message.data[4] << 16);
-          inOrder = inOrder && index == next && message.data.size() == 1010 &&
+          const auto parsed = testing_support::ParseFrame(message.data);
+          inOrder = inOrder && parsed && parsed->index == next && message.data.size() == 1010 &&
                     message.data.back() == static_cast<std::uint8_t>(next);
           ++next;
         }

@@ -54,11 +54,15 @@ TEST_F(BindTcpE2E, ScriptConnectsSendsAndReceives) {
             "nil");
   tcp_test::Bytes frame;
   ASSERT_TRUE(server_.ReadExactly(4 + 10 + 5, frame));
-  EXPECT_EQ(frame[0], 15) << "length field: the header and the body";
-  EXPECT_EQ(frame[4] | (frame[5] << 8), 300) << "command id, little-endian";
-  EXPECT_EQ(std::string(frame.end() - 5, frame.end()), std::string("ping\0", 5));
+  EXPECT_EQ(testing_support::ReadLengthField(frame.data()), 15) << "length field: the header and the body";
+  const auto sent = testing_support::ParseFrame(frame.data() + 4, frame.size() - 4);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->command, 300);
+  EXPECT_EQ(sent->mark, 2);
+  EXPECT_EQ(std::string(sent->body.begin(), sent->body.end()), std::string("ping\0", 5));
 
   const int sentIndex = std::stoi(vm_.Run("return sentIndex"));
+  EXPECT_EQ(sent->index, sentIndex);
   ASSERT_TRUE(server_.Write(tcp_test::MakeFrame(301, sentIndex, 0, 0, {'p', 'o', 'n', 'g'})));
   ASSERT_TRUE(PumpUntil("got ~= nil"));
   EXPECT_EQ(vm_.Run("return got"), "301/" + std::to_string(sentIndex) + "/pong");

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <utility>
 
+#include "support/wire_codec.h"
+
 namespace demo_test {
 namespace {
 
@@ -20,34 +22,19 @@ int MillisecondsLeft(Clock::time_point deadline) {
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
-void AppendLittleEndian(std::string& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-std::uint32_t ReadLittleEndian(std::string_view bytes, std::size_t offset, int count) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < count; ++i) value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[offset + i])) << (8 * i);
-  return value;
-}
+std::string Text(const testing_support::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 }  // namespace
 
-std::string LittleEndian32(std::int32_t value) {
-  std::string out;
-  AppendLittleEndian(out, static_cast<std::uint32_t>(value), 4);
-  return out;
+std::string LittleEndian32(std::int32_t value) { return Text(testing_support::LengthField(value)); }
+
+std::int32_t ReadLittleEndian32(std::string_view bytes) {
+  return testing_support::ReadLengthField(reinterpret_cast<const std::uint8_t*>(bytes.data()));
 }
 
-std::int32_t ReadLittleEndian32(std::string_view bytes) { return static_cast<std::int32_t>(ReadLittleEndian(bytes, 0, 4)); }
-
 std::string EncodeFrame(std::uint16_t commandId, std::int32_t indexId, std::string_view body, std::int16_t markCode) {
-  std::string frame = LittleEndian32(static_cast<std::int32_t>(10 + body.size()));
-  AppendLittleEndian(frame, commandId, 2);
-  AppendLittleEndian(frame, static_cast<std::uint32_t>(indexId), 4);
-  AppendLittleEndian(frame, static_cast<std::uint16_t>(markCode), 2);
-  AppendLittleEndian(frame, 0, 2);
-  frame.append(body);
-  return frame;
+  const testing_support::Bytes bytes(body.begin(), body.end());
+  return Text(testing_support::MakeFrame(commandId, indexId, markCode, 0, bytes));
 }
 
 RawClient::~RawClient() { Close(); }
@@ -133,11 +120,13 @@ std::optional<Frame> RawClient::Receive(std::chrono::milliseconds timeout) {
   const auto rest = ReceiveBytes(static_cast<std::size_t>(frame.length),
                                  std::chrono::milliseconds(std::max(MillisecondsLeft(deadline), 1)));
   if (!rest) return std::nullopt;
-  frame.commandId = static_cast<std::uint16_t>(ReadLittleEndian(*rest, 0, 2));
-  frame.indexId = static_cast<std::int32_t>(ReadLittleEndian(*rest, 2, 4));
-  frame.markCode = static_cast<std::int16_t>(ReadLittleEndian(*rest, 6, 2));
-  frame.errorCode = static_cast<std::int16_t>(ReadLittleEndian(*rest, 8, 2));
-  frame.body = rest->substr(10);
+  const auto parsed = testing_support::ParseFrame(reinterpret_cast<const std::uint8_t*>(rest->data()), rest->size());
+  if (!parsed) return std::nullopt;
+  frame.commandId = parsed->command;
+  frame.indexId = parsed->index;
+  frame.markCode = parsed->mark;
+  frame.errorCode = parsed->error;
+  frame.body = Text(parsed->body);
   return frame;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// A blocking test client over a raw TCP socket, with the test's own small
-// frame codec. Every wait has a time-out.
+// A blocking test client over a raw TCP socket, speaking frames through the
+// tests' own codec (support/wire_codec.h) in byte strings. Every wait has a
+// time-out.
 
 #include <chrono>
 #include <cstdint>

@@ -153,7 +153,9 @@ class TcpClientDemoServerE2E : public ::testing::TestWithParam<Case> {
     kelvo::Log::SetMainThread();
     kelvo::Log::SetConsoleOutput(false);
     ResetFacade();
-    if (GetParam().host == "::1" && !testing_support::HasIpv6Loopback()) GTEST_SKIP() << "this machine has no IPv6 loopback (::1)";
+    if (GetParam().host == "::1" && !testing_support::HasIpv6Loopback()) {
+      GTEST_SKIP() << "this machine has no IPv6 loopback (::1)";
+    }
     ASSERT_EQ(server_.Start(GetParam().serverOptions), "");
     session_ = std::make_unique<Session>(server_, GetParam().host);
     Session& s = *session_;

@@ -1,6 +1,7 @@
 #pragma once
 // AES-ECB encryption as the shell's client does it, for building encrypted
-// request bodies in the tests.
+// request bodies in the tests: the tests' own cipher (support/wire_codec.h)
+// over byte strings.
 
 #include <string>
 #include <string_view>
