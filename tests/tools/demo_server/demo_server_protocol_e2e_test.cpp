@@ -1,11 +1,6 @@
 // The demo protocol end to end: login and session keys, encrypted requests,
 // echo, heartbeat, card rooms and the chat relay.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -13,6 +8,7 @@
 #include <set>
 
 #include "demo_server_fixture.h"
+#include "support/machine.h"
 #include "test_crypto.h"
 
 namespace demo_test {
@@ -263,13 +259,7 @@ TEST_F(DemoServerE2E, ServesManyClientsAtOnce) {
 
 TEST(DemoServerIpv6E2E, ListensOnTheIpv6Loopback) {
   // Some sandboxes have no IPv6 loopback; the server cannot help that.
-  const int probe = ::socket(AF_INET6, SOCK_STREAM, 0);
-  sockaddr_in6 loopback{};
-  loopback.sin6_family = AF_INET6;
-  loopback.sin6_addr = in6addr_loopback;
-  const bool haveIpv6 = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback) == 0;
-  if (probe >= 0) ::close(probe);
-  if (!haveIpv6) GTEST_SKIP() << "no IPv6 loopback here";
+  if (!testing_support::HasIpv6Loopback()) GTEST_SKIP() << "this machine has no IPv6 loopback (::1)";
 
   DemoServerProcess server;
   ASSERT_EQ(server.Start({"--host", "::1"}), "");
