@@ -115,8 +115,8 @@ const Case kCases[] = {
     {"no frame for command 0", "return OutputPacket.New(0, 0, 4):BufferData()", "nil"},
 
     // Out parameters are extra results; arrays are tables.
-    {"out parameter", "local ip, err = NetWorkUtils.ResolveHostNameToIP('localhost'); return #ip > 0 and err == ''",
-     "true"},
+    {"out parameter", "local ip, err = NetWorkUtils.ResolveHostNameToIP('127.0.0.1'); return ip .. '|' .. err",
+     "127.0.0.1|"},
     {"out parameter on failure",
      "local ip, err = NetWorkUtils.ResolveHostNameToIP('no-such-host.invalid'); return ip == '' and #err > 0", "true"},
     {"array result is a table", "return type(Marlo.TCP.NetRTT.Instance:GetRttList())", "table"},
