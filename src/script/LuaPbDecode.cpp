@@ -14,8 +14,8 @@ class Decoder {
  public:
   // `mapMeta` and `arrayMeta`: stack indices of the metatables decoded maps
   // and arrays get (nil there: none).
-  Decoder(lua_State* L, const TypeDatabase& db, int mapMeta, int arrayMeta)
-      : L(L), db_(db), options_(OptionsOf(L)), mapMeta_(mapMeta), arrayMeta_(arrayMeta) {}
+  Decoder(lua_State* L, int state, int mapMeta, int arrayMeta)
+      : L(L), state_(state), db_(DatabaseAt(L, state)), options_(OptionsOf(L)), mapMeta_(mapMeta), arrayMeta_(arrayMeta) {}
   std::string error;
 
   // Pushes the table of `message`: the table at `target`, or a new one when
@@ -47,7 +47,7 @@ class Decoder {
       return false;
     }
     if (options_.defaults == DefaultsMode::Metatable) {
-      PushDefaultMetatable(L, type);
+      PushDefaultMetatable(L, state_, type);
       lua_setmetatable(L, table);
     }
     return CallHook(type, table);
@@ -55,6 +55,7 @@ class Decoder {
 
  private:
   lua_State* L;
+  int state_;
   const TypeDatabase& db_;
   const Options& options_;
   int mapMeta_;
@@ -79,7 +80,7 @@ class Decoder {
   // The hook's return replaces the table at `table` (the top).
   bool CallHook(const gp::Descriptor* type, int table) {
     if (!options_.hooks) return true;
-    PushHook(L, "hooks", type->full_name());
+    PushHook(L, state_, "hooks", type->full_name());
     if (!lua_isfunction(L, -1)) {
       lua_pop(L, 1);
       return true;
@@ -244,7 +245,8 @@ int l_unpack(lua_State* L) {
   size_t length = 0;
   const char* data = luaL_checklstring(L, 1, &length);
   const int top = lua_gettop(L);
-  TypeDatabase& db = PushCurrentState(L);
+  const int state = PushCurrentState(L);
+  const TypeDatabase& db = DatabaseAt(L, state);
   const gp::Descriptor* type = CheckMessage(L, db, 2, "unpack");
   std::vector<std::string> names;
   for (int i = 3; i <= top; ++i) names.emplace_back(luaL_checkstring(L, i));
@@ -252,7 +254,7 @@ int l_unpack(lua_State* L) {
     for (const FD* field : db.FieldsByNumber(type)) names.push_back(field->name());
   }
   std::string error;
-  if (!DecodeBytes(L, db, type, std::string(data, length), 0, error)) return luaL_error(L, "pb.unpack: %s", error.c_str());
+  if (!DecodeBytes(L, state, type, std::string(data, length), 0, error)) return luaL_error(L, "pb.unpack: %s", error.c_str());
   const int table = lua_gettop(L);
   if (!lua_istable(L, table)) return 0;  // a hook made something else of it
   luaL_checkstack(L, static_cast<int>(names.size()), "pb.unpack: too many fields");
@@ -267,10 +269,10 @@ int l_decode(lua_State* L) {
   const bool into = !lua_isnoneornil(L, 3);
   if (into) luaL_checktype(L, 3, LUA_TTABLE);
   lua_settop(L, 3);
-  TypeDatabase& db = PushCurrentState(L);
-  const gp::Descriptor* type = CheckMessage(L, db, 1, "decode");
+  const int state = PushCurrentState(L);
+  const gp::Descriptor* type = CheckMessage(L, DatabaseAt(L, state), 1, "decode");
   std::string error;
-  if (!DecodeBytes(L, db, type, std::string(data, length), into ? 3 : 0, error))
+  if (!DecodeBytes(L, state, type, std::string(data, length), into ? 3 : 0, error))
     return luaL_error(L, "pb.decode: %s", error.c_str());
   return 1;
 }
@@ -281,20 +283,21 @@ const luaL_Reg kDecodeFunctions[] = {
 
 }  // namespace
 
-bool DecodeBytes(lua_State* L, TypeDatabase& db, const gp::Descriptor* type, const std::string& bytes, int target,
+bool DecodeBytes(lua_State* L, int state, const gp::Descriptor* type, const std::string& bytes, int target,
                  std::string& error) {
+  TypeDatabase& db = DatabaseAt(L, state);
   BusyGuard busy(db);
   std::unique_ptr<gp::Message> message(db.NewMessage(type));
   if (!message->ParsePartialFromArray(bytes.data(), static_cast<int>(bytes.size()))) {
     error = "the bytes are not a valid '" + Dotted(type->full_name()) + "' message";
     return false;
   }
-  PushStateTable(L, "defaults");
+  PushStateTable(L, state, "defaults");
   lua_getfield(L, -1, "*map");
   lua_getfield(L, -2, "*array");
   lua_remove(L, -3);
   const int arrayMeta = lua_gettop(L);
-  Decoder decoder(L, db, arrayMeta - 1, arrayMeta);
+  Decoder decoder(L, state, arrayMeta - 1, arrayMeta);
   const bool ok = decoder.PushMessage(*message, target, 0);
   if (ok) {
     lua_remove(L, arrayMeta);

@@ -102,7 +102,7 @@ std::string Shown(lua_State* L, int index) {
 // kept in `error` (raised as a Lua error once no C++ object is left on the stack).
 class Encoder {
  public:
-  Encoder(lua_State* L, TypeDatabase& db) : L(L), db_(db), options_(OptionsOf(L)) {}
+  Encoder(lua_State* L, int state) : L(L), state_(state), db_(DatabaseAt(L, state)), options_(OptionsOf(L)) {}
   std::string error;
 
   // The table (or what the type's encode hook makes of the value) at `index`,
@@ -123,7 +123,8 @@ class Encoder {
 
  private:
   lua_State* L;
-  TypeDatabase& db_;
+  int state_;
+  const TypeDatabase& db_;
   const Options& options_;
 
   bool Fail(std::string text) {
@@ -143,7 +144,7 @@ class Encoder {
     index = Absolute(index);
     if (!lua_checkstack(L, 8)) return Fail("out of Lua stack space");
     if (options_.encodeHooks) {
-      PushHook(L, "encode_hooks", typeName);
+      PushHook(L, state_, "encode_hooks", typeName);
       if (lua_isfunction(L, -1)) {
         lua_pushvalue(L, index);
         if (lua_pcall(L, 1, 1, 0) != 0) {
@@ -362,11 +363,11 @@ class Encoder {
 int l_encode(lua_State* L) {
   luaL_checkany(L, 2);
   lua_settop(L, 2);
-  TypeDatabase& db = PushCurrentState(L);
-  const gp::Descriptor* type = CheckMessage(L, db, 1, "encode");
+  const int state = PushCurrentState(L);
+  const gp::Descriptor* type = CheckMessage(L, DatabaseAt(L, state), 1, "encode");
   std::string bytes;
   std::string error;
-  if (!EncodeTable(L, db, type, 2, bytes, error)) return luaL_error(L, "pb.encode: %s", error.c_str());
+  if (!EncodeTable(L, state, type, 2, bytes, error)) return luaL_error(L, "pb.encode: %s", error.c_str());
   lua_pushlstring(L, bytes.data(), bytes.size());
   return 1;
 }
@@ -374,7 +375,8 @@ int l_encode(lua_State* L) {
 // pack(type, v1, v2, ...): the values of the fields in number order.
 int l_pack(lua_State* L) {
   const int top = lua_gettop(L);
-  TypeDatabase& db = PushCurrentState(L);
+  const int state = PushCurrentState(L);
+  const TypeDatabase& db = DatabaseAt(L, state);
   const gp::Descriptor* type = CheckMessage(L, db, 1, "pack");
   const std::vector<const FD*> fields = db.FieldsByNumber(type);
   const int values = top - 1;
@@ -389,7 +391,7 @@ int l_pack(lua_State* L) {
   }
   std::string bytes;
   std::string error;
-  if (!EncodeTable(L, db, type, lua_gettop(L), bytes, error)) return luaL_error(L, "pb.pack: %s", error.c_str());
+  if (!EncodeTable(L, state, type, lua_gettop(L), bytes, error)) return luaL_error(L, "pb.pack: %s", error.c_str());
   lua_pushlstring(L, bytes.data(), bytes.size());
   return 1;
 }
@@ -400,11 +402,12 @@ const luaL_Reg kEncodeFunctions[] = {
 
 }  // namespace
 
-bool EncodeTable(lua_State* L, TypeDatabase& db, const gp::Descriptor* type, int index, std::string& bytes,
+bool EncodeTable(lua_State* L, int state, const gp::Descriptor* type, int index, std::string& bytes,
                  std::string& error) {
+  TypeDatabase& db = DatabaseAt(L, state);
   BusyGuard busy(db);
   std::unique_ptr<gp::Message> message(db.NewMessage(type));
-  Encoder encoder(L, db);
+  Encoder encoder(L, state);
   if (!encoder.EncodeMessage(index, message.get(), 0, nullptr)) {
     error = encoder.error;
     return false;

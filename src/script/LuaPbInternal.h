@@ -125,13 +125,14 @@ class BusyGuard {
   TypeDatabase& db_;
 };
 
-// The current state's database, and its userdata pushed on the stack
-// (callers keep it there while they use the database, so that a hook that
-// installs another state cannot free this one).
-TypeDatabase& PushCurrentState(lua_State* L);
+// A state object is a userdata at a stack index. Encoding and decoding keep
+// the state they began with there and use it throughout, so that a hook that
+// installs another state neither frees nor switches the one in use.
+int PushCurrentState(lua_State* L);  // -> its absolute index
+TypeDatabase& DatabaseAt(lua_State* L, int state);
 TypeDatabase& CurrentDatabase(lua_State* L);
-// Pushes the current state's environment table field `name` (a table).
-void PushStateTable(lua_State* L, const char* name);
+// Pushes the field `name` (a table) of the state's environment table.
+void PushStateTable(lua_State* L, int state, const char* name);
 void OpenStates(lua_State* L);
 
 // ---- names and values shared by the directions -----------------------------
@@ -140,7 +141,7 @@ inline std::string Dotted(const std::string& fullName) { return "." + fullName; 
 inline std::string Undotted(const char* name) { return name[0] == '.' ? std::string(name + 1) : std::string(name); }
 
 // The message type named by argument `index`; raises naming `function` when unknown.
-const gp::Descriptor* CheckMessage(lua_State* L, TypeDatabase& db, int index, const char* function);
+const gp::Descriptor* CheckMessage(lua_State* L, const TypeDatabase& db, int index, const char* function);
 
 // The last name given to `number` (aliases decode to it); null when undefined.
 const gp::EnumValueDescriptor* EnumName(const gp::EnumDescriptor* type, int number);
@@ -155,20 +156,20 @@ void PushEnumValue(lua_State* L, const gp::EnumDescriptor* type, int number, boo
 void PushDefault(lua_State* L, const FD* field, const Options& options);
 
 // Pushes the type's defaults table (computed once per state, or set by the script).
-void PushDefaultsTable(lua_State* L, const gp::Descriptor* type);
+void PushDefaultsTable(lua_State* L, int state, const gp::Descriptor* type);
 // Pushes the metatable decoded messages of `type` get under use_default_metatable.
-void PushDefaultMetatable(lua_State* L, const gp::Descriptor* type);
-// Pushes a hook of the current state ("hooks" or "encode_hooks") or nil.
-void PushHook(lua_State* L, const char* kind, const std::string& typeName);
+void PushDefaultMetatable(lua_State* L, int state, const gp::Descriptor* type);
+// Pushes a hook of the state ("hooks" or "encode_hooks") or nil.
+void PushHook(lua_State* L, int state, const char* kind, const std::string& typeName);
 
 // ---- the directions (LuaPbEncode.cpp, LuaPbDecode.cpp) ------------------------
 
 // Encodes the table at `index` as `type`; on failure returns false with `error`.
-bool EncodeTable(lua_State* L, TypeDatabase& db, const gp::Descriptor* type, int index, std::string& bytes,
+bool EncodeTable(lua_State* L, int state, const gp::Descriptor* type, int index, std::string& bytes,
                  std::string& error);
 // Decodes `bytes` as `type` into the table at `target` (0: a new table) and
 // pushes the result (a hook may replace it); on failure pushes nothing.
-bool DecodeBytes(lua_State* L, TypeDatabase& db, const gp::Descriptor* type, const std::string& bytes, int target,
+bool DecodeBytes(lua_State* L, int state, const gp::Descriptor* type, const std::string& bytes, int target,
                  std::string& error);
 
 // ---- the functions each file adds to the module table ----------------------

@@ -55,12 +55,14 @@ int l_option(lua_State* L) {
 // hook(type[, fn | nil]) and encode_hook(type[, fn | nil]) -> the previous hook.
 int SetHook(lua_State* L, const char* kind, bool enumsToo) {
   const std::string name = Undotted(luaL_checkstring(L, 1));
-  const TypeDatabase& db = CurrentDatabase(L);
-  if (!db.Message(name) && !(enumsToo && db.Enum(name)))
-    return luaL_error(L, "pb.%s: unknown %s type '%s'", kind, enumsToo ? "message or enum" : "message", name.c_str());
   const bool setting = !lua_isnone(L, 2);
   if (setting && !lua_isnil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
-  PushStateTable(L, std::strcmp(kind, "hook") == 0 ? "hooks" : "encode_hooks");
+  lua_settop(L, 2);
+  const int state = PushCurrentState(L);
+  const TypeDatabase& db = DatabaseAt(L, state);
+  if (!db.Message(name) && !(enumsToo && db.Enum(name)))
+    return luaL_error(L, "pb.%s: unknown %s type '%s'", kind, enumsToo ? "message or enum" : "message", name.c_str());
+  PushStateTable(L, state, std::strcmp(kind, "hook") == 0 ? "hooks" : "encode_hooks");
   lua_getfield(L, -1, name.c_str());
   if (setting) {
     lua_pushvalue(L, 2);

@@ -279,11 +279,11 @@ void NewState(lua_State* L) {
   lua_setfenv(L, -2);
 }
 
-TypeDatabase& DatabaseAt(lua_State* L, int index) {
-  return *static_cast<StateBox*>(luaL_checkudata(L, index, kStateType))->db;
-}
-
 }  // namespace
+
+TypeDatabase& DatabaseAt(lua_State* L, int state) {
+  return *static_cast<StateBox*>(luaL_checkudata(L, state, kStateType))->db;
+}
 
 void OpenStates(lua_State* L) {
   lua_getfield(L, LUA_REGISTRYINDEX, kCurrentKey);
@@ -294,28 +294,26 @@ void OpenStates(lua_State* L) {
   lua_setfield(L, LUA_REGISTRYINDEX, kCurrentKey);
 }
 
-TypeDatabase& PushCurrentState(lua_State* L) {
+int PushCurrentState(lua_State* L) {
   lua_getfield(L, LUA_REGISTRYINDEX, kCurrentKey);
-  return DatabaseAt(L, lua_gettop(L));
+  return lua_gettop(L);
 }
 
 TypeDatabase& CurrentDatabase(lua_State* L) {
-  TypeDatabase& db = PushCurrentState(L);
+  TypeDatabase& db = DatabaseAt(L, PushCurrentState(L));
   lua_pop(L, 1);
   return db;
 }
 
-void PushStateTable(lua_State* L, const char* name) {
-  PushCurrentState(L);
-  lua_getfenv(L, -1);
+void PushStateTable(lua_State* L, int state, const char* name) {
+  lua_getfenv(L, state);
   lua_getfield(L, -1, name);
-  lua_replace(L, -3);
-  lua_pop(L, 1);
+  lua_remove(L, -2);
 }
 
 // ---- shared helpers -------------------------------------------------------------
 
-const gp::Descriptor* CheckMessage(lua_State* L, TypeDatabase& db, int index, const char* function) {
+const gp::Descriptor* CheckMessage(lua_State* L, const TypeDatabase& db, int index, const char* function) {
   const char* name = luaL_checkstring(L, index);
   const gp::Descriptor* type = db.Message(Undotted(name));
   if (!type) luaL_error(L, "pb.%s: unknown message type '%s'", function, name);
@@ -389,8 +387,8 @@ void PushDefault(lua_State* L, const FD* f, const Options& options) {
   lua_pushnil(L);
 }
 
-void PushDefaultsTable(lua_State* L, const gp::Descriptor* type) {
-  PushStateTable(L, "defaults");
+void PushDefaultsTable(lua_State* L, int state, const gp::Descriptor* type) {
+  PushStateTable(L, state, "defaults");
   lua_getfield(L, -1, type->full_name().c_str());
   if (!lua_isnil(L, -1)) {
     lua_remove(L, -2);
@@ -398,7 +396,7 @@ void PushDefaultsTable(lua_State* L, const gp::Descriptor* type) {
   }
   lua_pop(L, 1);
   // proto2: the fields the schema gives a default; proto3: the zero values.
-  const TypeDatabase& db = CurrentDatabase(L);
+  const TypeDatabase& db = DatabaseAt(L, state);
   const Options& options = OptionsOf(L);
   lua_newtable(L);
   for (const FD* f : db.Fields(type)) {
@@ -412,13 +410,13 @@ void PushDefaultsTable(lua_State* L, const gp::Descriptor* type) {
   lua_remove(L, -2);
 }
 
-void PushDefaultMetatable(lua_State* L, const gp::Descriptor* type) {
-  PushStateTable(L, "metatables");
+void PushDefaultMetatable(lua_State* L, int state, const gp::Descriptor* type) {
+  PushStateTable(L, state, "metatables");
   lua_getfield(L, -1, type->full_name().c_str());
   if (lua_isnil(L, -1)) {
     lua_pop(L, 1);
     lua_createtable(L, 0, 1);
-    PushDefaultsTable(L, type);
+    PushDefaultsTable(L, state, type);
     lua_setfield(L, -2, "__index");
     lua_pushvalue(L, -1);
     lua_setfield(L, -3, type->full_name().c_str());
@@ -426,8 +424,8 @@ void PushDefaultMetatable(lua_State* L, const gp::Descriptor* type) {
   lua_remove(L, -2);
 }
 
-void PushHook(lua_State* L, const char* kind, const std::string& typeName) {
-  PushStateTable(L, kind);
+void PushHook(lua_State* L, int state, const char* kind, const std::string& typeName) {
+  PushStateTable(L, state, kind);
   lua_getfield(L, -1, typeName.c_str());
   lua_remove(L, -2);
 }
@@ -436,15 +434,17 @@ namespace {
 
 // Forgets the computed defaults tables (a load may change the types); the
 // tables a script set stay. `typeName` empty: every type.
+// The metatables of maps and arrays ("*map", "*array") stay.
 void ForgetDefaults(lua_State* L, const std::string& typeName, bool alsoSetByScript) {
-  PushStateTable(L, "defaults");
-  PushStateTable(L, "user_defaults");
-  PushStateTable(L, "metatables");
+  const int state = PushCurrentState(L);
+  PushStateTable(L, state, "defaults");
+  PushStateTable(L, state, "user_defaults");
+  PushStateTable(L, state, "metatables");
   std::vector<std::string> names;
   lua_pushnil(L);
   while (lua_next(L, -4) != 0) {
     lua_pop(L, 1);
-    if (lua_type(L, -1) == LUA_TSTRING) names.emplace_back(lua_tostring(L, -1));
+    if (lua_type(L, -1) == LUA_TSTRING && lua_tostring(L, -1)[0] != '*') names.emplace_back(lua_tostring(L, -1));
   }
   for (const std::string& name : names) {
     if (!typeName.empty() && name != typeName) continue;
@@ -461,14 +461,12 @@ void ForgetDefaults(lua_State* L, const std::string& typeName, bool alsoSetByScr
     lua_pushnil(L);
     lua_setfield(L, -2, typeName.c_str());
   } else {
-    lua_newtable(L);  // every metatable refers to a forgotten table
-    PushCurrentState(L);
-    lua_getfenv(L, -1);
-    lua_pushvalue(L, -3);
+    lua_getfenv(L, state);  // every metatable may refer to a forgotten table
+    lua_newtable(L);
     lua_setfield(L, -2, "metatables");
-    lua_pop(L, 3);
+    lua_pop(L, 1);
   }
-  lua_pop(L, 3);
+  lua_pop(L, 4);
 }
 
 void CheckNotBusy(lua_State* L, const TypeDatabase& db, const char* function) {
@@ -746,8 +744,9 @@ int l_defaults(lua_State* L) {
   const std::string name = Undotted(luaL_checkstring(L, 1));
   const bool setting = !lua_isnone(L, 2);
   if (setting && !lua_isnil(L, 2)) luaL_checktype(L, 2, LUA_TTABLE);
+  const int state = PushCurrentState(L);
   if (name == "*map" || name == "*array") {
-    PushStateTable(L, "defaults");
+    PushStateTable(L, state, "defaults");
     lua_getfield(L, -1, name.c_str());
     if (setting) {
       lua_pushvalue(L, 2);
@@ -755,16 +754,16 @@ int l_defaults(lua_State* L) {
     }
     return 1;
   }
-  const gp::Descriptor* type = CheckMessage(L, CurrentDatabase(L), 1, "defaults");
-  PushDefaultsTable(L, type);
+  const gp::Descriptor* type = CheckMessage(L, DatabaseAt(L, state), 1, "defaults");
+  PushDefaultsTable(L, state, type);
   if (setting) {
-    PushStateTable(L, "defaults");
+    PushStateTable(L, state, "defaults");
     lua_pushvalue(L, 2);
     lua_setfield(L, -2, type->full_name().c_str());
-    PushStateTable(L, "user_defaults");
+    PushStateTable(L, state, "user_defaults");
     lua_pushboolean(L, !lua_isnil(L, 2));
     lua_setfield(L, -2, type->full_name().c_str());
-    PushStateTable(L, "metatables");
+    PushStateTable(L, state, "metatables");
     lua_pushnil(L);
     lua_setfield(L, -2, type->full_name().c_str());
     lua_pop(L, 3);

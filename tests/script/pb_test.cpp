@@ -729,10 +729,12 @@ TEST_F(PbTest, Hooks) {
         pb.hook("play.Card", function(t) pb.clear() return t end)
         fails("cannot change while an encode or decode runs", pb.decode, "play.Card", "")
         eq(pb.type("play.Card"), ".play.Card", "still loaded"))"},
-      {"a hook may swap the state under a running decode", R"(
+      {"a decode goes on with the state it began with when a hook swaps it", R"(
         pb.option("enable_hooks")
-        pb.hook("play.Card", function(t) pb.state(nil) collectgarbage() return t end)
-        eq(pb.decode("play.Card", pb.encode("play.Card", {rank = 2})).rank, 2)
+        local calls = 0
+        pb.hook("play.Card", function(t) calls = calls + 1 pb.state(nil) collectgarbage() return t end)
+        local c = pb.decode("play.Counter", pb.encode("play.Counter", {cards = {{rank = 1}, {rank = 2}}}))
+        eq(c.cards[2].rank, 2, "decoded") eq(calls, 2, "the first state's hook for each card")
         eq(pb.type("play.Card"), nil, "the new state is empty"))"},
       {"an unknown type is an error", R"(
         fails("unknown message type 'play.Nope'", pb.hook, "play.Nope", print)
