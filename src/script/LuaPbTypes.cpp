@@ -194,6 +194,7 @@ const gp::EnumDescriptor* TypeDatabase::Enum(const std::string& fullName) const 
 }
 
 bool TypeDatabase::Visible(const FD* field) const {
+  if (hiddenFields_.empty() && hiddenTypes_.empty()) return true;  // the common case, without building names
   if (hiddenFields_.count(field->containing_type()->full_name() + "\n" + field->name())) return false;
   if (field->message_type() && hiddenTypes_.count(field->message_type()->full_name())) return false;
   if (field->enum_type() && hiddenTypes_.count(field->enum_type()->full_name())) return false;
@@ -205,6 +206,7 @@ std::vector<const FD*> TypeDatabase::Fields(const gp::Descriptor* type) const {
   for (int i = 0; i < type->field_count(); ++i) {
     if (Visible(type->field(i))) fields.push_back(type->field(i));
   }
+  if (type->extension_range_count() == 0) return fields;
   std::vector<const FD*> extensions;
   pool_->FindAllExtensions(type, &extensions);
   std::sort(extensions.begin(), extensions.end(), [](const FD* a, const FD* b) { return a->number() < b->number(); });
