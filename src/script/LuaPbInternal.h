@@ -99,7 +99,6 @@ class TypeDatabase {
  private:
   bool Rebuild(const std::vector<gp::FileDescriptorProto>& files, std::string& error);
   void Reset();
-  void CollectTypeNames(const gp::Descriptor* type);
 
   std::vector<gp::FileDescriptorProto> files_;  // one entry per name, in load order
   std::set<std::string> hiddenTypes_;

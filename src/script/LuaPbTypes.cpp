@@ -54,28 +54,50 @@ void MergeFile(gp::FileDescriptorProto& known, const gp::FileDescriptorProto& ad
   ReplaceOrAppend(*known.mutable_extension(), added.extension());
 }
 
-// Adds `file` to `files`: a new name is appended; a known name of the same
-// package and syntax takes the new types in; otherwise the new file is kept
-// under a name of its own that the known file imports publicly, so that
-// importers of the name see both.
+// Adds `file` to `files`: a new name is appended; a file of that name with
+// the same package and syntax takes the new types in; otherwise the new file
+// is kept under a name of its own ("name#2") that the first file of the name
+// imports publicly, so that importers of the name see all of them.
 void AddFile(std::vector<gp::FileDescriptorProto>& files, const gp::FileDescriptorProto& file) {
-  auto known = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.name() == file.name(); });
-  if (known == files.end()) {
-    files.push_back(file);
-  } else if (known->package() == file.package() && known->syntax() == file.syntax()) {
-    MergeFile(*known, file);
-  } else {
-    int n = 2;
-    auto taken = [&](const std::string& name) {
-      return std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.name() == name; });
-    };
-    while (taken(file.name() + "#" + std::to_string(n))) ++n;
-    gp::FileDescriptorProto alias = file;
-    alias.set_name(file.name() + "#" + std::to_string(n));
-    known->add_dependency(alias.name());
-    known->add_public_dependency(known->dependency_size() - 1);
-    files.push_back(std::move(alias));
+  const std::string aliasPrefix = file.name() + "#";
+  gp::FileDescriptorProto* first = nullptr;
+  for (auto& known : files) {
+    const bool sameName = known.name() == file.name();
+    if (!sameName && known.name().rfind(aliasPrefix, 0) != 0) continue;
+    if (sameName) first = &known;
+    if (known.package() == file.package() && known.syntax() == file.syntax()) {
+      MergeFile(known, file);
+      return;
+    }
   }
+  if (!first) {
+    files.push_back(file);
+    return;
+  }
+  int n = 2;
+  auto taken = [&](const std::string& name) {
+    return std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.name() == name; });
+  };
+  while (taken(aliasPrefix + std::to_string(n))) ++n;
+  gp::FileDescriptorProto alias = file;
+  alias.set_name(aliasPrefix + std::to_string(n));
+  first->add_dependency(alias.name());
+  first->add_public_dependency(first->dependency_size() - 1);
+  files.push_back(std::move(alias));
+}
+
+// Every message and enum a file defines, by full name.
+void ForEachTypeName(const std::string& scope, const gp::DescriptorProto& type,
+                     const std::function<void(const std::string&)>& visit) {
+  const std::string name = scope.empty() ? type.name() : scope + "." + type.name();
+  visit(name);
+  for (const auto& e : type.enum_type()) visit(name + "." + e.name());
+  for (const auto& nested : type.nested_type()) ForEachTypeName(name, nested, visit);
+}
+
+void ForEachTypeName(const gp::FileDescriptorProto& file, const std::function<void(const std::string&)>& visit) {
+  for (const auto& e : file.enum_type()) visit(file.package().empty() ? e.name() : file.package() + "." + e.name());
+  for (const auto& type : file.message_type()) ForEachTypeName(file.package(), type, visit);
 }
 
 void ForEachType(const gp::Descriptor* type, const std::function<void(const std::string&)>& visit) {
@@ -118,9 +140,7 @@ bool TypeDatabase::Add(const std::vector<gp::FileDescriptorProto>& set, std::str
   files_ = std::move(files);
   // Types of the new set are visible again after a clear(type) or clear(type, field).
   for (const auto& file : set) {
-    const gp::FileDescriptor* built = pool_->FindFileByName(file.name());
-    if (!built) continue;
-    ForEachType(built, [this](const std::string& name) {
+    ForEachTypeName(file, [this](const std::string& name) {
       hiddenTypes_.erase(name);
       const std::string prefix = name + "\n";
       for (auto it = hiddenFields_.lower_bound(prefix); it != hiddenFields_.end() && it->rfind(prefix, 0) == 0;)

@@ -493,6 +493,7 @@ TEST_F(PbTest, LoadingInAnyOrder) {
         eq(pb.type("twin.First"), ".twin.First", "first") eq(pb.type("twin.Second"), ".twin.Second", "second")
         assert(pb.loadfile(FIRST), "the same file again")
         assert(pb.loadfile(OTHER), "the same name with another package")
+        assert(pb.loadfile(OTHER), "and that again")
         eq(pb.type("other.Third"), ".other.Third", "third") eq(pb.type("twin.Second"), ".twin.Second", "second stays")
         eq(pb.decode("twin.Second", pb.encode("twin.Second", {b = "x"})).b, "x"))"},
       {"sets that carry descriptor.proto load next to each other", R"(
