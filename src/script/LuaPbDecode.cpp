@@ -167,7 +167,8 @@ class Decoder {
       if (!f || f->cpp_type() != FD::CPPTYPE_ENUM || !db_.Visible(f)) continue;
       const auto number = static_cast<std::int32_t>(static_cast<std::uint32_t>(entry.varint()));
       if (f->is_repeated()) {
-        lua_getfield(L, table, f->name().c_str());
+        lua_pushstring(L, f->name().c_str());
+        lua_rawget(L, table);
         if (lua_isnil(L, -1)) {
           lua_pop(L, 1);
           NewList(1, false);
@@ -211,7 +212,8 @@ class Decoder {
     const bool autoProto3 = options_.defaults == DefaultsMode::Auto && proto3;
     for (const FD* f : db_.FieldsByNumber(type)) {
       if (f->is_repeated() ? r->FieldSize(m, f) > 0 : r->HasField(m, f)) continue;
-      lua_getfield(L, table, f->name().c_str());
+      lua_pushstring(L, f->name().c_str());
+      lua_rawget(L, table);
       const bool held = !lua_isnil(L, -1);
       lua_pop(L, 1);
       if (held) continue;

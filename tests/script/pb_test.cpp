@@ -635,6 +635,12 @@ TEST_F(PbTest, DecodeIntoATable) {
       {"a key the table holds stays where the bytes have no value", R"(
         local t = pb.decode("play.Card", "", {rank = 7})
         eq(t.rank, 7))"},
+      {"what the table's metatable offers is no value it holds", R"(
+        pb.option("use_default_metatable")
+        local t = pb.decode("play.Card", "")
+        pb.option("auto_default_values")
+        pb.decode("play.Card", "", t)
+        eq(rawget(t, "rank"), 0, "filled"))"},
       {"anything but a table is an error", R"(
         fails("table expected", pb.decode, "play.Card", "", "x"))"},
   });
