@@ -168,8 +168,8 @@ class Decoder {
       const auto number = static_cast<std::int32_t>(static_cast<std::uint32_t>(entry.varint()));
       if (f->is_repeated()) {
         lua_pushstring(L, f->name().c_str());
-        lua_rawget(L, table);
-        if (lua_isnil(L, -1)) {
+        lua_rawget(L, table);  // the array of the defined values, made by this decode
+        if (r->FieldSize(m, f) == 0 || !lua_istable(L, -1)) {
           lua_pop(L, 1);
           NewList(1, false);
           lua_pushvalue(L, -1);
@@ -183,6 +183,15 @@ class Decoder {
         lua_setfield(L, table, f->name().c_str());
       }
     }
+  }
+
+  // A singular proto2 enum field that holds a number its enum does not define.
+  static bool UndefinedEnumSet(const gp::Message& m, const FD* f) {
+    const gp::UnknownFieldSet& unknown = m.GetReflection()->GetUnknownFields(m);
+    for (int i = 0; i < unknown.field_count(); ++i) {
+      if (unknown.field(i).number() == f->number() && unknown.field(i).type() == gp::UnknownField::TYPE_VARINT) return true;
+    }
+    return false;
   }
 
   // t[oneof] = the name of its chosen member (proto3 optional fields too,
@@ -203,8 +212,8 @@ class Decoder {
   }
 
   // What absent fields become under the options: zero or schema defaults,
-  // empty arrays and maps, default sub-messages. A key the target table
-  // already holds stays.
+  // empty arrays and maps, default sub-messages. (Decoding into a table
+  // overwrites what it held for them; keys the options leave out stay.)
   bool FillAbsentFields(const gp::Message& m, int table, int depth) {
     const gp::Descriptor* type = m.GetDescriptor();
     const gp::Reflection* r = m.GetReflection();
@@ -212,11 +221,7 @@ class Decoder {
     const bool autoProto3 = options_.defaults == DefaultsMode::Auto && proto3;
     for (const FD* f : db_.FieldsByNumber(type)) {
       if (f->is_repeated() ? r->FieldSize(m, f) > 0 : r->HasField(m, f)) continue;
-      lua_pushstring(L, f->name().c_str());
-      lua_rawget(L, table);
-      const bool held = !lua_isnil(L, -1);
-      lua_pop(L, 1);
-      if (held) continue;
+      if (!f->is_repeated() && f->cpp_type() == FD::CPPTYPE_ENUM && UndefinedEnumSet(m, f)) continue;
       if (f->is_repeated()) {
         if (!options_.decodeDefaultArray && !autoProto3) continue;
         NewList(0, f->is_map());

@@ -400,6 +400,9 @@ TEST_F(PbTest, Enums) {
         local single = pb.encode("legacy.Old", {id = 1, kind = 7})
         eq(pb.tohex(single), "08 01 18 07", "single")
         eq(pb.decode("legacy.Old", single).kind, 7, "kind")
+        pb.option("use_default_values")
+        eq(pb.decode("legacy.Old", single).kind, 7, "no default over it")
+        pb.option("auto_default_values")
         local repeated = pb.encode("legacy.Old", {id = 1, kinds = {1, 9, 2}})
         eq(pb.tohex(repeated), "08 01 28 01 28 02 28 09", "undefined numbers follow the ones libprotobuf keeps")
         local o = pb.decode("legacy.Old", repeated)
@@ -632,15 +635,18 @@ TEST_F(PbTest, DecodeIntoATable) {
         local t = {keep = 1}
         local r = pb.decode("play.Card", pb.encode("play.Card", {rank = 4}), t)
         eq(r, t, "the same table") eq(t.keep, 1, "keep") eq(t.rank, 4, "rank") eq(t.suit, "SUIT_NONE", "default"))"},
-      {"a key the table holds stays where the bytes have no value", R"(
-        local t = pb.decode("play.Card", "", {rank = 7})
-        eq(t.rank, 7))"},
-      {"what the table's metatable offers is no value it holds", R"(
-        pb.option("use_default_metatable")
-        local t = pb.decode("play.Card", "")
-        pb.option("auto_default_values")
-        pb.decode("play.Card", "", t)
-        eq(rawget(t, "rank"), 0, "filled"))"},
+      {"a reused table gets the zero values of the fields the bytes leave out", R"(
+        local t = pb.decode("play.Counter", pb.encode("play.Counter", {count = 5, marks = {1}, card = {rank = 1}}))
+        pb.decode("play.Counter", pb.encode("play.Counter", {label = "x"}), t)
+        eq(t.count, 0, "count") eq(#t.marks, 0, "marks") eq(t.label, "x", "label")
+        eq(t.card.rank, 1, "what the options leave out stays"))"},
+      {"without default values the table keeps what it held", R"(
+        pb.option("no_default_values")
+        eq(pb.decode("play.Card", "", {rank = 7}).rank, 7))"},
+      {"undefined proto2 enum numbers start a new array", R"(
+        local t = pb.decode("legacy.Old", pb.encode("legacy.Old", {id = 1, kinds = {1}}))
+        pb.decode("legacy.Old", pb.encode("legacy.Old", {id = 1, kinds = {9}}), t)
+        eq(table.concat(t.kinds, ","), "9"))"},
       {"anything but a table is an error", R"(
         fails("table expected", pb.decode, "play.Card", "", "x"))"},
   });
