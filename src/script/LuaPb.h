@@ -14,7 +14,8 @@
 // file name loaded again adds its types (one of the same name is replaced).
 // libprotobuf validates every descriptor; a bad set changes nothing.
 // Codec: encode(type, table) -> bytes (protoc's bytes); decode(type, bytes[,
-// table]) -> table; pack(type, ...) / unpack(bytes, type[, field names]):
+// table]) -> table (a given table gets the decoded values and defaults, its
+// other keys stay); pack(type, ...) / unpack(bytes, type[, field names]):
 // the fields as positional values in number order. Encoding skips keys that
 // are not fields, wraps integers into the field's width, cuts fractions,
 // takes numeric strings and "#123" / "#0x10" strings for numbers and any

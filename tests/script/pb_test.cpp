@@ -852,6 +852,14 @@ TEST_F(PbTest, BadInputRaisesClearErrors) {
     end
     assert(pb.encode("game.Hand", {token = "\255\254"}))  -- bytes fields take anything
   )");
+  // Every cut of a valid message decodes or is refused with the reason.
+  ProtocBytes("handBytes", "game.Hand", kHandText);
+  Run(R"(
+    for i = 0, #handBytes - 1 do
+      local ok, err = pcall(pb.decode, "game.Hand", handBytes:sub(1, i))
+      assert(ok or tostring(err):find("not a valid '.game.Hand' message", 1, true), tostring(err))
+    end
+  )");
   // The module is still usable afterwards.
   Run("assert(pb.decode('game.Card', pb.encode('game.Card', {rank = 4})).rank == 4)");
 }
