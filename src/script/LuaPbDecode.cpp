@@ -4,6 +4,10 @@
 
 #include <google/protobuf/unknown_field_set.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "script/LuaPbInternal.h"
 
 namespace LuaFramework::pb {

@@ -6,9 +6,9 @@
 #include <google/protobuf/unknown_field_set.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "script/LuaPbInternal.h"
 
