@@ -34,9 +34,9 @@
 // outside the 32-bit range); auto_default_values (default: proto3 zero
 // values, empty arrays and maps) | no_default_values | use_default_values |
 // use_default_metatable; [no_]decode_default_array;
-// [no_]decode_default_message; [no_]encode_default_values (given zero values
-// are written, after the message's other fields); [no_]encode_order (fields
-// are always written in number order); enable_hooks | disable_hooks (default);
+// [no_]decode_default_message; [no_]encode_default_values (zero values a
+// table gives are written too); [no_]encode_order (fields are always written
+// in number order); enable_hooks | disable_hooks (default);
 // enable_enchooks | disable_enchooks (default).
 // hook(type[, fn | nil]) and encode_hook(type[, fn | nil]) -> the previous
 // hook. state() -> the type database object; state(s | nil) installs s (nil:

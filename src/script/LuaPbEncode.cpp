@@ -3,10 +3,15 @@
 // it: keys that are no fields are skipped, integers wrap into the field's
 // width, numeric strings and "#" strings are numbers.
 
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <google/protobuf/unknown_field_set.h>
+#include <google/protobuf/wire_format.h>
+#include <google/protobuf/wire_format_lite.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -104,6 +109,9 @@ class Encoder {
  public:
   Encoder(lua_State* L, int state) : L(L), state_(state), db_(DatabaseAt(L, state)), options_(OptionsOf(L)) {}
   std::string error;
+  // Values went to a message's unknown fields (given zero values, undefined
+  // proto2 enum numbers): libprotobuf would write them after the others.
+  bool keptUnknown = false;
 
   // The table (or what the type's encode hook makes of the value) at `index`,
   // the value of `field` (null at the top).
@@ -195,11 +203,12 @@ class Encoder {
   }
 
   // A proto3 field without presence that holds its zero value is not written
-  // by libprotobuf; encode_default_values writes it anyway, as an unknown
-  // field of the message (so after its other fields).
+  // by libprotobuf; encode_default_values keeps it as an unknown field of
+  // the message, written in its place by WriteInNumberOrder.
   void KeepZeroValue(gp::Message* message, const FD* field) {
     const gp::Reflection* r = message->GetReflection();
     if (field->has_presence() || field->cpp_type() == FD::CPPTYPE_MESSAGE || r->HasField(*message, field)) return;
+    keptUnknown = true;
     gp::UnknownFieldSet* unknown = r->MutableUnknownFields(message);
     switch (field->type()) {
       case FD::TYPE_FIXED32:
@@ -355,10 +364,76 @@ class Encoder {
     lua_pop(L, 1);
     if (!ok) return false;
     const gp::Reflection* r = message->GetReflection();
+    // libprotobuf keeps a number a proto2 enum does not define among the unknown fields.
+    if (!IsProto3(type->file()) && !type->FindValueByNumber(number)) keptUnknown = true;
     add ? r->AddEnumValue(message, field, number) : r->SetEnumValue(message, field, number);
     return true;
   }
 };
+
+void WriteUnknownField(const gp::UnknownField& field, gp::io::CodedOutputStream* out) {
+  using gp::internal::WireFormatLite;
+  switch (field.type()) {
+    case gp::UnknownField::TYPE_VARINT: WireFormatLite::WriteUInt64(field.number(), field.varint(), out); return;
+    case gp::UnknownField::TYPE_FIXED32: WireFormatLite::WriteFixed32(field.number(), field.fixed32(), out); return;
+    case gp::UnknownField::TYPE_FIXED64: WireFormatLite::WriteFixed64(field.number(), field.fixed64(), out); return;
+    case gp::UnknownField::TYPE_LENGTH_DELIMITED:
+      WireFormatLite::WriteBytes(field.number(), field.length_delimited(), out);
+      return;
+    case gp::UnknownField::TYPE_GROUP: {
+      gp::UnknownFieldSet group;
+      group.AddField(field);
+      gp::internal::WireFormat::SerializeUnknownFields(group, out);
+      return;
+    }
+  }
+}
+
+// Serializes like libprotobuf, but with each unknown field in the place of
+// its number (after the known values of the same number). Needs the cached
+// sizes of a ByteSizeLong() call (map entries use them).
+void WriteInNumberOrder(const gp::Message& message, gp::io::CodedOutputStream* out) {
+  using gp::internal::WireFormatLite;
+  const gp::Reflection* r = message.GetReflection();
+  std::vector<const FD*> fields;
+  r->ListFields(message, &fields);  // in number order, extensions among them
+  const gp::UnknownFieldSet& unknown = r->GetUnknownFields(message);
+  std::vector<int> pending(static_cast<size_t>(unknown.field_count()));
+  for (int i = 0; i < unknown.field_count(); ++i) pending[static_cast<size_t>(i)] = i;
+  std::stable_sort(pending.begin(), pending.end(),
+                   [&](int a, int b) { return unknown.field(a).number() < unknown.field(b).number(); });
+  size_t next = 0;
+  auto writeUnknownUpTo = [&](int number) {
+    for (; next < pending.size() && unknown.field(pending[next]).number() <= number; ++next)
+      WriteUnknownField(unknown.field(pending[next]), out);
+  };
+  for (const FD* field : fields) {
+    writeUnknownUpTo(field->number() - 1);
+    if (field->cpp_type() == FD::CPPTYPE_MESSAGE && !field->is_map()) {
+      const int count = field->is_repeated() ? r->FieldSize(message, field) : 1;
+      for (int i = 0; i < count; ++i) {
+        const gp::Message& child = field->is_repeated() ? r->GetRepeatedMessage(message, field, i) : r->GetMessage(message, field);
+        std::string body;
+        {
+          gp::io::StringOutputStream stream(&body);
+          gp::io::CodedOutputStream childOut(&stream);
+          WriteInNumberOrder(child, &childOut);
+        }
+        if (field->type() == FD::TYPE_GROUP) {
+          WireFormatLite::WriteTag(field->number(), WireFormatLite::WIRETYPE_START_GROUP, out);
+          out->WriteString(body);
+          WireFormatLite::WriteTag(field->number(), WireFormatLite::WIRETYPE_END_GROUP, out);
+        } else {
+          WireFormatLite::WriteBytes(field->number(), body, out);
+        }
+      }
+    } else {
+      gp::internal::WireFormat::SerializeFieldWithCachedSizes(field, message, out);
+    }
+    writeUnknownUpTo(field->number());
+  }
+  writeUnknownUpTo(std::numeric_limits<int>::max());
+}
 
 int l_encode(lua_State* L) {
   luaL_checkany(L, 2);
@@ -412,7 +487,12 @@ bool EncodeTable(lua_State* L, int state, const gp::Descriptor* type, int index,
     error = encoder.error;
     return false;
   }
-  if (!message->SerializePartialToString(&bytes)) {
+  if (encoder.keptUnknown) {
+    message->ByteSizeLong();
+    gp::io::StringOutputStream stream(&bytes);
+    gp::io::CodedOutputStream out(&stream);
+    WriteInNumberOrder(*message, &out);
+  } else if (!message->SerializePartialToString(&bytes)) {
     error = "cannot serialize '" + Dotted(type->full_name()) + "'";
     return false;
   }

@@ -397,14 +397,14 @@ TEST_F(PbTest, Enums) {
       {"proto3: a number the enum does not define decodes as that number", R"(
         eq(pb.decode("play.Card", pb.encode("play.Card", {suit = 7})).suit, 7))"},
       {"proto2 alike, single and repeated", R"(
-        local single = pb.encode("legacy.Old", {id = 1, kind = 7})
-        eq(pb.tohex(single), "08 01 18 07", "single")
+        local single = pb.encode("legacy.Old", {kind = 7, id = 1, name = "n"})
+        eq(pb.tohex(single), "08 01 12 01 6E 18 07", "single, in number order")
         eq(pb.decode("legacy.Old", single).kind, 7, "kind")
         pb.option("use_default_values")
         eq(pb.decode("legacy.Old", single).kind, 7, "no default over it")
         pb.option("auto_default_values")
-        local repeated = pb.encode("legacy.Old", {id = 1, kinds = {1, 9, 2}})
-        eq(pb.tohex(repeated), "08 01 28 01 28 02 28 09", "undefined numbers follow the ones libprotobuf keeps")
+        local repeated = pb.encode("legacy.Old", {id = 1, kinds = {1, 9, 2}, plain = 3})
+        eq(pb.tohex(repeated), "08 01 28 01 28 02 28 09 30 03", "undefined numbers follow the defined ones of their field")
         local o = pb.decode("legacy.Old", repeated)
         eq(table.concat(o.kinds, ","), "A,B,9", "kinds"))"},
       {"aliases decode to the last name given for the value", R"(
@@ -689,8 +689,9 @@ TEST_F(PbTest, Options) {
         eq(pb.encode("play.Counter", {count = 0}), "\8\0", "count")
         eq(pb.encode("play.Counter", {label = ""}), "\58\0", "label")
         eq(pb.encode("play.Numbers", {fl = 0}), "\93\0\0\0\0", "float")
-        local c = pb.decode("play.Counter", pb.encode("play.Counter", {count = 0, bonus = 1}))
-        eq(c.count, 0) eq(c.bonus, 1)
+        eq(pb.tohex(pb.encode("play.Counter", {bonus = 1, count = 0})), "08 00 10 01", "in number order")
+        eq(pb.tohex(pb.encode("play.Counter", {count = 2, cards = {{suit = 1, rank = 0}}})), "08 02 6A 04 08 01 10 00",
+           "in sub-messages too")
         pb.option("no_encode_default_values")
         eq(pb.encode("play.Counter", {count = 0}), "", "off"))"},
       {"encode_order keeps number order", R"(
@@ -700,6 +701,19 @@ TEST_F(PbTest, Options) {
       {"an unknown option is an error", R"(
         fails("unknown option 'fast'", pb.option, "fast"))"},
   });
+}
+
+// With a given zero value kept, the rest of the message is still protoc's,
+// with the zero value in the place of its number.
+TEST_F(PbTest, EncodeDefaultValuesKeepsProtocBytesAround) {
+  const std::string text(kHandText);
+  const std::size_t delta = text.find("delta:");
+  const std::size_t afterDelta = text.find('\n', delta) + 1;
+  const std::string expected = ProtocEncode("game.Hand", text.substr(0, delta)) + std::string("\x50\x00", 2) +
+                               ProtocEncode("game.Hand", text.substr(afterDelta));
+  Run("pb.option('encode_default_values')");
+  EXPECT_EQ(LuaBytes(std::string("local hand = ") + kHandLua + " hand.delta = 0 bytes = pb.encode('game.Hand', hand)"),
+            expected);
 }
 
 TEST_F(PbTest, Hooks) {
