@@ -845,6 +845,7 @@ TEST_F(PbTest, BadInputRaisesClearErrors) {
       {"local n = {}; n.child = n; pb.encode('game.Node', n)", "nested too deep"},
       {"pb.decode('game.Hand', '\\255\\255\\255')", "not a valid '.game.Hand' message"},
       {"pb.decode('game.Card', '\\8')", "not a valid '.game.Card' message"},
+      {"pb.decode('game.Hand', '\\10\\1\\255')", "not a valid '.game.Hand' message"},  // proto3 text that is no UTF-8
       {"pb.enum('game.Nope', 1)", "unknown enum type 'game.Nope'"},
   };
   for (const ErrorCase& c : cases) {
