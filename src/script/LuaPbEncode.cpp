@@ -95,12 +95,17 @@ bool ParseIntegerText(const char* text, std::uint64_t& out) {
   return true;
 }
 
+// A script's text for error messages: a capped prefix.
+std::string Capped(const char* text, size_t length) {
+  return std::string(text, std::min<size_t>(length, 32)) + (length > 32 ? "..." : "");
+}
+
 // A value for error messages: its type, and a capped prefix of a string.
 std::string Shown(lua_State* L, int index) {
   if (lua_type(L, index) != LUA_TSTRING) return lua_typename(L, lua_type(L, index));
   size_t length = 0;
   const char* text = lua_tolstring(L, index, &length);
-  return "string \"" + std::string(text, std::min<size_t>(length, 32)) + (length > 32 ? "...\"" : "\"");
+  return "string \"" + Capped(text, length) + "\"";
 }
 
 // Fills messages from Lua tables; the first problem stops the walk and is
@@ -350,11 +355,13 @@ class Encoder {
     int number = 0;
     bool ok = true;
     if (lua_type(L, value) == LUA_TSTRING && !lua_isnumber(L, value) && lua_tostring(L, value)[0] != '#') {
-      const gp::EnumValueDescriptor* named = type->FindValueByName(lua_tostring(L, value));
+      size_t length = 0;
+      const char* name = lua_tolstring(L, value, &length);
+      const gp::EnumValueDescriptor* named = type->FindValueByName(std::string(name, length));
       if (named) {
         number = named->number();
       } else {
-        ok = Fail(Where(field) + ": '" + Dotted(type->full_name()) + "' has no value '" + lua_tostring(L, value) + "'");
+        ok = Fail(Where(field) + ": '" + Dotted(type->full_name()) + "' has no value '" + Capped(name, length) + "'");
       }
     } else {
       std::uint64_t bits = 0;
