@@ -887,12 +887,14 @@ TEST_F(PbTest, InvalidSchemasAreRefusedWithTheReason) {
   RunCases({
       {"an unknown field type", R"(
         assert(pb.loadfile(OPTS))
-        local set = pb.encode("google.protobuf.FileDescriptorSet", {file = {{name = "bad.proto", package = "bad",
-          message_type = {{name = "M", field = {{name = "x", number = 1, label = "LABEL_OPTIONAL",
-            type = "TYPE_MESSAGE", type_name = ".bad.Missing"}}}}}}})
+        local good = {name = "good.proto", package = "good", message_type = {{name = "G"}}}
+        local bad = {name = "bad.proto", package = "bad", message_type = {{name = "M", field = {{name = "x", number = 1,
+          label = "LABEL_OPTIONAL", type = "TYPE_MESSAGE", type_name = ".bad.Missing"}}}}}
+        local set = pb.encode("google.protobuf.FileDescriptorSet", {file = {good, bad}})
         local ok, at, why = pb.load(set)
-        eq(ok, false) eq(at, 0, "offset of the bad file") assert(why:find("bad.Missing", 1, true), why)
-        eq(pb.type("bad.M"), nil, "nothing of it loaded") eq(pb.type("play.Card"), ".play.Card", "the rest stays"))"},
+        eq(ok, false) assert(why:find("bad.Missing", 1, true), why)
+        eq(at, #pb.encode("google.protobuf.FileDescriptorSet", {file = {good}}), "offset of the bad file")
+        eq(pb.type("good.G"), nil, "nothing of the set loaded") eq(pb.type("play.Card"), ".play.Card", "the rest stays"))"},
       {"two fields with one number", R"(
         assert(pb.loadfile(OPTS))
         local field = {name = "x", number = 1, label = "LABEL_OPTIONAL", type = "TYPE_INT32"}
