@@ -35,6 +35,7 @@
 #include "engine/render/screen.h"
 #include "engine/render/sdl/window_backend.h"
 #include "engine/time/time.h"
+#include "script/LuaPb.h"
 #include "script/NetModule.h"
 #include "script/NetSession.h"
 #include "script/bind/LuaAnnotations.h"
@@ -160,6 +161,21 @@ bool ChooseAudio(const ShellOptions& options) {
   return true;
 }
 
+// The "pb" module the scripts require: listed as a table of functions.
+void AddPbModule(LuaFramework::bind::ApiDescription& api) {
+  LuaFramework::bind::ClassDescription module;
+  module.fullName = "pb";
+  for (const LuaFramework::PbFunctionSignature& function : LuaFramework::PbFunctionSignatures()) {
+    LuaFramework::bind::MemberDescription member;
+    member.name = function.name;
+    member.kind = LuaFramework::bind::MemberDescription::Kind::StaticMethod;
+    member.parameterKinds = {function.parameters};
+    member.resultKinds = {function.results};
+    module.members.push_back(std::move(member));
+  }
+  api.classes.push_back(std::move(module));
+}
+
 // Writes the annotations of everything the run state's script VM exposes.
 int DumpLuaApi(const std::string& folder) {
   lua_State* L = luaL_newstate();
@@ -173,7 +189,8 @@ int DumpLuaApi(const std::string& folder) {
   LuaFramework::bind::AddRegistration(&LuaFramework::RegisterCoreClasses);
   LuaFramework::bind::AddRegistration(&LuaFramework::RegisterNativeRoutes);
   LuaFramework::bind::RegisterAll(L);
-  const LuaFramework::bind::ApiDescription api = LuaFramework::bind::DescribeApi(L);
+  LuaFramework::bind::ApiDescription api = LuaFramework::bind::DescribeApi(L);
+  AddPbModule(api);
   const std::string error = LuaFramework::bind::WriteLuaApiFile(api, folder);
   lua_close(L);
   if (!error.empty()) {

@@ -118,7 +118,8 @@ TEST_F(ShellCommandLineE2E, DumpLuaApiWritesTheAnnotationFileAndExits) {
   EXPECT_EQ(0u, text.rfind("---@meta\n", 0));
   for (const char* line : {"---@class LuaFramework.AppConst\n", "---@class Marlo.TCP.TcpClient\n",
                            "---@class Marlo.TCP.InputPacket : Marlo.TCP.Packet\n", "---@enum LogLevel\n",
-                           "---@class LuaGameObjectBridge : Component\n"}) {
+                           "---@class LuaGameObjectBridge : Component\n", "---@class pb\n",
+                           "function pb.decode(arg1, arg2, arg3) end\n", "function pb.encode_hook(arg1, arg2) end\n"}) {
     EXPECT_NE(std::string::npos, text.find(line)) << line;
   }
 }
