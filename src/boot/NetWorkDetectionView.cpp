@@ -135,6 +135,7 @@ kelvo::Routine NetWorkDetectionView::RunTest(kelvo::Handle<NetWorkDetectionView>
     self->log_ += std::string("\n") + kFailColour + Localizable::NoNetWorkTips() + kEnd;
     self->RefreshContent(self->log_);
     self->RefreshBtns(false, true, false);
+    self->testFinished_ = true;
     co_return;
   }
   self->RefreshContent(self->log_);
@@ -153,6 +154,7 @@ kelvo::Routine NetWorkDetectionView::RunTest(kelvo::Handle<NetWorkDetectionView>
   self->_resDic["server"] = Reported(self->_isConnectedServer, *server);
   if (self->_isConnectedServer) {
     self->RefreshBtns(true, false, false);
+    self->testFinished_ = true;
     co_return;
   }
 
@@ -179,6 +181,7 @@ kelvo::Routine NetWorkDetectionView::RunTest(kelvo::Handle<NetWorkDetectionView>
     self->RefreshContent(self->log_);
     self->RefreshBtns(false, true, false);
   }
+  self->testFinished_ = true;
 }
 
 void NetWorkDetectionView::OnRetry() { CloseWith("retry"); }

@@ -64,7 +64,10 @@ class NetWorkDetectionView : public kelvo::Cloneable<NetWorkDetectionView> {
   bool _isConnectedNetwork = false;
   bool _isConnectedServer = false;
   bool _isConnectedGoogle = false;
-  bool finished() const { return reported_; }
+  // The checks have all answered (the buttons that fit are shown).
+  bool testFinished() const { return testFinished_; }
+  // A closing button was pressed (and reported).
+  bool reported() const { return reported_; }
 
   kelvo::Handle<kelvo::gui::UILabel> _tipsContent;
   kelvo::Handle<kelvo::gui::UIButton> _retryBtn, _toSettingBtn, _skipBtn, _closeBtn;
@@ -78,5 +81,6 @@ class NetWorkDetectionView : public kelvo::Cloneable<NetWorkDetectionView> {
   static kelvo::Routine RunTest(kelvo::Handle<NetWorkDetectionView> self);
   void CloseWith(const char* button);
   std::string log_;
+  bool testFinished_ = false;
   bool reported_ = false;
 };

@@ -62,11 +62,11 @@ bool NetworkTest(std::string& error) {
   const kelvo::Handle<NetWorkDetectionView> view(screen->GetComponent<NetWorkDetectionView>());
   // The pings answer on their worker threads in real time: step in real time
   // until both results are in (the pings give up after about five seconds).
-  for (int frame = 0; frame < 300 && view.alive() && !view->_resDic.contains("google"); ++frame) {
+  for (int frame = 0; frame < 300 && view.alive() && !view->testFinished(); ++frame) {
     kelvo::Player::Step(kFrame);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
-  if (!view.alive() || !view->_resDic.contains("google")) {
+  if (!view.alive() || !view->testFinished()) {
     error = "the network test did not finish";
     return false;
   }
