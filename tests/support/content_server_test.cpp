@@ -94,6 +94,7 @@ TEST_F(ContentServerE2E, NginxServesTheContentOverTlsWithTheTestCa) {
   EXPECT_TRUE(found.body == Data());
   const Fetched missing = Fetch(nginx_->baseUrl() + "/rev/9/data.bin", certs_);
   EXPECT_EQ(missing.status, 404);
+  EXPECT_TRUE(nginx_->AccessLogShows("\"GET /rev/9/data.bin HTTP/1.1\"")) << nginx_->AccessLog();
   EXPECT_NE(nginx_->AccessLog().find("404 "), std::string::npos) << nginx_->AccessLog();
 
   TestCertificates strangers = MakeTestCertificates(*folder_ / "other-ca");
