@@ -38,11 +38,21 @@ void VoiceControllerBase::Awake() {
   }
   if (!IsLocal()) return;
   AudioInputDeviceBase& input = *microphone;
-  bufferToken_ = input.OnAudioBufferReady.Add(
-      [this](const BigArray<float>& data, int frequency) { OnMicrophoneDataReady(data, frequency); });
-  startToken_ = input.OnRecordingStart.Add([this] { RecordingStart(); });
-  permissionToken_ = input.OnNoRecordingPerimission.Add([this] { NoRecordingPermission(); });
-  endToken_ = input.OnRecordingEnd.Add([this](int length) { RecordingEnd(length); });
+  // A raise walks the handler list it began with: a handler that destroyed
+  // this controller earlier in the same raise must find it gone.
+  kelvo::Handle<VoiceControllerBase> self = handle<VoiceControllerBase>();
+  bufferToken_ = input.OnAudioBufferReady.Add([self](const BigArray<float>& data, int frequency) {
+    if (VoiceControllerBase* controller = self.get()) controller->OnMicrophoneDataReady(data, frequency);
+  });
+  startToken_ = input.OnRecordingStart.Add([self] {
+    if (VoiceControllerBase* controller = self.get()) controller->RecordingStart();
+  });
+  permissionToken_ = input.OnNoRecordingPerimission.Add([self] {
+    if (VoiceControllerBase* controller = self.get()) controller->NoRecordingPermission();
+  });
+  endToken_ = input.OnRecordingEnd.Add([self](int length) {
+    if (VoiceControllerBase* controller = self.get()) controller->RecordingEnd(length);
+  });
   attached_ = true;
 }
 
