@@ -135,6 +135,50 @@ TEST_F(ControlsTest, TogglesFlipAndGroupsStayExclusive) {
   EXPECT_EQ(UIToggle::GetActiveToggle(1), nullptr);
 }
 
+// A listener that destroys a toggle while the group is being switched: the
+// switch stops at once for a destroyed setter and goes on for the others.
+TEST_F(ControlsTest, ToggleListenersMayDestroyTogglesOfTheGroupWhileItSwitches) {
+  struct Case {
+    const char* name;
+    bool destroySetter;  // else the listener destroys its own toggle
+  };
+  for (const Case& c : {Case{"setter destroyed", true}, Case{"own toggle destroyed", false}}) {
+    SCOPED_TRACE(c.name);
+    auto toggle = [this](const char* name, float x) {
+      UIWidget* box = Box(name, {x, 0, 0}, 50, 50);
+      auto* mark = Add<UIWidget>("mark", box->transform());
+      auto* t = box->gameObject()->AddComponent<UIToggle>();
+      t->group = 7;
+      t->setActiveSprite(mark);
+      return t;
+    };
+    UIToggle* a = toggle("a", 0);
+    UIToggle* b = toggle("b", 100);
+    a->setValue(true);
+    const Handle<UIToggle> setter = b->handle<UIToggle>();
+    const Handle<UIToggle> own = a->handle<UIToggle>();
+    std::vector<std::string> changes;
+    a->onChange.Add([&](UIToggle& changed) {
+      changes.push_back(std::string("a ") + (changed.value() ? "on" : "off"));
+      Object::DestroyImmediate(c.destroySetter ? b->gameObject() : a->gameObject());
+    });
+    b->onChange.Add([&](UIToggle&) { changes.push_back("b changed"); });
+    b->setValue(true);
+    if (c.destroySetter) {
+      EXPECT_FALSE(setter.alive());
+      EXPECT_EQ(changes, (std::vector<std::string>{"a off"}));
+      Object::DestroyImmediate(a->gameObject());
+    } else {
+      EXPECT_FALSE(own.alive());
+      EXPECT_EQ(changes, (std::vector<std::string>{"a off", "b changed"}));
+      EXPECT_EQ(UIToggle::GetActiveToggle(7), b);
+      EXPECT_FLOAT_EQ(b->activeSprite()->alpha(), 1.0f);
+      Object::DestroyImmediate(b->gameObject());
+    }
+    EXPECT_EQ(UIToggle::current(), nullptr);
+  }
+}
+
 TEST_F(ControlsTest, ProgressBarFillsSizesAndSteps) {
   auto* holder = Child("bar");
   auto* bar = holder->AddComponent<UIProgressBar>();
