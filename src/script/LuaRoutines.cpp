@@ -10,6 +10,7 @@ extern "C" {
 #include "base/CoroutineManager.h"
 #include "engine/log/log.h"
 #include "engine/routine/routine.h"
+#include "script/bind/ScriptCallScope.h"
 
 namespace LuaFramework {
 
@@ -78,6 +79,7 @@ ScriptRoutines::Wait ScriptRoutines::Resume(std::uint64_t id, int nargs) {
   auto found = entries.find(id);
   if (found == entries.end()) return {};
   lua_State* thread = found->second.thread;
+  const ScriptCallScope call;  // a close asked for meanwhile waits for the return
   const int status = lua_resume(thread, nargs);
   // The routine may have stopped itself (or been stopped) while it ran.
   if (entries.find(id) == entries.end()) return {};

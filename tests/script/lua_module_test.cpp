@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 extern "C" {
 #include <lua.h>
 }
@@ -123,6 +125,52 @@ TEST_F(LuaModuleTest, AScriptErrorAtTheFrameEdgeIsLoggedAndTheAppGoesOn) {
   kelvo::GameObject::Create("ticker")->AddComponent<Ticker>()->module = host.get();
   StepFrames(3);
   EXPECT_EQ(log.Count("frame fault"), 3) << log.Dump();
+}
+
+// A script that destroys the root object from a call of its own (not from
+// inside the root's update) releases the host while it is still running: the
+// VM closes only once that outermost call has returned.
+TEST_F(LuaModuleTest, ReleasingTheHostFromItsOwnCallClosesTheVMAfterTheCall) {
+  struct ReleaseModulesOnDestroy : kelvo::Behaviour {
+    ModuleList* modules = nullptr;
+    void OnDestroy() override { modules->RemoveAllModules(); }
+  };
+  const std::string main = std::string(kRecorder) + R"(
+    function Quit()
+      Object.DestroyImmediate(GameObject.Find("VarorAdiviz"))
+      local parts = {}
+      for i = 1, 2000 do parts[i] = tostring(i) end  -- the VM is still in use
+      collectgarbage()
+      return table.concat(parts, ",", 1, 3)
+    end
+  )";
+  struct Case {
+    const char* form;
+    std::function<void(LuaModule&)> call;
+  };
+  const Case cases[] = {
+      {"named call", [](LuaModule& m) { EXPECT_EQ(std::get<std::string>(m.CallFunction("Quit", {}).at(0)), "1,2,3"); }},
+      {"byte form", [](LuaModule& m) { m.CallFunction("Quit", "id", "bytes"); }},
+      {"packet form",
+       [](LuaModule& m) {
+         m.CallFunction("Quit", Marlo::TCP::InputPacket(Marlo::TCP::Bytes{10, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 3, 0}, false));
+       }},
+      {"function reference", [](LuaModule& m) { m.GetFunction("Quit")->Call(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    WriteScript("Main.lua", main);
+    ModuleList modules;
+    auto owned = MakeHost();
+    LuaModule* module = owned.get();
+    modules.AddModule(std::move(owned));
+    modules.InitializeAll();
+    kelvo::GameObject::Create("VarorAdiviz")->AddComponent<ReleaseModulesOnDestroy>()->modules = &modules;
+    c.call(*module);
+    EXPECT_EQ(LuaModule::Instance(), nullptr);
+    EXPECT_EQ(modules.ModuleCount(), 0);
+    EXPECT_EQ(kelvo::GameObject::Find("VarorAdiviz"), nullptr);
+  }
 }
 
 TEST_F(LuaModuleTest, ByteAndPacketFormsPassByteStrings) {
