@@ -116,6 +116,51 @@ TEST_F(RoutingTest, ParkedChangesKeepTheirOrder) {
   EXPECT_EQ(log.Count(kelvo::LogType::Warning, "or the id(x)!"), 1) << log.Dump();
 }
 
+// A list of changes made during a delivery ends as the same list made
+// outside one: every change is kept, in order, repeats included.
+TEST_F(RoutingTest, ParkedChangesEndAsTheSameChangesMadeOutsideADelivery) {
+  struct Change {
+    bool add;
+    const char* id;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Change> changes;
+    std::vector<std::string> expected;  // ids of "T" afterwards (it starts with host, a)
+  };
+  const Case cases[] = {
+      {"register, remove, register", {{true, "x"}, {false, "x"}, {true, "x"}}, {"host", "a", "x"}},
+      {"remove, register, remove", {{false, "a"}, {true, "a"}, {false, "a"}}, {"host"}},
+      {"register twice", {{true, "x"}, {true, "x"}}, {"host", "a", "x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto apply = [&c](NativeModule& module) {
+      for (const Change& change : c.changes) {
+        if (change.add) {
+          module.RegisterOperationType("T", change.id);
+        } else {
+          module.RemoveOperationType("T", change.id);
+        }
+      }
+    };
+    NativeModule outside;
+    outside.RegisterOperationType("T", "host");
+    outside.RegisterOperationType("T", "a");
+    apply(outside);
+    NativeModule during;
+    during.RegisterOperationType("T", "host");
+    during.RegisterOperationType("T", "a");
+    reaction = [&](const std::string& id) {
+      if (id == "host") apply(during);
+    };
+    during.NotifyHandle("T", std::any(std::string("1")));
+    reaction = nullptr;
+    EXPECT_EQ(outside.Registrations().at("T"), c.expected);
+    EXPECT_EQ(during.Registrations().at("T"), c.expected);
+  }
+}
+
 TEST_F(RoutingTest, NestedDeliveriesApplyChangesWhenTheOutermostEnds) {
   native.RegisterOperationType("Outer", "o");
   native.RegisterOperationType("Inner", "i");
