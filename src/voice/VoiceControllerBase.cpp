@@ -75,8 +75,12 @@ float VoiceControllerBase::CalcEndTime() const { return kelvo::Time::realtimeSin
 
 void VoiceControllerBase::RecordingStart() {
   nextFrameIndex = 0;
-  // Samples left from an earlier recording must not open this one.
-  if (codec) codec->ClearBufferedAudio();
+  // Samples and encoder state left from an earlier recording must not open
+  // this one.
+  if (codec) {
+    codec->ClearBufferedAudio();
+    codec->ResetEncoders();
+  }
 }
 
 void VoiceControllerBase::OnMicrophoneDataReady(const BigArray<float>& newData, int frequency) {
@@ -118,6 +122,7 @@ std::shared_ptr<kelvo::AudioClip> VoiceControllerBase::DecodeMessage(const std::
   IAudioPlayer* player = AudioOutputDevice();
   if (!codec || player == nullptr) return nullptr;
   nextExpectedIndex = 0;
+  codec->ResetDecoders();  // the previous message's sound must not run into this one
 
   const VoiceMessageLayout layout = ParseVoiceMessage(allData.data(), allData.size());
   if (!layout.stopReason.empty()) {

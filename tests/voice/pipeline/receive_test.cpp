@@ -187,6 +187,59 @@ TEST_F(ReceiveTest, HostileMessagesStopOrSkipWithALogLineAndKeepWhatWasDecoded) 
   }
 }
 
+// Codec state must not carry from one message or recording into the next:
+// B after a loud A decodes (and records) exactly as B alone.
+TEST_F(ReceiveTest, EachMessageAndEachRecordingStartsFromAFreshCodec) {
+  auto samplesOf = [](const kelvo::AudioClip& clip) {
+    std::vector<float> data(static_cast<std::size_t>(clip.samples()));
+    clip.GetData(data, 0);
+    return data;
+  };
+  auto freshController = [] {
+    kelvo::GameObject* object = kelvo::GameObject::Create("fresh");
+    object->AddComponent<MicrophoneInputDevice>();
+    object->AddComponent<ClipAudioPlayer>();
+    return object->AddComponent<LocalVoiceController>();
+  };
+  auto tone = [](float amplitude, float step) {
+    BigArray<float> samples(320 * 20, 320 * 20);
+    for (int i = 0; i < samples.Length(); ++i) samples[i] = amplitude * std::sin(static_cast<float>(i) * step);
+    return samples;
+  };
+  // Records `samples` through the controller's encoding path; the Speex bytes.
+  auto record = [](LocalVoiceController& controller, const BigArray<float>& samples) {
+    controller.PacketLoss = 0.0f;
+    controller.RecordingStart();
+    controller.OnMicrophoneDataReady(samples, 16000);
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (const VoicePacketWrapper& frame : *controller.Frames()) frames.push_back(frame.RawData);
+    return frames;
+  };
+  const BigArray<float> loud = tone(0.95f, 0.31f);
+  const BigArray<float> quiet = tone(0.05f, 0.07f);
+
+  LocalVoiceController* alone = freshController();
+  const auto quietAlone = record(*alone, quiet);
+  record(*controller_, loud);
+  const auto quietAfterLoud = record(*controller_, quiet);
+  EXPECT_EQ(quietAfterLoud, quietAlone) << "the encoder carried the loud recording into the next";
+
+  std::vector<std::uint8_t> loudMessage;
+  std::vector<std::uint8_t> quietMessage;
+  for (std::size_t i = 0; i < quietAlone.size(); ++i) {
+    auto packet = voice_rig::Packet(i, 16, quietAlone[i]);
+    quietMessage.insert(quietMessage.end(), packet.begin(), packet.end());
+  }
+  for (std::size_t i = 0; i < speex_.size(); ++i) {
+    auto packet = voice_rig::Packet(i, 16, speex_[i]);
+    loudMessage.insert(loudMessage.end(), packet.begin(), packet.end());
+  }
+  const auto expected = samplesOf(*alone->Decode(quietMessage, 1));
+  controller_->Decode(loudMessage, 1);
+  EXPECT_EQ(samplesOf(*controller_->Decode(quietMessage, 1)), expected)
+      << "the decoder carried the loud message into the next";
+}
+
 TEST_F(ReceiveTest, EmptyMessageGivesAFreshSilentClip) {
   auto first = controller_->Decode(Message({0, 1}), 1);
   auto empty = controller_->Decode({}, 1);
