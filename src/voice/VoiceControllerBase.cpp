@@ -7,6 +7,7 @@
 #include "base/Logger.h"
 #include "engine/time/time.h"
 #include "voice/AudioUtils.h"
+#include "voice/MicrophoneInputDevice.h"
 #include "voice/SpeexCodec.h"
 #include "voice/VoiceMessage.h"
 
@@ -129,19 +130,23 @@ std::shared_ptr<kelvo::AudioClip> VoiceControllerBase::DecodeMessage(const std::
     Logger::Error("[Decode] voice message damaged, decoding stops: " + layout.stopReason);
   }
   // The message's rate is that of its first packet with a known rate code;
-  // packets of another rate, or of an unknown one, are skipped.
+  // packets of another rate, or of an unknown one (0 included), are skipped.
   const int rateCode = layout.rateCode;
-  long long usable = 0;
-  for (const VoiceMessagePacket& packet : layout.packets) usable += packet.rateCode == rateCode ? 1 : 0;
+  auto playable = [rateCode](const VoiceMessagePacket& packet) {
+    return IsKnownRateCode(packet.rateCode) && packet.rateCode == rateCode;
+  };
+  long long withData = 0;
+  for (const VoiceMessagePacket& packet : layout.packets) withData += playable(packet) && packet.dataLength() > 0;
   const int rate = rateCode != 0 ? rateCode * 1000 : 16000;
-  // Room for every frame, even when the given length is too short (the
-  // player keeps its clip within its own limit).
-  const long long needed = std::min<long long>(usable * SpeexCodec::FrameSize(rate), std::numeric_limits<int>::max());
+  // Room for every frame that carries data, even when the given length is
+  // too short, but never more than the longest recording.
+  const long long longest = static_cast<long long>(MicrophoneInputDevice::MAX_RECORD_SECONDS) * rate;
+  const long long needed = std::min(withData * SpeexCodec::FrameSize(rate), longest);
   player->SetSampleRate(rate, seconds, static_cast<int>(needed));
 
   int skipped = 0;
   for (const VoiceMessagePacket& packet : layout.packets) {
-    if (packet.rateCode != rateCode) {
+    if (!playable(packet)) {
       ++skipped;
       continue;
     }

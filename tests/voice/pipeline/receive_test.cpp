@@ -156,6 +156,15 @@ TEST_F(ReceiveTest, HostileMessagesStopOrSkipWithALogLineAndKeepWhatWasDecoded) 
       {"truncated packet", with(std::vector<std::uint8_t>(fourth.begin(), fourth.end() - 1)), 3, "runs past the end"},
       {"header only, cut", with({20, 3, 0, 0}), 3, "runs past the end"},
       {"unknown rate code", with(unknownRate), 3, "skipped 1 packets"},
+      {"rate code 0", with(voice_rig::Packet(3, 0, speex_[3])), 3, "skipped 1 packets"},
+      {"only rate code 0", [&] {
+         std::vector<std::uint8_t> m;
+         for (std::uint64_t i = 0; i < 50; ++i) {
+           auto packet = voice_rig::Packet(i, 0, speex_[i % speex_.size()]);
+           m.insert(m.end(), packet.begin(), packet.end());
+         }
+         return m;
+       }(), 0, "skipped 50 packets"},
       {"changed rate code", with(otherRate), 3, "skipped 1 packets"},
       {"unknown first rate", [&] {
          auto m = unknownRate;
@@ -184,7 +193,23 @@ TEST_F(ReceiveTest, HostileMessagesStopOrSkipWithALogLineAndKeepWhatWasDecoded) 
     if (!c.logLine.empty()) {
       EXPECT_TRUE(log.Contains(c.logLine)) << log.Dump();
     }
+    // Peer data drives at most one line per message, never one per packet.
+    EXPECT_FALSE(log.Contains("no decoder")) << log.Dump();
   }
+}
+
+// The playback clip is sized by the frames that carry data: a message of
+// empty packets asks for no room beyond the given length.
+TEST_F(ReceiveTest, EmptyPacketsAddNoRoomToThePlaybackClip) {
+  std::vector<std::uint8_t> message;
+  for (std::uint64_t i = 0; i < 30000; ++i) {
+    auto packet = voice_rig::Packet(i, 32, {});
+    message.insert(message.end(), packet.begin(), packet.end());
+  }
+  auto clip = controller_->Decode(message, 2);
+  ASSERT_NE(nullptr, clip);
+  EXPECT_EQ(32000, clip->frequency());
+  EXPECT_EQ(2 * 32000, clip->samples());
 }
 
 // Codec state must not carry from one message or recording into the next:
