@@ -340,6 +340,33 @@ TEST_F(LuaModuleTest, StoppedAndFailingRoutinesNeverResume) {
   StepFrames(2);
 }
 
+// Waits a routine could never come back from (NaN seconds, a frame count
+// with no integer) are refused with a script error; in-range ones work.
+TEST_F(LuaModuleTest, RoutineWaitsOutsideTheirRangeAreScriptErrors) {
+  StartHost("function Main() end");
+  struct Case {
+    const char* call;
+    bool refused;
+  };
+  for (const Case& c : {Case{"coroutine.wait(0/0)", true}, Case{"coroutine.wait(1/0)", true},
+                        Case{"coroutine.wait(1e300)", true}, Case{"coroutine.step(2^31)", true},
+                        Case{"coroutine.step(-2^40)", true}, Case{"coroutine.step(0/0)", true},
+                        Case{"coroutine.step(2^31 - 1)", false}, Case{"coroutine.wait(0)", false},
+                        Case{"coroutine.step(0)", false}}) {
+    SCOPED_TRACE(c.call);
+    Run(std::string("outcome = 'waiting'; routine = coroutine.start(function() ") +
+        "local ok, message = pcall(function() " + c.call + " end); outcome = ok and 'resumed' or message end)");
+    StepFrames(2);
+    const std::string outcome = Global("outcome");
+    if (c.refused) {
+      EXPECT_NE(outcome.find("expected"), std::string::npos) << outcome;
+    } else {
+      EXPECT_TRUE(outcome == "resumed" || outcome == "waiting") << outcome;
+    }
+    Run("coroutine.stop(routine)");
+  }
+}
+
 }  // namespace
 }  // namespace script_testing
 
