@@ -66,6 +66,17 @@ TEST_F(RoutingTest, MessagesWithoutMethodOrRegistrationsDoNothing) {
   EXPECT_TRUE(heard.empty());
   EXPECT_THROW(native.NotifyHandle("not json"), std::invalid_argument);
   EXPECT_THROW(native.NotifyHandle("[1,2]"), std::invalid_argument);
+  // The error names no part of the payload (it may carry tokens).
+  try {
+    native.NotifyHandle(R"({"Method":"OnFBLogin","token":"secret-token")");
+    FAIL() << "a cut JSON object was taken";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_EQ(std::string(error.what()).find("secret-token"), std::string::npos) << error.what();
+  }
+  // A "Method" that is no name is dropped with a short warning.
+  native.NotifyHandle(R"({"Method": [[[["deep"]]]], "token": "secret-token"})");
+  EXPECT_TRUE(log.Contains(kelvo::LogType::Warning, "\"Method\" of a native event is an array")) << log.Dump();
+  EXPECT_FALSE(log.Contains("secret-token"));
   native.NotifyHandle("Pay", std::any(std::string("receipt")));
   EXPECT_EQ(heard, (std::vector<std::string>{"c=receipt"}));
 }
