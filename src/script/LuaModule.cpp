@@ -94,6 +94,71 @@ int RequireLoader(lua_State* L) {
   return 1;
 }
 
+// load, loadstring and loadfile in text mode: the VM does not check
+// bytecode, so a precompiled chunk is refused wherever a chunk is loaded.
+// The original function is the closure's upvalue; a given environment is
+// passed on.
+int LoadAsText(lua_State* L) {
+  const bool withEnvironment = lua_gettop(L) >= 4;
+  lua_settop(L, 4);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushvalue(L, 1);
+  lua_pushvalue(L, 2);
+  lua_pushliteral(L, "t");
+  if (withEnvironment) lua_pushvalue(L, 4);
+  lua_call(L, withEnvironment ? 4 : 3, LUA_MULTRET);
+  return lua_gettop(L) - 4;
+}
+
+int LoadFileAsText(lua_State* L) {
+  const bool withEnvironment = lua_gettop(L) >= 3;
+  lua_settop(L, 3);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushvalue(L, 1);
+  lua_pushliteral(L, "t");
+  if (withEnvironment) lua_pushvalue(L, 3);
+  lua_call(L, withEnvironment ? 3 : 2, LUA_MULTRET);
+  return lua_gettop(L) - 3;
+}
+
+// require hands the loaders the name only up to a NUL, so the file of
+// another module would load: such a name is refused before.
+int RequireWholeName(lua_State* L) {
+  size_t length = 0;
+  const char* name = luaL_checklstring(L, 1, &length);
+  if (std::string_view(name, length).find('\0') != std::string_view::npos) {
+    return luaL_error(L, "module name '%s' holds a NUL character", name);
+  }
+  lua_settop(L, 1);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+int DoFileAsText(lua_State* L) {
+  lua_settop(L, 1);
+  lua_getglobal(L, "loadfile");
+  lua_pushvalue(L, 1);
+  lua_call(L, 1, 2);
+  if (lua_isnil(L, -2)) return lua_error(L);
+  lua_pop(L, 1);
+  lua_call(L, 0, LUA_MULTRET);
+  return lua_gettop(L) - 1;
+}
+
+// The loaders the scripts reach, each refusing what the VM must not load.
+void OpenGuardedLoaders(lua_State* L) {
+  const std::pair<const char*, lua_CFunction> wrapped[] = {
+      {"load", LoadAsText}, {"loadstring", LoadAsText}, {"loadfile", LoadFileAsText}, {"require", RequireWholeName}};
+  for (const auto& [name, wrapper] : wrapped) {
+    lua_getglobal(L, name);
+    lua_pushcclosure(L, wrapper, 1);
+    lua_setglobal(L, name);
+  }
+  lua_register(L, "dofile", DoFileAsText);
+}
+
 void OpenPreloaded(lua_State* L) {
   // "pb", "lpeg", "bit", "socket.core" through package.preload ("bit" is
   // already open as LuaJIT's own library; preloading keeps the order).
@@ -270,6 +335,7 @@ LuaModule::LuaModule(LuaModuleSettings moduleSettings) : settings(std::move(modu
   vmAlive = std::make_shared<int>(0);
   luaL_openlibs(lua);
   lua_register(lua, "print", Print);
+  OpenGuardedLoaders(lua);
   OpenPreloaded(lua);
   lua_settop(lua, 0);
   LuaGameObjectBridge::RegisterType();

@@ -386,6 +386,40 @@ TEST_F(LuaModuleTest, PrecompiledScriptFilesAreRefused) {
   EXPECT_NE(Global("requireText").find("Binary.lua"), std::string::npos) << Global("requireText");
   Run("seen = tostring(loadedBinary)");
   EXPECT_EQ(Global("seen"), "nil");
+
+  // Every way a script can load a chunk refuses bytecode; source still loads.
+  const std::string binaryFile = WriteScript("Binary.bin", bytecode).string();
+  for (const std::string& call : {std::string("load(dumped)"), std::string("loadstring(dumped)"),
+                                 std::string("load(function() local d = dumped; dumped = nil; return d end)"),
+                                 "loadfile('" + binaryFile + "')", "dofile('" + binaryFile + "')"}) {
+    SCOPED_TRACE(call);
+    Run("local ok, f, message = pcall(function() return " + call + " end)\n"
+        "refusal = tostring(ok and (f == nil and message) or (not ok and f) or 'loaded')");
+    EXPECT_NE(Global("refusal").find("wrong mode"), std::string::npos) << Global("refusal");
+    Run("dumped = string.dump(function() loadedBinary = true end)");
+  }
+  Run("seen = tostring(loadedBinary) .. ',' .. load('return 1 + 1')() .. ',' .. loadstring('return 3')()");
+  EXPECT_EQ(Global("seen"), "nil,2,3");
+}
+
+// Texts with a NUL byte: log lines are written whole, and a module name with
+// one is refused (the file system would load the name before the NUL).
+TEST_F(LuaModuleTest, NulBytesAreKeptInTextsAndRefusedInModuleNames) {
+  StartHost();
+  WriteScript("Game/Cut.lua", "cutLoaded = true; return {}");
+  Run("ok, message = pcall(require, 'Game.Cut\\0x'); refusal = tostring(message)");
+  EXPECT_EQ(Global("ok"), "false");
+  EXPECT_NE(Global("refusal").find("NUL"), std::string::npos) << Global("refusal");
+  EXPECT_EQ(Global("cutLoaded"), "nil");
+
+  for (const char* call : {"Logger.Log('a\\0b')", "print('a\\0b')"}) {
+    SCOPED_TRACE(call);
+    testing::internal::CaptureStderr();
+    Run(call);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find(std::string("a\0b\n", 4)), std::string::npos) << printed;
+  }
+  EXPECT_EQ(log.Count(std::string("a\0b", 3)), 2);
 }
 
 }  // namespace
