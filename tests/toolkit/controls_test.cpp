@@ -179,6 +179,38 @@ TEST_F(ControlsTest, ToggleListenersMayDestroyTogglesOfTheGroupWhileItSwitches) 
   }
 }
 
+// A listener that destroys the pressed object from inside the pointer's
+// notifications: the camera reads the object again after each one and stops
+// telling it once it is gone.
+TEST_F(ControlsTest, PointerListenersMayDestroyThePressedObject) {
+  struct Case {
+    const char* name;
+    bool onRelease;  // else on the click
+  };
+  for (const Case& c : {Case{"destroyed on release", true}, Case{"destroyed on click", false}}) {
+    SCOPED_TRACE(c.name);
+    UIWidget* widget = Box("target", {}, 100, 40);
+    auto* button = widget->gameObject()->AddComponent<UIButton>();
+    const Handle<GameObject> target = widget->gameObject()->handle<GameObject>();
+    int clicks = 0;
+    button->onClick.Add([&clicks](UIButton&) { ++clicks; });
+    const auto pressToken = UICamera::onPress().Add([&](GameObject* object, bool down) {
+      if (c.onRelease && !down && object == target.get()) Object::DestroyImmediate(object);
+    });
+    const auto clickToken = UICamera::onClick().Add([&](GameObject* object) {
+      if (!c.onRelease && object == target.get()) Object::DestroyImmediate(object);
+    });
+    StepFrames(1);
+    ClickAt(0, 0);
+    ClickAt(0, 0);  // a second click at the same place finds nothing there
+    UICamera::onPress().Remove(pressToken);
+    UICamera::onClick().Remove(clickToken);
+    EXPECT_FALSE(target.alive());
+    EXPECT_EQ(clicks, c.onRelease ? 0 : 1);
+    MoveTo(300, 0);
+  }
+}
+
 TEST_F(ControlsTest, ProgressBarFillsSizesAndSteps) {
   auto* holder = Child("bar");
   auto* bar = holder->AddComponent<UIProgressBar>();
