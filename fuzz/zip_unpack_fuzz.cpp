@@ -31,7 +31,7 @@ struct Scratch {
     if (::mkdtemp(pattern) == nullptr) std::abort();
     root = pattern;
     // Crash reports of failed unpackings go to the scratch folder.
-    kelvo::Application::SetTemporaryCachePath((root / "cache").string());
+    kelvo::Application::SetTemporaryCacheFolder((root / "cache").string());
     kelvo::Log::SetEnabled(false);
     // A fixed, ample free space: the query itself is not under test.
     ZipUtils::SetFreeSpaceQuery([](const stdfs::path&) { return std::optional<std::uint64_t>(1ull << 34); });

@@ -67,8 +67,8 @@ class PanelTest : public testing_support::EngineTest {
       testing_support::WriteText(dir_ / "UI/Panels" / (std::string(name) + ".json"), PanelTemplate(name));
     }
     kelvo::Resources::SetRoot(dir_.path());
-    savedData_ = kelvo::Application::persistentDataPath();
-    kelvo::Application::SetPersistentDataPath((dir_ / "data").string());
+    savedData_ = kelvo::Application::persistentDataFolder();
+    kelvo::Application::SetPersistentDataFolder((dir_ / "data").string());
     Marlo::ResourceManager::ResetStaticState();
     IMO::Reset();
     kelvo::Screen::SetSize(1280, 720);
@@ -78,7 +78,7 @@ class PanelTest : public testing_support::EngineTest {
     Marlo::ResourceManager::ResetStaticState();
     EngineTest::TearDown();
     kelvo::Resources::SetRoot({});
-    kelvo::Application::SetPersistentDataPath(savedData_);
+    kelvo::Application::SetPersistentDataFolder(savedData_);
   }
 
   static PanelManager& panels() { return *PanelManager::getInstance(); }
