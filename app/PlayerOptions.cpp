@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -187,6 +188,57 @@ std::string CheckExistingFile(const char* option, const std::string& path) {
   return {};
 }
 
+// Option files are read whole (settings, host scenario) or line by line
+// (network recording): a device, a pipe or a huge file would hang the start
+// or run it out of memory.
+constexpr std::uintmax_t kOptionFileCap = 16u << 20;
+constexpr std::uintmax_t kRecordingCap = 256u << 20;
+
+// An option file that exists must be a regular file of at most `cap` bytes;
+// a missing one is left to its reader, which names it.
+std::string CheckOptionFile(const char* option, const std::string& path, std::uintmax_t cap) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (!fs::exists(status)) return {};
+  if (!fs::is_regular_file(status)) return std::string(option) + " " + path + ": not a regular file";
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (error) return std::string(option) + " " + path + ": cannot be read";
+  if (size > cap) {
+    return std::string(option) + " " + path + ": " + std::to_string(size) + " bytes, more than the " +
+           std::to_string(cap >> 20) + " MiB such a file may have";
+  }
+  return {};
+}
+
+// The recording is written while the shell runs: its folder must exist and
+// take files, and the path must not name a folder or a device.
+std::string CheckRecordTarget(const std::string& path) {
+  std::error_code error;
+  const fs::path target = fs::absolute(path, error);
+  const fs::file_status status = fs::status(target, error);
+  if (fs::exists(status) && !fs::is_regular_file(status)) return "--record-net " + path + ": not a regular file";
+  const fs::path folder = target.parent_path();
+  if (!fs::is_directory(folder, error)) return "--record-net " + path + ": no folder " + folder.string();
+  if (!Writable(folder)) return "--record-net " + path + ": " + folder.string() + " cannot be written";
+  return {};
+}
+
+std::string CheckOptionFiles(const ShellOptions& options) {
+  if (!options.settingsFile.empty()) {
+    if (auto reason = CheckOptionFile("--settings", options.settingsFile, kOptionFileCap); !reason.empty()) return reason;
+  }
+  if (!options.hostScenario.empty()) {
+    if (auto reason = CheckOptionFile("--host-scenario", options.hostScenario, kOptionFileCap); !reason.empty()) {
+      return reason;
+    }
+  }
+  if (!options.replayNet.empty()) {
+    if (auto reason = CheckOptionFile("--replay-net", options.replayNet, kRecordingCap); !reason.empty()) return reason;
+  }
+  if (!options.recordNet.empty()) return CheckRecordTarget(options.recordNet);
+  return {};
+}
+
 // The data folder may be new: then its nearest existing parent must take it.
 std::string CheckDataFolder(const std::string& path) {
   std::error_code error;
@@ -259,6 +311,7 @@ std::string CheckShellFolders(const ShellOptions& options) {
   if (!options.micFile.empty()) {
     if (auto reason = CheckExistingFile("--mic-file", options.micFile); !reason.empty()) return reason;
   }
+  if (auto reason = CheckOptionFiles(options); !reason.empty()) return reason;
   if (!options.dataDir.empty()) return CheckDataFolder(options.dataDir);
   return {};
 }

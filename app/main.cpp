@@ -51,14 +51,14 @@ namespace {
 
 void ConfigureRoots(const ShellOptions& options) {
   kelvo::Application::SetBackend(std::make_shared<kelvo::PosixApplicationBackend>());
-  kelvo::Application::SetStreamingAssetsPath(options.packageDir);
-  kelvo::Application::SetPersistentDataPath(options.dataDir);
-  kelvo::Application::SetTemporaryCachePath(options.cacheDir);
+  kelvo::Application::SetPackagedAssetsFolder(options.packageDir);
+  kelvo::Application::SetPersistentDataFolder(options.dataDir);
+  kelvo::Application::SetTemporaryCacheFolder(options.cacheDir);
 }
 
 bool OpenPreferences() {
   std::error_code error;
-  std::filesystem::create_directories(kelvo::Application::temporaryCachePath(), error);
+  std::filesystem::create_directories(kelvo::Application::temporaryCacheFolder(), error);
   return PreferenceStore::Open();
 }
 
@@ -104,7 +104,7 @@ void QuitOnSignals() {
 // the desktop itself can answer.
 bool ChooseNativeHost(const ShellOptions& options) {
   if (options.hostScenario.empty()) {
-    Marlo::NativeHost::Set(std::make_shared<Marlo::NativeHost::DesktopNativeHost>(kelvo::Application::persistentDataPath()));
+    Marlo::NativeHost::Set(std::make_shared<Marlo::NativeHost::DesktopNativeHost>(kelvo::Application::persistentDataFolder()));
     return true;
   }
   std::string error;
@@ -290,7 +290,7 @@ int main(int argc, char** argv) {
     LuaFramework::AppConst::SocketPort = options->gameServerPort;
   }
   if (!OpenPreferences()) {
-    std::fprintf(stderr, "shell: cannot open the preferences in %s\n", kelvo::Application::persistentDataPath().c_str());
+    std::fprintf(stderr, "shell: cannot open the preferences in %s\n", kelvo::Application::persistentDataFolder().c_str());
     return 1;
   }
   StartRendering(*options);

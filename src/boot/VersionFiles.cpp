@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/fs/fs.h"
+#include "engine/log/json_excerpt.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ std::optional<std::vector<FileVersionStruct>> ParseFileList(const std::string& t
     if (!item.is_object() || !item.contains("name") || !item["name"].is_string() || !item.contains("md5") ||
         !item["md5"].is_string()) {
       return Refuse<std::vector<FileVersionStruct>>(error, "a file list entry lacks a text \"name\" or \"md5\": " +
-                                                               item.dump());
+                                                               kelvo::JsonExcerpt(item));
     }
     FileVersionStruct entry;
     entry.name = item["name"].get<std::string>();
@@ -65,7 +66,7 @@ std::optional<std::vector<FileVersionStruct>> ParseFileList(const std::string& t
         entry.size = FileVersionStruct("", "", size->get<float>()).size;
       } else if (!size->is_null()) {
         return Refuse<std::vector<FileVersionStruct>>(error, "a file list size is neither text nor number: " +
-                                                                 item.dump());
+                                                                 kelvo::JsonExcerpt(*size));
       }
     }
     entries.push_back(std::move(entry));

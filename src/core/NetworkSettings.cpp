@@ -16,7 +16,12 @@ namespace {
 // The setting `key` when it is set and positive and fits `max`, else nothing.
 std::optional<long long> Positive(const char* key, long long max) {
   const std::optional<long long> set = BuildSettings::Count(key);
-  if (!set) return std::nullopt;
+  if (!set) {
+    if (BuildSettings::IsSet(key)) {
+      Logger::Warning(std::string("BuildSettings: ") + key + " is not a whole number; the default stays");
+    }
+    return std::nullopt;
+  }
   const long long value = *set;
   if (value <= 0 || value > max) {
     Logger::Warning(std::string("BuildSettings: ") + key + " = " + std::to_string(value) +

@@ -67,7 +67,7 @@ std::string Util::DataPath() {
 #ifdef _WIN32
   return "C:/ProgramData/Vantor/";
 #else
-  return Root(kelvo::Application::persistentDataPath()) + "/" + FrameworkFolder() + "/";
+  return Root(kelvo::Application::persistentDataFolder()) + "/" + FrameworkFolder() + "/";
 #endif
 }
 
@@ -76,7 +76,7 @@ std::string Util::BundleDirectory() { return DataPath() + "AssetBundle/"; }
 std::string Util::LanguageDirectory() { return DataPath() + "CSLanguage/"; }
 
 std::string Util::TempCachePath() {
-  return Root(kelvo::Application::temporaryCachePath()) + "/" + FrameworkFolder() + "/";
+  return Root(kelvo::Application::temporaryCacheFolder()) + "/" + FrameworkFolder() + "/";
 }
 
 std::string Util::CacheFilePath() {
@@ -85,11 +85,11 @@ std::string Util::CacheFilePath() {
 }
 
 std::string Util::AppPackagePath(const std::string& fileName) {
-  return Root(kelvo::Application::persistentDataPath()) + "/apk/" + fileName;
+  return Root(kelvo::Application::persistentDataFolder()) + "/apk/" + fileName;
 }
 
 std::string Util::AppContentPath(bool isRoot) {
-  const std::string packaged = Root(kelvo::Application::streamingAssetsPath()) + "/";
+  const std::string packaged = Root(kelvo::Application::packagedAssetsFolder()) + "/";
   return isRoot ? packaged : packaged + VantorAppUtil::osDir() + "/";
 }
 

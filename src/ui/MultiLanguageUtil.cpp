@@ -342,7 +342,7 @@ MultiLanguageUtil::Sources MultiLanguageUtil::DefaultSources() {
   sources.labelText = DefaultLabelText;
   sources.deviceLanguage = DefaultDeviceLanguage;
   sources.languageFolder = [] {
-    return stdfs::path(kelvo::Application::persistentDataPath()) / "luaframework" / "CSLanguage";
+    return stdfs::path(kelvo::Application::persistentDataFolder()) / "luaframework" / "CSLanguage";
   };
   sources.realAssetPath = [](const std::string& path) { return path; };
   return sources;

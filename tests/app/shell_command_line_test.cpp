@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -45,6 +46,10 @@ TEST_F(ShellCommandLineE2E, RefusesBadArgumentsWithTheirReason) {
   const std::string readOnly = (folder_ / "read-only").string();
   mkdir(readOnly.c_str(), 0500);
   const bool root = geteuid() == 0;  // root writes anywhere but /proc
+  // A sparse file past the settings cap (no disk space taken).
+  const std::string huge = (folder_ / "huge.json").string();
+  std::ofstream(huge) << "{}";
+  std::filesystem::resize_file(huge, (16u << 20) + 1);
 
   struct Case {
     std::vector<std::string> arguments;
@@ -92,6 +97,14 @@ TEST_F(ShellCommandLineE2E, RefusesBadArgumentsWithTheirReason) {
       {{"--host-scenario", file, "--data", (folder_ / "d").string(), "--cache", folder_.path().string()},
        1,
        "not a JSON object"},
+      // Option files that are devices, folders or too large are refused before the start.
+      {{"--settings", "/dev/zero"}, 1, "--settings /dev/zero: not a regular file"},
+      {{"--host-scenario", "/dev/zero"}, 1, "--host-scenario /dev/zero: not a regular file"},
+      {{"--replay-net", "/dev/zero"}, 1, "--replay-net /dev/zero: not a regular file"},
+      {{"--settings", folder_.path().string()}, 1, "not a regular file"},
+      {{"--settings", huge}, 1, "more than the 16 MiB"},
+      {{"--record-net", (folder_ / "missing" / "net.jsonl").string()}, 1, "--record-net"},
+      {{"--record-net", folder_.path().string()}, 1, "not a regular file"},
   };
   for (const Case& c : cases) {
     const auto result = Run(c.arguments);

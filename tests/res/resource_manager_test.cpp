@@ -31,11 +31,11 @@ class ResourceManagerTest : public testing_support::EngineTest {
     std::filesystem::create_directories(packaged());
     std::filesystem::create_directories(builtin());
     kelvo::Resources::SetRoot(builtin());
-    savedRoots_ = {kelvo::Application::persistentDataPath(), kelvo::Application::temporaryCachePath(),
-                   kelvo::Application::streamingAssetsPath()};
-    kelvo::Application::SetPersistentDataPath((dir_ / "data").string());
-    kelvo::Application::SetTemporaryCachePath((dir_ / "cache").string());
-    kelvo::Application::SetStreamingAssetsPath((dir_ / "package").string());
+    savedRoots_ = {kelvo::Application::persistentDataFolder(), kelvo::Application::temporaryCacheFolder(),
+                   kelvo::Application::packagedAssetsFolder()};
+    kelvo::Application::SetPersistentDataFolder((dir_ / "data").string());
+    kelvo::Application::SetTemporaryCacheFolder((dir_ / "cache").string());
+    kelvo::Application::SetPackagedAssetsFolder((dir_ / "package").string());
     ResourceManager::Environment env;
     env.bundleDirectory = [this] { return bundles().string() + "/"; };
     env.streamingBundleDirectory = [this] { return packaged().string() + "/"; };
@@ -54,9 +54,9 @@ class ResourceManagerTest : public testing_support::EngineTest {
     ResourceManager::SetEnvironment({});
     EngineTest::TearDown();
     kelvo::Resources::SetRoot({});
-    kelvo::Application::SetPersistentDataPath(savedRoots_[0]);
-    kelvo::Application::SetTemporaryCachePath(savedRoots_[1]);
-    kelvo::Application::SetStreamingAssetsPath(savedRoots_[2]);
+    kelvo::Application::SetPersistentDataFolder(savedRoots_[0]);
+    kelvo::Application::SetTemporaryCacheFolder(savedRoots_[1]);
+    kelvo::Application::SetPackagedAssetsFolder(savedRoots_[2]);
   }
 
   std::filesystem::path bundles() const { return dir_ / "data" / "AssetBundle"; }

@@ -67,7 +67,7 @@ const char* Name(Form form) { return form == Form::Bytes ? "bytes" : form == For
 class ZipUtilsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kelvo::Application::SetTemporaryCachePath((dir_ / "cache").string());
+    kelvo::Application::SetTemporaryCacheFolder((dir_ / "cache").string());
     ZipUtils::ResetFreeSpaceQuery();
   }
   void TearDown() override { ZipUtils::ResetFreeSpaceQuery(); }

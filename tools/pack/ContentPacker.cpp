@@ -18,6 +18,7 @@
 #include "res/ZipUtils.h"
 #include "script/Enigma.h"
 #include "script/PlainScriptFolders.h"
+#include "engine/log/json_excerpt.h"
 
 namespace stdfs = std::filesystem;
 using json = nlohmann::ordered_json;
@@ -257,7 +258,7 @@ std::vector<BundlePlan> ReadBundlePlans(const SourceTree& tree) {
   std::vector<BundlePlan> plans;
   for (const auto& item : document["bundles"]) {
     if (!item.is_object() || !item.contains("name") || !item["name"].is_string()) {
-      throw PackError("bundles.json: a bundle without a text \"name\": " + item.dump());
+      throw PackError("bundles.json: a bundle without a text \"name\": " + kelvo::JsonExcerpt(item));
     }
     BundlePlan plan;
     plan.name = item["name"].get<std::string>();

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -79,12 +80,48 @@ unsigned ModeForTarget(const stdfs::path& path, std::optional<unsigned> requeste
   return 0644;
 }
 
+// The temporary sibling of a target: "." + name + ".tmp-" + six characters.
+std::string TempPrefix(const stdfs::path& path) { return "." + path.filename().string() + ".tmp-"; }
+constexpr std::size_t kTempSuffixLength = 6;
+
+// Removes the temporary siblings of `path` that writers killed during a
+// replace left behind. A writer holds a lock on its temporary file until the
+// rename, so one that can be locked has no writer any more.
+void SweepStaleTemps(const stdfs::path& folder, const stdfs::path& path) {
+  const std::string prefix = TempPrefix(path);
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) return;
+  DIR* listing = ::fdopendir(folderFd);
+  if (listing == nullptr) {
+    ::close(folderFd);
+    return;
+  }
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name.size() == prefix.size() + kTempSuffixLength && name.compare(0, prefix.size(), prefix) == 0) {
+      stale.push_back(name);
+    }
+  }
+  for (const std::string& name : stale) {
+    FileDescriptor candidate(::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (candidate.get() < 0 || ::fstat(candidate.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (::flock(candidate.get(), LOCK_EX | LOCK_NB) == 0) ::unlinkat(folderFd, name.c_str(), 0);
+  }
+  ::closedir(listing);
+}
+
 bool ReplaceFile(const stdfs::path& path, std::string_view bytes, std::optional<unsigned> mode, std::string* error) {
   if (path.empty() || !path.has_filename()) return Fail(error, "cannot replace \"" + path.string() + "\": no file name");
   const stdfs::path folder = path.has_parent_path() ? path.parent_path() : stdfs::path(".");
-  std::string temp = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+  std::string temp = (folder / (TempPrefix(path) + "XXXXXX")).string();
   FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (fd.get() < 0) return Fail(error, Describe("cannot create a temporary file for", path, errno));
+  // Held until the rename (the duplicate keeps the lock past the close), so
+  // a sweep never takes a file that is still being written.
+  ::flock(fd.get(), LOCK_EX);
+  const FileDescriptor lockHolder(::dup(fd.get()));
 
   auto abandon = [&](std::string_view what) {
     const int cause = errno;
@@ -98,6 +135,7 @@ bool ReplaceFile(const stdfs::path& path, std::string_view bytes, std::optional<
   if (fd.Close() != 0) return abandon("cannot close");
   if (::rename(temp.c_str(), path.c_str()) != 0) return abandon("cannot rename into");
   SyncFolder(folder);
+  SweepStaleTemps(folder, path);
   return true;
 }
 

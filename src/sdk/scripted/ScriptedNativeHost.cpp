@@ -6,6 +6,7 @@
 
 #include "engine/log/log.h"
 #include "sdk/HostMessages.h"
+#include "engine/log/json_excerpt.h"
 
 namespace Marlo::NativeHost {
 
@@ -113,7 +114,7 @@ Result ScriptedNativeHost::Handle(const std::string& className, const std::strin
 Result ScriptedNativeHost::Convert(const HostCall& call, const nlohmann::json& result) {
   const bool given = !result.is_null();
   const auto mismatch = [&] {
-    kelvo::Log::Error(std::string("ScriptedNativeHost: the scenario answers ") + call.method + " with " + result.dump() +
+    kelvo::Log::Error(std::string("ScriptedNativeHost: the scenario answers ") + call.method + " with " + kelvo::JsonExcerpt(result) +
                       ", not a " + KindName(call.result));
     return Result::Fail(std::string("scenario answer of the wrong kind for ") + call.method);
   };
