@@ -35,6 +35,7 @@
 #include "engine/render/screen.h"
 #include "engine/render/sdl/window_backend.h"
 #include "engine/time/time.h"
+#include "engine/web/web_request.h"
 #include "script/NetModule.h"
 #include "script/NetSession.h"
 #include "script/bind/LuaAnnotations.h"
@@ -280,6 +281,16 @@ int main(int argc, char** argv) {
   if (!SaveSnapshots(*options)) return 1;
 
   VarorAdiviz::startInRunState = options->runScripts;
+  VarorAdiviz::engineLogOn = options->log;
+  if (options->log) kelvo::Log::SetEnabled(true);
+  if (!options->caFile.empty()) kelvo::WebRequest::SetExtraCAFile(std::filesystem::absolute(options->caFile).string());
+  if (options->reachability == "wifi") {
+    kelvo::Application::SetReachabilityOverride(kelvo::NetworkReachability::ReachableViaLocalAreaNetwork);
+  } else if (options->reachability == "mobile") {
+    kelvo::Application::SetReachabilityOverride(kelvo::NetworkReachability::ReachableViaCarrierDataNetwork);
+  } else if (options->reachability == "none") {
+    kelvo::Application::SetReachabilityOverride(kelvo::NetworkReachability::NotReachable);
+  }
   QuitOnSignals();
   LogFrameTicks();
   RegisterMainScene();
