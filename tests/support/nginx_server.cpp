@@ -29,7 +29,7 @@ constexpr int kPortAttempts = 5;
 // with its own template.
 constexpr const char* kStaticTemplate = R"(# written by the test; started with -g "daemon off; master_process off;"
 pid @RUN@/nginx.pid;
-error_log @RUN@/error.log info;
+error_log @RUN@/error.log warn;
 events { worker_connections 256; }
 http {
   default_type application/octet-stream;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -31,8 +32,15 @@ content server's folder. Same input, same bytes.
   --min-version V     lowest app version that may run (default: Version)
   --timestamp N       the package's time stamp (default: derived from the
                       content, so changed content gives a new stamp)
-  --server-url URL    base address of the content folder, ending in "/"
-                      (default: http://127.0.0.1:8080/)
+  --server-url URL    where the content folder is served, ending in "/"
+                      (default: http://127.0.0.1:8080/); the info points at
+                      URL rev/<revision>/
+  --info-path PATH    the info's address path (default:
+                      version/upgrade/client_update_config): PATH?channel=Q
+                      is served from PATH/Q.txt, else PATH/default.txt
+  --local-hotfix NAME also write the local-hotfix info PATH/NAME/HotUpdate.txt
+  --app-package FILE  copy an app package to app/<its name>; the info's
+                      DownLoadURL points at it unless --download-url is given
   --download-url URL  where a new app package is offered
   --channel Q         write the hot-update info for the channel query value Q
                       ("2001_dev"); repeatable (default: the channel record's)
@@ -44,8 +52,10 @@ content server's folder. Same input, same bytes.
                       show a progress bar (default: when stderr is a terminal)
   -h, --help          show this text
 
-Output folders must be empty or made by an earlier run of pack (which are
-cleared first).
+Output folders must be empty or made by an earlier run of pack. A package
+folder is cleared first; a content folder keeps the other revisions it holds
+(the revision written is cleared) and gets the info last.
+The content server's nginx configuration is tools/pack/nginx.conf.in.
 )";
 
 int Refuse(const std::string& message) {
@@ -84,7 +94,8 @@ int main(int argc, char** argv) {
     static constexpr const char* kWithValue[] = {"--game",        "--overlay",    "--package", "--content",
                                                  "--os",          "--revision",   "--min-revision", "--version",
                                                  "--min-version", "--timestamp",  "--server-url",   "--download-url",
-                                                 "--channel",     "--sign"};
+                                                 "--channel",     "--sign",       "--info-path",    "--local-hotfix",
+                                                 "--app-package"};
     bool known = false;
     for (const char* name : kWithValue) known = known || option == name;
     if (!known) return Refuse("unknown option " + option);
@@ -123,6 +134,14 @@ int main(int argc, char** argv) {
       options.channels.push_back(value);
     } else if (option == "--sign") {
       options.signKey = value;
+    } else if (option == "--info-path") {
+      options.infoPath = value;
+    } else if (option == "--local-hotfix") {
+      options.localHotfixProject = value;
+    } else if (option == "--app-package") {
+      std::error_code code;
+      if (!std::filesystem::is_regular_file(value, code)) return Refuse("--app-package needs a file, not \"" + value + "\"");
+      options.appPackage = value;
     }
   }
   if (!options.package && !options.content) return Refuse("give --package DIR, --content DIR or both");
