@@ -138,6 +138,11 @@ const std::vector<Option>& Options() {
          o.log = true;
          return std::string();
        }},
+      {"--quit-after-boot", nullptr, nullptr, "end in the frame after the boot entered the run state (tests, timings)",
+       [](ShellOptions& o, const std::string&) {
+         o.quitAfterBoot = true;
+         return std::string();
+       }},
       {"--host-scenario", nullptr, "FILE", "scripted native host answers from this JSON scenario",
        [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.hostScenario); }},
       {"--record-net", nullptr, "FILE", "record what the network bridge hands the scripts, frame by frame",

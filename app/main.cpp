@@ -236,6 +236,20 @@ bool SaveSnapshots(const ShellOptions& options) {
   return true;
 }
 
+// Ends the run once the boot is through: the run state is current (its
+// entry started the game's scripts).
+void QuitAfterBoot() {
+  kelvo::Player::onFrameStart().Add([] {
+    VarorAdiviz* root = VarorAdiviz::Instance();
+    const Marlo::VantorFSMState* state = root ? root->FSM.CurState() : nullptr;
+    if (!state || state->ID() != Marlo::AppRun || kelvo::Application::isQuitting()) return;
+    std::printf("shell: the boot reached the run state at frame %d, %.3f s\n", kelvo::Time::frameCount(),
+                kelvo::Time::realtimeSinceStartup());
+    std::fflush(stdout);
+    kelvo::Application::Quit();
+  });
+}
+
 kelvo::PlayerOptions FrameLoopOptions(const ShellOptions& options) {
   kelvo::PlayerOptions loop;
   loop.frames = options.frames;
@@ -293,6 +307,7 @@ int main(int argc, char** argv) {
   }
   QuitOnSignals();
   LogFrameTicks();
+  if (options->quitAfterBoot) QuitAfterBoot();
   RegisterMainScene();
   kelvo::SceneManager::LoadScene("Game");
   const int frames = kelvo::Player::Run(FrameLoopOptions(*options));
