@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PlayerOptions.h"
+#include "boot/LocalHotfix.h"
 #include "core/AppConst.h"
 #include "core/BuildSettings.h"
 #include "core/PreferenceStore.h"
@@ -283,6 +284,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   LuaFramework::AppConst::DebugMode = BuildSettings::Flag("DebugMode");
+  LocalHotfix::isLocalHotfix = BuildSettings::Flag("LocalHotfix");
   if (options->gameServerPort > 0) {
     LuaFramework::AppConst::SocketAddress = options->gameServerAddress;
     LuaFramework::AppConst::SocketPort = options->gameServerPort;
