@@ -243,6 +243,11 @@ bool IsInside(const std::filesystem::path& root, const std::filesystem::path& pa
 }
 
 std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& path, std::string* error) {
+  // Test hook: a fixed answer, so a test of a whole program can run it
+  // "short of space" without filling a disk.
+  if (const char* fixed = std::getenv("KELVO_FREE_SPACE_BYTES"); fixed != nullptr && *fixed != '\0') {
+    return static_cast<std::uint64_t>(std::strtoull(fixed, nullptr, 10));
+  }
   std::error_code code;
   stdfs::path probe = stdfs::absolute(path.empty() ? stdfs::path(".") : path, code);
   if (code) {

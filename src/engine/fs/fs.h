@@ -37,7 +37,8 @@ bool IsInside(const std::filesystem::path& root, const std::filesystem::path& pa
 
 // Bytes available to an unprivileged user on the file system holding `path`,
 // asked of the nearest folder of `path` that exists. Nothing when the query
-// fails; `error` then says why.
+// fails; `error` then says why. Test hook: the environment variable
+// KELVO_FREE_SPACE_BYTES=N makes every answer N.
 std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& path, std::string* error = nullptr);
 
 // Creates the folder and its parents when missing. False when something else

@@ -5,6 +5,7 @@
 #include <openssl/pem.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -239,7 +240,7 @@ int BootWorld::StoredRevision(const stdfs::path& data) {
   return revision;
 }
 
-std::string BootWorld::Consistency(const stdfs::path& data) const {
+std::string BootWorld::Consistency(const stdfs::path& data, bool complete) const {
   std::ostringstream problems;
   kelvo::Application::SetPersistentDataPath(data.string());
   if (!PreferenceStore::Open()) return "the preferences do not open";
@@ -288,11 +289,23 @@ std::string BootWorld::Consistency(const stdfs::path& data) const {
   }
   // The record names every file of that revision with its digest.
   const nlohmann::json record = nlohmann::json::parse(ReadText(bundles / "Info_Version"), nullptr, false);
-  for (const auto* list : {&luaList, &bundleList}) {
-    for (const auto& [name, md5] : *list) {
-      if (!record.is_object() || record.value(name, "") != md5) {
-        problems << "the record does not hold " << name << " of revision " << svn << "; ";
+  if (!record.is_object()) return problems.str() + "the record is unreadable";
+  if (complete) {
+    for (const auto* list : {&luaList, &bundleList}) {
+      for (const auto& [name, md5] : *list) {
+        if (record.value(name, "") != md5) problems << "the record does not hold " << name << " of revision " << svn << "; ";
       }
+    }
+  } else {
+    // What the record holds is what is in place (a later revision's files
+    // may be there already, recorded one by one).
+    luaList.clear();
+    bundleList.clear();
+    for (const auto& [name, md5] : record.items()) {
+      if (!md5.is_string()) continue;
+      const bool isLua = std::any_of(luaArchives.begin(), luaArchives.end(),
+                                     [&](const stdfs::path& archive) { return archive.stem() == name; });
+      (isLua ? luaList : bundleList)[name] = md5.get<std::string>();
     }
   }
   // Every unpacked Lua tree equals its archive.

@@ -66,7 +66,12 @@ class BootWorld : public ::testing::Test {
 
   ShellRun RunShell(const std::filesystem::path& data, const RunOptions& options = {}) const;
   // "" when the data folder is consistent; otherwise what is wrong.
-  std::string Consistency(const std::filesystem::path& data) const;
+  // Complete: the stored revision's files are all in force (after a start
+  // that reached the run state). Partial (after a start cut off by a fault or
+  // a kill): nothing wrong is in force or recorded — "Info_Local" is the
+  // stored revision's list, every recorded digest is that of the file in
+  // place, and the stored revision is not ahead of the files.
+  std::string Consistency(const std::filesystem::path& data, bool complete = true) const;
   // The stored data revision of a data folder (0 when none).
   static int StoredRevision(const std::filesystem::path& data);
 
