@@ -374,6 +374,13 @@ kelvo::Routine VarorAdiviz::ReLoadRes(std::string url, ResArgs args, FinishEvent
     if (finishEvent) finishEvent(*request, args);
     co_return;
   }
+  // The kept bytes of a cut-off attempt reach past the file (it was whole
+  // already, or it changed): they are dropped, and the file comes again at once.
+  if (target.resumable && request->responseCode() == 416) {
+    Logger::Log("ReLoadRes: the kept part of " + url + " does not fit it; fetching it whole");
+    StartReLoadResAgain(url, args, finishEvent, errorEvent, curSize, totalSize, true, target);
+    co_return;
+  }
   const std::string failure = "ReLoadRes. Download Error. url = " + url + " ,error = " + request->error() + " ";
   Logger::Log(failure);
   CrashReporter::ReportException("下载资源出错", failure, "VarorAdiviz.ReLoadRes()");

@@ -393,6 +393,17 @@ void WebRequest::Send() {
       FinishWith(WebErrorKind::File, downloadFile_->error());
       return;
     }
+    // An attempt cut off after its last byte (a kill before the rename)
+    // left the whole file: nothing is left to fetch.
+    if (resumable_ && downloadFile_->resumeOffset() > 0 && !expectedMd5_.empty() &&
+        SameHex(downloadFile_->md5(), expectedMd5_)) {
+      responseCode_ = 200;
+      statusLine_ = "HTTP/1.1 200 OK";
+      receivedBytes_ = 0;
+      done_ = true;
+      CompleteDownloadFile();
+      return;
+    }
     if (resumable_ && downloadFile_->resumeOffset() > 0) {
       const std::string range = "Range: bytes=" + std::to_string(downloadFile_->resumeOffset()) + "-";
       curl_slist* longer = curl_slist_append(static_cast<curl_slist*>(headerList_), range.c_str());

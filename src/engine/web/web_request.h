@@ -112,6 +112,8 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // under DownloadFile::PartialPath) are asked for no more; the request
   // sends "Range: bytes=N-" and appends a 206 answer, or starts over on a
   // 200. A refused range (416) or a digest mismatch drops the partial file.
+  // Kept bytes that already have the expected digest are the whole file:
+  // Send puts them in place without asking the server.
   void SetResumableDownloadFile(std::filesystem::path target, std::string expectedMd5 = {});
   // Cap of the in-memory body; 0 = the process-wide default.
   void SetMaxBodyBytes(std::uint64_t bytes) { maxBodyBytes_ = bytes; }

@@ -119,6 +119,17 @@ TEST_F(ResumeE2E, WrongBytesFailTheDigestAndAreNotResumedFrom) {
   EXPECT_TRUE(testing_support::ReadText(Target()) == Pattern());
 }
 
+// A kill between the last byte and the rename leaves the whole file kept:
+// it is put in place without asking the server again.
+TEST_F(ResumeE2E, AWholeKeptFileIsPutInPlaceWithoutARequest) {
+  testing_support::WriteText(kelvo::DownloadFile::PartialPath(Target()), Pattern());
+  const auto kept = Fetch();
+  EXPECT_EQ(kept->errorKind(), kelvo::WebErrorKind::None) << kept->error();
+  EXPECT_TRUE(testing_support::ReadText(Target()) == Pattern());
+  EXPECT_TRUE(proxy_->Requests().empty());
+  EXPECT_FALSE(stdfs::exists(kelvo::DownloadFile::PartialPath(Target())));
+}
+
 TEST_F(ResumeE2E, RedirectsStayOnHttps) {
   proxy_->SetFault("/moved.bin", FaultRule::Redirect("/rev/1/data.bin"));
   const auto followed = Fetch("/moved.bin");
