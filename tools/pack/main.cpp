@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "ContentPacker.h"
+#include "ContentVerifier.h"
 
 namespace {
 
@@ -48,6 +49,15 @@ content server's folder. Same input, same bytes.
                       <os>/files.txt and every Lua file, plain, in <os>/lua/
   --sign KEY          sign the hot-update info and the file lists with the
                       Ed25519 private key in the PEM file KEY (<file>.sig)
+  --verify URL        check a published content server instead of packing:
+                      fetch the info at URL?channel=Q (Q: the first --channel,
+                      else the game's channel record), its signatures (with
+                      --public-key), both file lists and every file they name
+                      (MD5), and print the decision and the download plan of
+                      a device at --at-revision N (default 0) running
+                      --app-version V (default: the channel record's Version)
+  --public-key FILE   the Ed25519 public key (PEM) the signatures must match
+  --ca-file FILE      a CA certificate to trust for --verify (a test server's)
   --progress / --no-progress
                       show a progress bar (default: when stderr is a terminal)
   -h, --help          show this text
@@ -76,6 +86,7 @@ bool ParseInt(std::string_view text, long long low, long long high, long long& o
 
 int main(int argc, char** argv) {
   pack::PackOptions options;
+  pack::VerifyOptions verify;
   options.progress = ::isatty(STDERR_FILENO) != 0;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
@@ -95,7 +106,8 @@ int main(int argc, char** argv) {
                                                  "--os",          "--revision",   "--min-revision", "--version",
                                                  "--min-version", "--timestamp",  "--server-url",   "--download-url",
                                                  "--channel",     "--sign",       "--info-path",    "--local-hotfix",
-                                                 "--app-package"};
+                                                 "--app-package", "--verify",     "--at-revision",  "--app-version",
+                                                 "--public-key",  "--ca-file"};
     bool known = false;
     for (const char* name : kWithValue) known = known || option == name;
     if (!known) return Refuse("unknown option " + option);
@@ -138,11 +150,36 @@ int main(int argc, char** argv) {
       options.infoPath = value;
     } else if (option == "--local-hotfix") {
       options.localHotfixProject = value;
+    } else if (option == "--verify") {
+      if (value.rfind("https://", 0) != 0 && value.rfind("http://", 0) != 0) {
+        return Refuse("--verify needs an http or https address, not \"" + value + "\"");
+      }
+      verify.infoUrl = value;
+    } else if (option == "--at-revision") {
+      if (!ParseInt(value, 0, INT32_MAX, number)) return Refuse("--at-revision needs a whole number >= 0, not \"" + value + "\"");
+      verify.atRevision = static_cast<int>(number);
+    } else if (option == "--app-version") {
+      verify.appVersion = value;
+    } else if (option == "--public-key" || option == "--ca-file") {
+      std::error_code code;
+      if (!std::filesystem::is_regular_file(value, code)) return Refuse(option + " needs a file, not \"" + value + "\"");
+      (option == "--public-key" ? verify.publicKey : verify.caFile) = value;
     } else if (option == "--app-package") {
       std::error_code code;
       if (!std::filesystem::is_regular_file(value, code)) return Refuse("--app-package needs a file, not \"" + value + "\"");
       options.appPackage = value;
     }
+  }
+  if (!verify.infoUrl.empty()) {
+    if (options.package || options.content) return Refuse("--verify checks a server; it packs nothing (no --package or --content)");
+    std::string error;
+    if (!pack::FillVerifyDefaults(options, verify, error)) return Refuse(error);
+    if (!pack::VerifyContent(verify, error)) {
+      std::fprintf(stderr, "pack: verify FAILED: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("pack: verified\n");
+    return 0;
   }
   if (!options.package && !options.content) return Refuse("give --package DIR, --content DIR or both");
   if (options.package && options.content && *options.package == *options.content) {

@@ -4,6 +4,8 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -133,6 +135,81 @@ TEST(PackContentServerE2E, EveryAddressTheShellAsksForAnswersFromTheRightRevisio
   EXPECT_EQ(served->GetLuaPath(), base + "rev/102/lua/");
   EXPECT_EQ(Get(served->GetBundlePath() + "Info.zip", certs).status, 200);
   EXPECT_EQ(nginx.ErrorLog().find("[emerg]"), std::string::npos) << nginx.ErrorLog();
+}
+
+struct CommandOutput {
+  int code = -1;
+  std::string text;
+};
+
+CommandOutput Capture(const std::string& command) {
+  CommandOutput run;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.text.append(buffer, got);
+  const int status = ::pclose(pipe);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// pack --verify against the server: a good publication passes with the
+// decision and the plan of a device a revision behind; a changed file, a
+// missing manifest and a wrong key are each named.
+TEST(PackContentServerE2E, VerifyCatchesAHalfUploadedOrMisSignedRevision) {
+  TempDir dir;
+  const TestCertificates certs = MakeTestCertificates(dir / "tls");
+  const stdfs::path content = dir / "content";
+  const std::string key = (dir / "key.pem").string(), publicKey = (dir / "key.pub.pem").string();
+  ASSERT_EQ(RunCommand("openssl genpkey -algorithm ed25519 -out '" + key + "'"), 0);
+  ASSERT_EQ(RunCommand("openssl pkey -in '" + key + "' -pubout -out '" + publicKey + "'"), 0);
+  WriteText(dir / "changes/lua/Game/Changed.lua", "return 'revision 102'\n");
+  NginxServer nginx({dir / "nginx", content, certs, stdfs::path(SHELL_SOURCE_DIR) / "tools/pack/nginx.conf.in"});
+  const std::string base = nginx.baseUrl() + "/";
+  const stdfs::path game = stdfs::path(SHELL_SOURCE_DIR) / "game";
+  ASSERT_EQ(RunCommand(PackCommand({"--game", game.string(), "--content", content.string(), "--revision", "101",
+                                    "--server-url", base, "--channel", "2001", "--sign", key})),
+            0);
+  ASSERT_EQ(RunCommand(PackCommand({"--game", game.string(), "--overlay", (dir / "changes").string(), "--content",
+                                    content.string(), "--revision", "102", "--min-revision", "100", "--server-url",
+                                    base, "--channel", "2001", "--sign", key})),
+            0);
+  const std::string verify = std::string(PACK_PATH) + " --verify '" + base + "version/upgrade/client_update_config' " +
+                             "--channel 2001 --app-version 1.0.0 --ca-file '" + certs.caFile.string() + "'";
+
+  const CommandOutput good = Capture(verify + " --public-key '" + publicKey + "' --at-revision 101");
+  EXPECT_EQ(good.code, 0) << good.text;
+  for (const char* says : {"the info: signature good", "the Lua list: signature good", "the bundle list: signature good",
+                           "decision for app 1.0.0 at revision 101: HaveNewerData", "download plan from revision 101: 1 file(s)",
+                           "  lua Game (", "pack: verified"}) {
+    EXPECT_NE(good.text.find(says), std::string::npos) << says << "\n" << good.text;
+  }
+  const CommandOutput behind = Capture(verify + " --at-revision 50");
+  EXPECT_EQ(behind.code, 0) << behind.text;
+  EXPECT_NE(behind.text.find("MustHotUpdateData"), std::string::npos) << behind.text;
+  EXPECT_NE(behind.text.find("its lists are not on the server: every file"), std::string::npos) << behind.text;
+  const CommandOutput newer = Capture(verify + " --app-version 0.9");
+  EXPECT_NE(newer.text.find("MustUpdateAPP"), std::string::npos) << newer.text;
+
+  const stdfs::path archive = content / "rev/102/lua/Game.zip";
+  WriteText(archive, ReadText(archive) + "x");
+  stdfs::remove(content / "rev/102/ab/android/language.manifest");
+  const CommandOutput broken = Capture(verify + " --at-revision 101");
+  EXPECT_EQ(broken.code, 1) << broken.text;
+  EXPECT_NE(broken.text.find("rev/102/lua/Game.zip: the MD5 differs from its list's"), std::string::npos) << broken.text;
+  EXPECT_NE(broken.text.find("language.manifest: HTTP 404"), std::string::npos) << broken.text;
+
+  const std::string otherKey = (dir / "other.pem").string(), otherPublic = (dir / "other.pub.pem").string();
+  ASSERT_EQ(RunCommand("openssl genpkey -algorithm ed25519 -out '" + otherKey + "'"), 0);
+  ASSERT_EQ(RunCommand("openssl pkey -in '" + otherKey + "' -pubout -out '" + otherPublic + "'"), 0);
+  const CommandOutput misSigned = Capture(verify + " --public-key '" + otherPublic + "'");
+  EXPECT_EQ(misSigned.code, 1) << misSigned.text;
+  EXPECT_NE(misSigned.text.find("the signature of the info"), std::string::npos) << misSigned.text;
+  EXPECT_NE(misSigned.text.find("does not match"), std::string::npos) << misSigned.text;
+
+  const CommandOutput wrongChannel = Capture(verify + " --channel 'bad.channel'");
+  EXPECT_EQ(wrongChannel.code, 1) << wrongChannel.text;
+  EXPECT_NE(wrongChannel.text.find("HTTP 404"), std::string::npos) << wrongChannel.text;
 }
 
 }  // namespace

@@ -519,6 +519,11 @@ TEST_F(PackTest, CommandLineMistakesGetAClearMessageAndAFailure) {
       {{"--game", g, "--content", out, "--info-path", "rev/x"}, 1, "has the part \"rev\""},
       {{"--game", g, "--content", out, "--local-hotfix", "../x"}, 1, "local-hotfix project name \"../x\""},
       {{"--game", g, "--content", out, "--app-package", (dir_ / "no.apk").string()}, 2, "--app-package needs a file"},
+      {{"--verify", "ftp://x/info"}, 2, "--verify needs an http or https address"},
+      {{"--verify", "https://x/info", "--content", out}, 2, "it packs nothing"},
+      {{"--verify", "https://x/info", "--at-revision", "-3"}, 2, "--at-revision needs a whole number"},
+      {{"--verify", "https://x/info", "--public-key", (dir_ / "none.pem").string()}, 2, "--public-key needs a file"},
+      {{"--verify", "https://x/info", "--game", (dir_ / "none").string()}, 2, "--verify needs a channel"},
   };
   for (const Case& c : cases) {
     std::string shown;
