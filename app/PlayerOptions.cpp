@@ -143,6 +143,22 @@ const std::vector<Option>& Options() {
          o.quitAfterBoot = true;
          return std::string();
        }},
+      {"--answer-dialogs", nullptr, "confirm|cancel,...", "tests: press these buttons on the boot's dialogs, one per dialog shown, in turn",
+       [](ShellOptions& o, const std::string& v) {
+         std::vector<std::string> answers;
+         std::size_t start = 0;
+         while (start <= v.size()) {
+           const std::size_t comma = std::min(v.find(',', start), v.size());
+           const std::string answer = v.substr(start, comma - start);
+           if (answer != "confirm" && answer != "cancel") {
+             return "needs confirm or cancel separated by commas, not \"" + v + "\"";
+           }
+           answers.push_back(answer);
+           start = comma + 1;
+         }
+         o.dialogAnswers = std::move(answers);
+         return std::string();
+       }},
       {"--host-scenario", nullptr, "FILE", "scripted native host answers from this JSON scenario",
        [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.hostScenario); }},
       {"--record-net", nullptr, "FILE", "record what the network bridge hands the scripts, frame by frame",

@@ -20,6 +20,7 @@ struct ShellOptions {
   std::string reachability; // --reachability wifi|mobile|none: what the device reports (empty: the real one)
   bool log = false;         // --log: the engine log on, without developer mode
   bool quitAfterBoot = false;  // --quit-after-boot: end once the run state has started the game
+  std::vector<std::string> dialogAnswers;  // --answer-dialogs confirm,cancel,...: press these on the boot's dialogs
   std::string hostScenario; // --host-scenario: scripted native host answers (JSON)
   std::string recordNet;    // --record-net: record what the network bridge hands the scripts
   std::string replayNet;    // --replay-net: replay such a recording instead of the server

@@ -12,6 +12,7 @@
 
 #include "PlayerOptions.h"
 #include "boot/LocalHotfix.h"
+#include "boot/TipsManager.h"
 #include "core/AppConst.h"
 #include "core/BuildSettings.h"
 #include "core/PreferenceStore.h"
@@ -251,6 +252,26 @@ void QuitAfterBoot() {
   });
 }
 
+// Presses one button per dialog the boot shows, in the order given, on the
+// dialog at the head of the queue once it is on screen.
+void AnswerDialogs(const std::vector<std::string>& answers) {
+  auto next = std::make_shared<std::size_t>(0);
+  kelvo::Player::onFrameStart().Add([answers, next] {
+    if (*next >= answers.size() || !TipsManager::IsValid()) return;
+    const auto& queue = TipsManager::Instance()->tipsList();
+    if (queue.empty() || queue.front()->state != TipsState::Showing) return;
+    const std::shared_ptr<TipsData> head = queue.front();
+    const std::string& answer = answers[(*next)++];
+    std::printf("shell: answering the dialog %s with %s\n", head->id.c_str(), answer.c_str());
+    std::fflush(stdout);
+    if (answer == "confirm") {
+      head->ConfirmHandler();
+    } else {
+      head->CancelHandler();
+    }
+  });
+}
+
 kelvo::PlayerOptions FrameLoopOptions(const ShellOptions& options) {
   kelvo::PlayerOptions loop;
   loop.frames = options.frames;
@@ -310,6 +331,7 @@ int main(int argc, char** argv) {
   QuitOnSignals();
   LogFrameTicks();
   if (options->quitAfterBoot) QuitAfterBoot();
+  if (!options->dialogAnswers.empty()) AnswerDialogs(options->dialogAnswers);
   RegisterMainScene();
   kelvo::SceneManager::LoadScene("Game");
   const int frames = kelvo::Player::Run(FrameLoopOptions(*options));
