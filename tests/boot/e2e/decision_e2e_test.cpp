@@ -178,6 +178,37 @@ TEST_F(StartsE2E, ANewerPackageOverOlderDataExtractsAgain) {
   EXPECT_EQ(StoredRevision(data), 100);
 }
 
+// The developer build's path: the loose files of "files.txt" are copied and
+// the run state follows at once, without asking the content server.
+TEST_F(StartsE2E, TheDeveloperBuildCopiesTheLooseFilesAndRunsAtOnce) {
+  const stdfs::path package = Folder("package-debug");
+  const auto packed = testing_support::RunProgram(
+      PACK_PATH, {"--game", GAME_DIR, "--no-progress", "--debug-files", "--package", package.string()},
+      std::chrono::seconds(60));
+  ASSERT_EQ(packed.exitCode, 0) << packed.out << packed.err;
+  const stdfs::path data = Folder("data-debug");
+  RunOptions options;
+  options.package = package;
+  options.settings = {{"DebugMode", true}};
+  proxy_->ClearRequests();
+  const ShellRun run = RunShell(data, options);
+  EXPECT_TRUE(run.has("手机测试版：复制本地文件完成")) << run.log;
+  EXPECT_TRUE(run.has("FSMState change AppStartup --> AppRun")) << run.log;
+  EXPECT_TRUE(run.reachedRun()) << run.log;
+  EXPECT_TRUE(run.has("[demo] Main: content revision 1")) << run.log;
+  EXPECT_TRUE(stdfs::exists(data / "luaframework/files.txt"));
+  EXPECT_TRUE(stdfs::exists(data / "luaframework/lua/Main.lua"));
+  // Only the group downloads' version check asks anything of the server.
+  for (const auto& request : proxy_->Requests()) {
+    EXPECT_EQ(request.target.find("/groups/"), 0u) << "the developer path asked for " << request.target;
+  }
+
+  // A second start finds the files in place and copies nothing.
+  const ShellRun again = RunShell(data, options);
+  EXPECT_TRUE(again.reachedRun()) << again.log;
+  EXPECT_FALSE(again.has("手机测试版：复制本地文件完成")) << again.log;
+}
+
 // The content server's channel mapping: a channel value outside
 // [A-Za-z0-9_-] is answered 404, which the boot takes as the info's failure.
 TEST_F(StartsE2E, AnInvalidChannelValueIsNotFound) {
