@@ -7,7 +7,9 @@
 
 #include <csignal>
 #include <filesystem>
-#include <regex>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -62,6 +64,54 @@ TEST_P(KillE2E, EveryRestartFinishesTheBootWithConsistentFiles) {
 INSTANTIATE_TEST_SUITE_P(Points, KillE2E, ::testing::Range(0, kEntries), [](const ::testing::TestParamInfo<int>& info) {
   return "From" + std::to_string(info.param * kPointsPerEntry + 1);
 });
+
+}  // namespace
+}  // namespace boot_e2e
+
+namespace boot_e2e {
+namespace {
+
+// The long trial behind tools/kill-trial: BOOT_KILL_TRIALS=N runs N first
+// starts towards revision 102 (the 6 MB update), each cut by up to three
+// kills at random durable writes (seed BOOT_KILL_SEED), then started once
+// more without one; every trial must end in the run state with consistent
+// files. Skipped when the variable is not set (it takes minutes).
+TEST_F(KillE2E, RandomKillsOverManyStarts) {
+  const char* trials = std::getenv("BOOT_KILL_TRIALS");
+  if (trials == nullptr) GTEST_SKIP() << "set BOOT_KILL_TRIALS=N (tools/kill-trial/run)";
+  const char* seedText = std::getenv("BOOT_KILL_SEED");
+  std::mt19937 random(seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : 1u);
+  PublishInfoFor(102);
+  RunOptions traced;
+  traced.environment = {"KELVO_TRACE_DURABLE_WRITES=1"};
+  const ShellRun counted = RunShell(Folder("data-random-count"), traced);
+  ASSERT_TRUE(counted.reachedRun()) << counted.log;
+  const int points = counted.count("durable write ");
+  int kills = 0;
+  const int total = std::atoi(trials);
+  for (int trial = 1; trial <= total; ++trial) {
+    const stdfs::path data = Folder("data-random-" + std::to_string(trial));
+    std::string history;
+    const int cuts = 1 + static_cast<int>(random() % 3);
+    for (int cut = 0; cut < cuts; ++cut) {
+      const int point = 1 + static_cast<int>(random() % static_cast<unsigned>(points));
+      RunOptions killed;
+      killed.environment = {"KELVO_KILL_AT_DURABLE_WRITE=" + std::to_string(point)};
+      const ShellRun run = RunShell(data, killed);
+      history += " " + std::to_string(point) + (run.result.signal == SIGKILL ? "(killed)" : "(finished)");
+      kills += run.result.signal == SIGKILL;
+    }
+    const ShellRun last = RunShell(data);
+    ASSERT_TRUE(last.reachedRun()) << "trial " << trial << ", cut at" << history << "\n" << last.log;
+    ASSERT_EQ(StoredRevision(data), 102) << "trial " << trial << ", cut at" << history;
+    ASSERT_EQ(Consistency(data), "") << "trial " << trial << ", cut at" << history;
+    stdfs::remove_all(data);
+    std::printf("kill trial %d/%d: cut at%s; consistent\n", trial, total, history.c_str());
+    std::fflush(stdout);
+  }
+  std::printf("kill trials: %d starts, %d kills over %d durable writes per start, every restart consistent\n", total,
+              kills, points);
+}
 
 }  // namespace
 }  // namespace boot_e2e
