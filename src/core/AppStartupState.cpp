@@ -201,7 +201,7 @@ kelvo::Routine AppStartupState::ReleaseAppZipFile() {
   const auto bytes = kelvo::fs::ReadFile(info, &error);
   if (!bytes || !kelvo::fs::AtomicReplace(local, *bytes, &error)) {
     stop(Fatal(3));
-    BootStage::ReportFailure(kStage, "cannot copy Info to Info_Local: " + error, "AppStartupState.ReleaseAppZipFile");
+    ReportHandled("cannot copy Info to Info_Local: " + error, "AppStartupState.ReleaseAppZipFile");
     co_await kelvo::NextFrame();
     co_return;
   }

@@ -416,7 +416,7 @@ void AppUpdateState::CheckDownload() {
 void AppUpdateState::HotUpdateDownLoad() {
   VarorAdiviz::UpdateProgress(Localizable::GetUpdateCheckStr(1), -1);
   Logger::Log("AppUpdate: downloading " + std::to_string(plan.downloadList.size()) + " files, " +
-              Megabytes(plan.downloadTotalSize));
+              Megabytes(plan.downloadTotalSize) + " (frame " + std::to_string(kelvo::Time::frameCount()) + ")");
   mDownloadResIndex = -1;
   batchBytes = 0;
   batchStart = kelvo::Time::realtimeSinceStartup();
@@ -519,8 +519,9 @@ void AppUpdateState::ApplyAndFinish() {
   const double seconds = kelvo::Time::realtimeSinceStartup() - batchStart;
   const double speed = seconds > 0 ? static_cast<double>(batchBytes) / seconds : 0;
   char line[200];
-  std::snprintf(line, sizeof line, "AppUpdate: downloaded %zu files, %llu bytes in %.2f s (%.1f KB/s)",
-                plan.downloadList.size(), static_cast<unsigned long long>(batchBytes), seconds, speed / 1024);
+  std::snprintf(line, sizeof line, "AppUpdate: downloaded %zu files, %llu bytes in %.2f s (%.1f KB/s) (frame %d)",
+                plan.downloadList.size(), static_cast<unsigned long long>(batchBytes), seconds, speed / 1024,
+                kelvo::Time::frameCount());
   Logger::Log(line);
   DelBundle();
   if (!MoveServerInfoBundld()) return;

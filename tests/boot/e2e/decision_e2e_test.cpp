@@ -209,6 +209,43 @@ TEST_F(StartsE2E, TheDeveloperBuildCopiesTheLooseFilesAndRunsAtOnce) {
   EXPECT_FALSE(again.has("手机测试版：复制本地文件完成")) << again.log;
 }
 
+// A package whose archive index is missing, not a list, or names an
+// archive that is not there (or lies outside the package) ends the first
+// start under the fatal dialog with its code.
+TEST_F(StartsE2E, ABrokenPackageEndsUnderTheFatalDialogWithItsCode) {
+  struct Case {
+    const char* what;
+    const char* zipInfo;  // nullptr: the file is removed
+    const char* code;
+  };
+  const Case cases[] = {
+      {"no archive index", nullptr, "Code:5"},
+      {"an index that is no list", R"({"a": 1})", "Code:6"},
+      {"a missing archive", R"(["android/zip/code/Gone.zip"])", "Code:7>>android/zip/code/Gone.zip"},
+      {"an archive outside the package", R"(["../package/android/zip/code/Game.zip"])",
+       "Code:7>>../package/android/zip/code/Game.zip"},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++index;
+    const stdfs::path package = Folder("package-broken-" + std::to_string(index));
+    stdfs::remove_all(package);
+    stdfs::copy(Folder("package"), package, stdfs::copy_options::recursive);
+    if (c.zipInfo) {
+      testing_support::WriteText(package / "android/ZipInfo.txt", c.zipInfo);
+    } else {
+      stdfs::remove(package / "android/ZipInfo.txt");
+    }
+    RunOptions options;
+    options.package = package;
+    options.frames = 60;
+    const ShellRun run = RunShell(Folder("data-broken-" + std::to_string(index)), options);
+    EXPECT_TRUE(run.has(std::string("TipsManager.Push(AError): Failed initialization! ") + c.code)) << run.log;
+    EXPECT_FALSE(run.has("FSMState change AppStartup --> AppUpdate")) << run.log;
+  }
+}
+
 // The content server's channel mapping: a channel value outside
 // [A-Za-z0-9_-] is answered 404, which the boot takes as the info's failure.
 TEST_F(StartsE2E, AnInvalidChannelValueIsNotFound) {
