@@ -17,7 +17,7 @@
 namespace slots_tests {
 namespace {
 
-using kelvo::Vector3;
+
 
 struct FramePattern {
   const char* name;
