@@ -45,7 +45,9 @@ TEST(RandomTest, RangesHoldTheirBoundsAndReachEveryValue) {
       }
       seen.insert(value);
     }
-    if (c.max > c.min) EXPECT_EQ(static_cast<int>(seen.size()), c.max - c.min);
+    if (c.max > c.min) {
+      EXPECT_EQ(static_cast<int>(seen.size()), c.max - c.min);
+    }
   }
   for (int i = 0; i < 2000; ++i) {
     const float value = kelvo::Random::value();
