@@ -40,7 +40,7 @@ TEST_F(DemoServerSlotsE2E, TheSameSeedSpinsTheSameBoardsAndPaysWhatTheLinesShow)
     StartServer({"--seed", "11"});
     RawClient client = Connect();
     Login(client, "player");
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 100; ++i) {
       const json spin = Spin(client, json{{"reels", 5}, {"rows", 3}, {"bet", 10}});
       ASSERT_TRUE(spin.is_object());
       ASSERT_EQ(spin["reels"].size(), 5u);
@@ -57,7 +57,7 @@ TEST_F(DemoServerSlotsE2E, TheSameSeedSpinsTheSameBoardsAndPaysWhatTheLinesShow)
   }
   int paying = 0;
   for (const json& spin : firstRun) paying += spin["lines"].empty() ? 0 : 1;
-  EXPECT_GT(paying, 0) << "40 seeded spins include a paying line";
+  EXPECT_GT(paying, 0) << "100 seeded spins include a paying line";
 }
 
 TEST_F(DemoServerSlotsE2E, RefusesBadShapesAndSpinsBeforeLogin) {
