@@ -31,6 +31,9 @@ struct TableOf {
 };
 
 template <class T>
+struct IsValueConv<TableOf<T>> : std::true_type {};
+
+template <class T>
 struct Conv<TableOf<T>> {
   static constexpr const char* kKindName = "table";
   static int Score(lua_State* L, int i) { return lua_istable(L, i) ? 3 : 0; }
