@@ -118,8 +118,7 @@ function Screens.Open(name)
   if name == "Lobby" then
     OnClick(current, "LobbyTableButton", function() Screens.Open("Table") end)
     OnClick(current, "LobbySlotsButton", function() Screens.Open("Slots") end)
-    SetText(current, "LobbyStatus", Table.IsLoggedIn() and "connected to the game server" or
-      "no game server: the table waits, the slot machine plays offline")
+    lobbyOnline = nil  -- the status is written on the next frame
   elseif name == "Table" then
     OnClick(current, "TableSlotsButton", function() Screens.Open("Slots") end)
     OnClick(current, "TableBackButton", function() Screens.Open("Lobby") end)
@@ -156,8 +155,15 @@ function Screens.OnPacket(command, errorCode, body)
   end
 end
 
+local lobbyOnline
+
 function Screens.Update(deltaTime)
   SlotScreen.Update(deltaTime)
+  if currentName == "Lobby" and lobbyOnline ~= Table.IsLoggedIn() then
+    lobbyOnline = Table.IsLoggedIn()
+    SetText(current, "LobbyStatus", lobbyOnline and "connected to the game server as " .. Table.User or
+      "no game server: the table waits, the slot machine plays offline")
+  end
 end
 
 return Screens

@@ -121,7 +121,10 @@ function SlotScreen.Show(screen)
   board.spinEndCallBack = OnSpinEnd
   counter = Child("SlotsCounter"):GetComponent("iTweenEvent")
   counter.iTweenOnUpdate = ShowCount
-  counter.iTweenOnComplete = ShowCount
+  counter.iTweenOnComplete = function(go)
+    ShowCount(go)
+    Log.Info("Slots", "spin " .. spins .. ": the win counted up to " .. winLabel.text)
+  end
   winLabel = Child("SlotsWin"):GetComponent("UILabel")
   statusLabel = Child("SlotsStatus"):GetComponent("UILabel")
   line = Child("PayLine")
@@ -154,6 +157,7 @@ function SlotScreen.OnSpinResult(reply)
   if not spinning then return end
   result = {reels = reply.reels or {}, lines = reply.lines or {}, win = tonumber(reply.win) or 0}
   Log.Info("Slots", string.format("spin %d: the server's board %s, win %d", spins, Describe(result), result.win))
+  Text(statusLabel, "bet " .. SlotScreen.Bet .. ": the board is in")
 end
 
 -- The server refused: the reels stop on an offline board so the game goes on.
