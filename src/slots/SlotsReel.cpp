@@ -271,18 +271,18 @@ void SlotsReel::Spin() {
 
 bool SlotsReel::StopSpin(const std::vector<std::string>& stopResults) {
   SlotsController* board = controller.get();
-  const std::string reel = "SlotsReel.StopSpin: reel " + std::to_string(col);
+  const auto reel = [this] { return "SlotsReel.StopSpin: reel " + std::to_string(col); };  // only for refusals
   if (board == nullptr || !inSpin || !isFirstInit) {
-    Logger::Error(reel + " is not spinning; the stop is refused");
+    Logger::Error(reel() + " is not spinning; the stop is refused");
     return false;
   }
   if (inStop) {
-    Logger::Warning(reel + " is stopping already; the second stop is refused");
+    Logger::Warning(reel() + " is stopping already; the second stop is refused");
     return false;
   }
   const int rows = board->rowCount;
   if (stopResults.size() < static_cast<std::size_t>(rows)) {
-    Logger::Error(reel + " got " + std::to_string(stopResults.size()) + " results; it needs rowCount = " +
+    Logger::Error(reel() + " got " + std::to_string(stopResults.size()) + " results; it needs rowCount = " +
                   std::to_string(rows));
     return false;
   }
@@ -297,7 +297,7 @@ bool SlotsReel::StopSpin(const std::vector<std::string>& stopResults) {
     }
     if (needsReplacement && (board->usingReplaceSymbols.empty() ||
                              !KnownNames(board->usingReplaceSymbols, board->usingReplaceSymbols.size(), "StopSpin"))) {
-      Logger::Error(reel + ": long symbols on the last fillers need usingReplaceSymbols of known names");
+      Logger::Error(reel() + ": long symbols on the last fillers need usingReplaceSymbols of known names");
       return false;
     }
   }
