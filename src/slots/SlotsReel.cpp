@@ -489,6 +489,8 @@ void SlotsReel::OnDestroy() { pending_.clear(); }
 
 void SlotsReel::ReadFields(const kelvo::Fields& fields) {
   fields.Read("symbolPos", symbolPos);
+  fields.Read("showReel", showReel);  // a strip authored with the board, for scripts to pass to InitData
+  fields.Read("results", results);
   fields.Read("col", col);
   fields.Read("row", row);
   if (kelvo::GameObject* board = fields.Ref("controller")) {
