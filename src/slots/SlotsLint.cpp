@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <cstdlib>
 
 #include "engine/tween/tween.h"
 
@@ -173,24 +174,36 @@ std::vector<std::string> CheckScript(const std::string& text, const std::string&
   // TweenUtil.AddITweenMove(obj, time, delay, isLocal, "ease", ...) and
   // AddITweenRotateAdd(obj, time, delay, isLocal, amount, "ease", ...): the
   // first quoted argument is the ease name.
-  static const std::regex call(R"(AddITween(Move|RotateAdd)\s*\(([^()]*(\([^()]*\))?[^()]*)\))");
-  static const std::regex quoted(R"re("([^"]*)"|'([^']*)')re");
-  int line = 1;
-  std::size_t counted = 0;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it) {
-    const std::size_t at = static_cast<std::size_t>(it->position(0));
-    line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
-                                        text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-    counted = at;
-    const std::string arguments = (*it)[2].str();
-    std::smatch name;
-    if (!std::regex_search(arguments, name, quoted)) continue;
-    const std::string ease = name[1].matched ? name[1].str() : name[2].str();
-    kelvo::Ease parsed;
-    if (!kelvo::ParseEaseName(ease, parsed)) {
+  for (const std::string_view call : {std::string_view("AddITweenMove"), std::string_view("AddITweenRotateAdd")}) {
+    for (std::size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + call.size())) {
+      std::size_t open = at + call.size();
+      while (open < text.size() && (text[open] == ' ' || text[open] == '\t')) ++open;
+      if (open >= text.size() || text[open] != '(') continue;
+      // The first quoted text before the call's closing parenthesis.
+      int depth = 0;
+      std::string ease;
+      bool found = false;
+      for (std::size_t i = open; i < text.size() && !found; ++i) {
+        const char c = text[i];
+        if (c == '(') ++depth;
+        if (c == ')' && --depth == 0) break;
+        if (c == '"' || c == '\'') {
+          const std::size_t close = text.find(c, i + 1);
+          if (close == std::string::npos) break;
+          ease = text.substr(i + 1, close - i - 1);
+          found = true;
+        }
+      }
+      kelvo::Ease parsed;
+      if (!found || kelvo::ParseEaseName(ease, parsed)) continue;
+      const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
       findings.push_back(where + ":" + std::to_string(line) + ": the tween library does not know the ease " + Quote(ease));
     }
   }
+  std::sort(findings.begin(), findings.end(), [](const std::string& a, const std::string& b) {
+    const auto lineOf = [](const std::string& f) { return std::atoi(f.c_str() + f.find(':') + 1); };
+    return lineOf(a) < lineOf(b);
+  });
   return findings;
 }
 
