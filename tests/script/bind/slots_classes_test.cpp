@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -99,6 +101,56 @@ TEST_F(SlotsClassesTest, ATweenLibraryMoveReportsToAScript) {
   EXPECT_EQ(vm.Run("return done .. ' ' .. tostring(steps >= 10) .. ' ' .. mover.transform.localPosition.x"),
             "Mover true 30");
   EXPECT_EQ(vm.Run("TweenUtil.ClearITweenPathPoint(); return #TweenUtil.path"), "0");
+}
+
+// Every member the scripts are promised on these classes is in the
+// description the API listing (--dump-lua-api) is written from.
+TEST_F(SlotsClassesTest, TheApiListsEveryPromisedMember) {
+  const LuaFramework::bind::ApiDescription api = LuaFramework::bind::DescribeApi(vm.L());
+  const std::map<std::string, std::vector<std::string>> promised = {
+      {"SlotsCell", {"ResetInfo", "GetLogicPos", "SetSymbolDepth", "slotReel", "isResult", "isShow", "occupyRowCount", "row",
+                     "col", "sprite", "symbolName", "longPicCell", "remainShowCnt", "awayLongCenterCnt", "parentSymbolName"}},
+      {"SlotsController",
+       {"SetReel", "StartReelSpin", "StopReelSpin", "SpinEndFunc", "slotReels", "slotsCellList", "rowCount", "colCount",
+        "stopCount", "spinEndCallBack", "spinSpeed", "speedCurve", "spinLastTime", "symbolWidth", "symbolHeight",
+        "marginSize", "symbolSizePlusMargin", "dampingHeight", "dampingLastTime", "dampingSpeedCurve", "dampingOffset",
+        "spinType", "slotsDirection", "usingSymbols", "instanceSymbolCount", "usingReplaceSymbols", "ObjectPool",
+        "SymbolPbjMap", "longSymbolConfigs", "longSymbolConfigDic", "bet"}},
+      {"SlotsData", {"New", "themeId", "bet", "speedLevel"}},
+      {"SlotsReel",
+       {"InitData", "ResetBoard", "SetShowReel", "Spin", "SymbolShiftDown", "StopSpin", "GetSpeed", "GetDampingPos",
+        "Completed", "controller", "speed", "symbolPos", "slotsCells", "inSpin", "inStop", "inDamping", "spinLastTime",
+        "dampingLastTime", "showReel", "showImgIdx", "results", "col", "row", "onSetSprite", "stopedCallBack",
+        "initCallBack", "instanceSymbolCallBack", "startDampingCallBack", "resetBoardCallBack", "longPicCell",
+        "longPicCellList"}},
+      {"SlotsSpeed", {"GetSpeedCurveFactor", "GetDampingCurveFactor", "speedCurve", "dampingCurve"}},
+      {"Theme2SlotsCell", {"InitData", "defaultWidth", "defaultHeight", "bg", "slotsReel", "winValeLabel"}},
+      {"Theme2SlotsReel", {"reelType", "posVal"}},
+      {"LineItem", {"DrawLine", "BeginTweenAlpha", "startPosition", "endPosition", "color", "line", "lineTweenAlpha"}},
+      {"iTweenEvent", {"OnStart", "OnUpdate", "OnComplete", "iTweenOnStart", "iTweenOnUpdate", "iTweenOnComplete"}},
+      {"TweenUtil",
+       {"New", "CleanAllTween", "BeginTweenPosition", "PositionWorld", "PositionWorldWD", "PositionLocal",
+        "PositionLocalWD", "PositionWorldTo", "PositionWorldToWD", "PositionLocalTo", "PositionLocalToWD",
+        "PositionWorldToObject", "PositionLocalToObject", "AddITweenPathPoint", "ClearITweenPathPoint", "AddITweenMove",
+        "AddITweenRotateAdd", "BeginTweenScale", "ScaleToOne", "ScaleToOneWD", "ScaleToZero", "ScaleToZeroWD", "Scale",
+        "ScaleWD", "ScaleTo", "ScaleToWD", "ScaleToObject", "BeginTweenAlpha", "BeginTweenRotation", "Rotation",
+        "RotationWD", "RotatioTo", "RotationXWD", "RotationXToWD", "RotationYWD", "RotationYToWD", "RotationZWD",
+        "RotationZToWD", "BeginTweenFill", "BeginTweenColor", "BeginTweenWidth", "BeginTweenHeight", "iTweenStop"}},
+  };
+  for (const auto& [cls, members] : promised) {
+    const auto found = std::find_if(api.classes.begin(), api.classes.end(),
+                                    [&](const auto& c) { return c.fullName == cls; });
+    ASSERT_NE(found, api.classes.end()) << cls;
+    for (const std::string& member : members) {
+      const bool listed = std::any_of(found->members.begin(), found->members.end(),
+                                      [&](const auto& m) { return m.name == member; });
+      EXPECT_TRUE(listed) << cls << "." << member;
+    }
+  }
+  for (const char* enumeration : {"SpinType", "SlotsDirection", "Theme2SlotsReelType"}) {
+    EXPECT_TRUE(std::any_of(api.enums.begin(), api.enums.end(), [&](const auto& e) { return e.fullName == enumeration; }))
+        << enumeration;
+  }
 }
 
 }  // namespace
