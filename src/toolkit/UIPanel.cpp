@@ -142,7 +142,8 @@ void UIPanel::ListInto(std::vector<UIPanel*>& out) {
   for (const auto& panel : panels().enabled) {
     if (panel.alive() && panel->isActiveAndEnabled()) out.push_back(panel.get());
   }
-  std::stable_sort(out.begin(), out.end(), [](const UIPanel* a, const UIPanel* b) {
+  // The enable order is unique, so a plain sort gives the stable order without a scratch buffer.
+  std::sort(out.begin(), out.end(), [](const UIPanel* a, const UIPanel* b) {
     if (a->depth_ != b->depth_) return a->depth_ < b->depth_;
     return a->enableOrder_ < b->enableOrder_;
   });
@@ -177,7 +178,7 @@ void UIPanel::BuildDrawCalls(std::vector<UIWidget*>& widgets) {
     }
     return call;
   };
-  std::stable_sort(widgets.begin(), widgets.end(), [](const UIWidget* a, const UIWidget* b) {
+  std::sort(widgets.begin(), widgets.end(), [](const UIWidget* a, const UIWidget* b) {  // enable orders are unique
     if (a->depth() != b->depth()) return a->depth() < b->depth();
     return a->enableOrder() < b->enableOrder();
   });
