@@ -255,6 +255,11 @@ bool SlotsReel::SetShowReel(const std::vector<std::string>& strip) {
 }
 
 void SlotsReel::Spin() {
+  if (SlotsController* board = controller.get(); board == nullptr || board->symbolSizePlusMargin <= 0.0f) {
+    Logger::Error("SlotsReel.Spin: reel " + std::to_string(col) +
+                  (board == nullptr ? " has no controller" : ": the board's symbolSizePlusMargin is not above 0") +
+                  "; it cannot move");
+  }
   spinLastTime = 0;
   dampingLastTime = 0;
   inDamping = false;
