@@ -35,7 +35,8 @@ TEST_F(ShellCommandLineE2E, HelpListsEveryOptionWithItsMeaning) {
                                "--frames N", "--fixed-dt SECONDS", "--run-scripts", "--host-scenario FILE",
                                "--record-net FILE", "--replay-net FILE", "--game-server ADDRESS:PORT", "--dump-lua-api DIR",
                                "--ca-file FILE", "--reachability wifi|mobile|none", "--log", "--quit-after-boot",
-                               "--answer-dialogs confirm|cancel,...", "--help, -h"}) {
+                               "--answer-dialogs confirm|cancel,...", "--seed N", "--click FRAME:NAME",
+                               "--help, -h"}) {
       EXPECT_NE(std::string::npos, result.out.find(option)) << flag << " lacks " << option;
     }
   }
@@ -83,6 +84,10 @@ TEST_F(ShellCommandLineE2E, RefusesBadArgumentsWithTheirReason) {
       {{"--ca-file", (folder_ / "missing.pem").string()}, 1, "--ca-file " + (folder_ / "missing.pem").string() + ": no such file"},
       {{"--ca-file", folder_.path().string()}, 1, "a folder, not a file"},
       {{"--dump-lua-api", file}, 1, "not a folder"},
+      {{"--seed", "-1"}, 2, "--seed needs a whole number"},
+      {{"--click", "40"}, 2, "--click needs FRAME:NAME"},
+      {{"--click", "0:Play"}, 2, "--click needs FRAME:NAME"},
+      {{"--click", "5:"}, 2, "--click needs FRAME:NAME"},
       {{"--dump-lua-api", (folder_ / "missing" / "deeper").string()}, 1, "cannot be created"},
       {{"--game-server", "localhost"}, 2, "needs ADDRESS:PORT"},
       {{"--game-server", ":7000"}, 2, "needs ADDRESS:PORT"},
