@@ -168,11 +168,8 @@ int DumpLuaApi(const std::string& folder) {
     return 1;
   }
   luaL_openlibs(L);
-  // The same steps as the script host's VM in the run state.
-  LuaFramework::bind::AddRegistration(&LuaFramework::RegisterScriptClasses);
-  LuaFramework::bind::AddRegistration(&LuaFramework::RegisterCoreClasses);
-  LuaFramework::bind::AddRegistration(&LuaFramework::RegisterNativeRoutes);
-  LuaFramework::bind::RegisterAll(L);
+  // The same list as the script host's VM in the run state.
+  LuaFramework::bind::RegisterAll(L, LuaFramework::RunStateRegistrations());
   const LuaFramework::bind::ApiDescription api = LuaFramework::bind::DescribeApi(L);
   const std::string error = LuaFramework::bind::WriteLuaApiFile(api, folder);
   lua_close(L);

@@ -51,7 +51,7 @@ struct Vm {
 
   Vm() {
     luaL_openlibs(L);
-    bind::RegisterAll(L);
+    bind::RegisterAll(L, bind::BindingRegistrations());
     bind::Class<Counter>(L, "BenchCounter").Method("Add", &Counter::Add);
     bind::Conv<std::shared_ptr<Counter>>::Push(L, counter);
     lua_setglobal(L, "bound");

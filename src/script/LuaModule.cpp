@@ -271,8 +271,7 @@ LuaModule::LuaModule(LuaModuleSettings moduleSettings) : settings(std::move(modu
   OpenPreloaded(lua);
   lua_settop(lua, 0);
   LuaGameObjectBridge::RegisterType();
-  bind::AddRegistration(&RegisterScriptClasses);
-  bind::RegisterAll(lua);
+  bind::RegisterAll(lua, settings.registrations);
   routines = std::make_unique<ScriptRoutines>();
   routines->Open(lua);
 }

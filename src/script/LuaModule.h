@@ -26,6 +26,7 @@
 #include "base/ScriptCall.h"
 #include "base/VantorDelegates.h"
 #include "engine/core/object.h"
+#include "script/wrap_script.h"
 
 struct lua_State;
 
@@ -39,10 +40,13 @@ class ScriptRoutines;
 class LuaFileWatcher;
 
 // What the host needs from the app's settings (the run state fills it from
-// AppConst.DebugMode and Util.LuaDirectory).
+// AppConst.DebugMode, Util.LuaDirectory and the core's registration list).
 struct LuaModuleSettings {
   bool debugMode = false;     // developer build: script files are read plain, saved ones noted
   std::string luaDirectory;   // where the scripts live, ending in "/"
+  // The classes the VM gets, in order; by default the binding's areas and
+  // the script host's own (ScriptHostRegistrations()).
+  bind::Registrations registrations = ScriptHostRegistrations();
 };
 
 // A script error raised to the shell.

@@ -1,5 +1,6 @@
 #include "net/tcp/Packet.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -21,7 +22,7 @@ std::uint64_t GetLittleEndian(const std::uint8_t* in, int width) {
 
 std::int32_t CheckedCapacity(std::int32_t size) {
   if (size < 0) throw std::out_of_range("OutputPacket: negative buffer capacity");
-  return size;
+  return std::min(size, OutputPacket::MaxBodyLength);
 }
 
 }  // namespace
@@ -49,7 +50,7 @@ OutputPacket::OutputPacket(std::int32_t cmdId, std::int16_t mark, const Bytes& b
     throw std::out_of_range("OutputPacket: body of " + std::to_string(body.size()) +
                             " bytes exceeds the capacity " + std::to_string(size));
   }
-  m_pBuffer.resize(static_cast<std::size_t>(size));
+  m_pBuffer.resize(static_cast<std::size_t>(CheckedCapacity(size)));
   if (!body.empty()) std::memcpy(m_pBuffer.data(), body.data(), body.size());
   m_iBodyLen = static_cast<std::int32_t>(body.size());
   m_iBufferIdx = m_iBodyLen;

@@ -36,7 +36,7 @@
 namespace Marlo::TCP {
 
 // The largest frame either side accepts, length field included when sending.
-inline constexpr std::int32_t kDefaultMaxMessageSize = 65536;
+inline constexpr std::int32_t kDefaultMaxMessageSize = kMaxFrameLength;
 
 enum class EventType : std::int32_t { Connected = 0, Data = 1, Disconnected = 2 };
 

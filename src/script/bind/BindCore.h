@@ -56,6 +56,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/delegate/multicast.h"
 
@@ -100,6 +102,9 @@ struct ClassInfo {
   void* (*toParent)(void*) = nullptr;          // plain classes: this class's pointer as the parent's
   bool (*isInstance)(kelvo::Object*) = nullptr;  // engine classes: dynamic type test
   bool engineObject = false;
+  bool component = false;  // a scene component: GetComponent and AddComponent name it
+  // Component classes that can be made without arguments: attaches a new one.
+  kelvo::Component* (*attach)(kelvo::GameObject&) = nullptr;
   int depth = 0;             // parents above
   int membersRef = LUA_NOREF;    // instance members: name -> function | property
   int metatableRef = LUA_NOREF;  // metatable of the objects
@@ -124,8 +129,18 @@ template <class T>
 const ClassInfo& RequireClassOf(lua_State* L) {
   return RequireClass(L, KeyOf<T>(), typeid(T).name());
 }
-// The most derived registered engine class the object is an instance of.
+// The most derived registered engine class the object is an instance of
+// (found once per dynamic type, then cached).
 const ClassInfo* EngineClassOf(lua_State* L, kelvo::Object* object);
+// Pushes the one proxy of an engine object: the same userdata for as long as
+// the scripts hold it (kept in a weak table keyed by the object's id), so it
+// works as a table key and rawequal holds. `owner`, when set, keeps the
+// object alive (shared assets); `staticType` names the class to use when
+// the object's own class is not registered.
+void PushEngineObject(lua_State* L, kelvo::Object* object, TypeKey staticType, const char* typeName,
+                      std::shared_ptr<void> owner);
+// The registered class of that full name ("UILabel"), or null.
+const ClassInfo* FindClassByName(lua_State* L, std::string_view fullName);
 // Converts a C++ exception (or BindError) into a Lua error naming `who`.
 // Exactly one function does this; every member call goes through it.
 int ProtectedCall(lua_State* L, const std::string& who, int (*body)(lua_State*, void*), void* context);
@@ -340,6 +355,10 @@ class LuaFunctionRef {
   bool alive() const { return *alive_; }
   // Runs the function with `nargs` arguments pushed above it; logs errors.
   void CallPushed(int nargs) const;
+  // Whether this is the function at `index` of the live VM `L`.
+  bool Is(lua_State* L, int index) const;
+  // Whether it belongs to the live VM `L`.
+  bool Of(lua_State* L) const;
 
  private:
   lua_State* L_;
@@ -432,17 +451,15 @@ struct ObjectConv {
       lua_pushnil(L);
       return;
     }
-    ObjectBox box;
     if constexpr (kIsEngine<T>) {
-      box.cls = EngineClassOf(L, object);
-      if (box.cls == nullptr) box.cls = &RequireClassOf<T>(L);
-      box.handle = kelvo::Handle<kelvo::Object>(static_cast<kelvo::Object*>(object));
+      PushEngineObject(L, static_cast<kelvo::Object*>(object), KeyOf<T>(), typeid(T).name(), nullptr);
     } else {
       // A plain object handed over by pointer lives for the process.
+      ObjectBox box;
       box.cls = &RequireClassOf<T>(L);
       box.plain = std::shared_ptr<void>(std::shared_ptr<void>(), static_cast<void*>(object));
+      PushBox(L, std::move(box));
     }
-    PushBox(L, std::move(box));
   }
   // Shared ownership. An engine object held this way (an asset) is kept
   // alive by the script's reference and still checked through its handle,
@@ -452,16 +469,15 @@ struct ObjectConv {
       lua_pushnil(L);
       return;
     }
-    ObjectBox box;
+    auto owner = std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(object));
     if constexpr (kIsEngine<T>) {
-      box.cls = EngineClassOf(L, object.get());
-      if (box.cls == nullptr) box.cls = &RequireClassOf<T>(L);
-      box.handle = kelvo::Handle<kelvo::Object>(static_cast<kelvo::Object*>(object.get()));
+      PushEngineObject(L, static_cast<kelvo::Object*>(object.get()), KeyOf<T>(), typeid(T).name(), std::move(owner));
     } else {
+      ObjectBox box;
       box.cls = &RequireClassOf<T>(L);
+      box.plain = std::move(owner);
+      PushBox(L, std::move(box));
     }
-    box.plain = std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(object));
-    PushBox(L, std::move(box));
   }
 };
 
@@ -603,6 +619,22 @@ struct Param {
   };
 };
 
+// A `lua_State*` parameter takes no argument: the member gets the VM it
+// was called from (for members that look something up in the binding).
+template <>
+struct Param<lua_State*> {
+  static constexpr bool out = false;
+  static constexpr bool byRef = false;
+  static constexpr int slots = 0;
+  static int Score(lua_State*, int) { return 3; }
+  struct Holder {
+    lua_State* value;
+    Holder(lua_State* L, int) : value(L) {}
+    Holder(lua_State* L, int, bool&) : value(L) {}
+    lua_State* get() const { return value; }
+  };
+};
+
 // Argument positions of each parameter (out parameters take none).
 template <class... P>
 constexpr auto ArgOffsets() {
@@ -690,7 +722,17 @@ class Overload {
   // Kinds of the arguments it takes and of the values it returns.
   virtual std::vector<std::string> ParameterKinds(lua_State* L) const = 0;
   virtual std::vector<std::string> ResultKinds(lua_State* L) const = 0;
+  // The names of the Lua arguments (an object method's object not counted),
+  // for the API file and the errors; empty when the registration gave none.
+  std::vector<std::string> names;
 };
+
+// Parameter names a registration gives: `.Method("RegisterKey", &M::RegisterKey, {"key", "luaEvtID"})`.
+using ParamNames = std::initializer_list<const char*>;
+inline std::unique_ptr<Overload> Named(std::unique_ptr<Overload> overload, ParamNames names) {
+  overload->names.assign(names.begin(), names.end());
+  return overload;
+}
 
 template <class F, class R, class... P>
 class FunctionOverload final : public Overload {
@@ -912,10 +954,39 @@ class StaticProperty final : public PropertyBase {
   S setter_;
 };
 
-// Listener lists: the subscriptions the scripts made, per VM.
-void AddScriptListener(lua_State* L, const void* list, int function, const std::function<std::uint64_t()>& add,
-                       std::function<void(std::uint64_t)> remove);
-void RemoveScriptListeners(lua_State* L, const void* list);
+// Listener lists. A script function joins a list as an entry of its own
+// (a LuaCallback holding the function), so the entry is the record: it goes
+// with the list, or with its owner, and so does the function with whatever
+// it closes over. Assigning the same function again finds it among the
+// list's entries; nil removes this VM's entries. The VM keeps only a weak
+// note of each entry, to take it off a list that outlives the VM.
+void NoteScriptListener(lua_State* L, const std::shared_ptr<LuaFunctionRef>& function, std::function<void()> remove);
+
+template <class... Args>
+void AssignScriptListener(lua_State* L, kelvo::Multicast<Args...>& list, int value,
+                          const std::function<std::function<void()>(std::uint64_t)>& remover) {
+  using Callback = LuaCallback<Args...>;
+  const int type = lua_type(L, value);
+  if (type == LUA_TNIL) {
+    std::vector<std::uint64_t> tokens;
+    list.ForEach([&](std::uint64_t token, const auto& fn) {
+      const Callback* callback = fn.template target<Callback>();
+      if (callback != nullptr && callback->fn && callback->fn->Of(L)) tokens.push_back(token);
+    });
+    for (const std::uint64_t token : tokens) list.Remove(token);
+    return;
+  }
+  if (type != LUA_TFUNCTION) throw BindError(std::string("a function or nil is needed, got ") + luaL_typename(L, value));
+  bool listening = false;
+  list.ForEach([&](std::uint64_t, const auto& fn) {
+    const Callback* callback = fn.template target<Callback>();
+    if (callback != nullptr && callback->fn && callback->fn->Is(L, value)) listening = true;
+  });
+  if (listening) return;  // the same function again
+  auto function = std::make_shared<LuaFunctionRef>(L, value);
+  const std::uint64_t token = list.Add(Callback{function});
+  NoteScriptListener(L, function, remover(token));
+}
 
 template <class C, class... Args>
 class ListenerProperty final : public PropertyBase {
@@ -928,22 +999,13 @@ class ListenerProperty final : public PropertyBase {
   std::vector<std::string> ValueKinds([[maybe_unused]] lua_State* L) const override { return {KindName<Args>(L)...}; }
   void Set(lua_State* L, int self, int value) const override {
     C& object = Object(L, self);
-    List* list = &(object.*member_);
-    const int type = lua_type(L, value);
-    if (type == LUA_TNIL) {
-      RemoveScriptListeners(L, list);
-      return;
-    }
-    if (type != LUA_TFUNCTION)
-      throw BindError(std::string("a function or nil is needed, got ") + luaL_typename(L, value));
-    auto weak = OwnerOf(L, self);
+    auto owner = OwnerOf(L, self);
     auto member = member_;
-    auto callback = LuaCallback<Args...>{std::make_shared<LuaFunctionRef>(L, value)};
-    AddScriptListener(
-        L, list, value, [list, callback] { return list->Add(callback); },
-        [weak, member](std::uint64_t token) {
-          if (C* owner = weak()) (owner->*member).Remove(token);
-        });
+    AssignScriptListener(L, object.*member_, value, [owner, member](std::uint64_t token) -> std::function<void()> {
+      return [owner, member, token] {
+        if (C* alive = owner()) (alive->*member).Remove(token);
+      };
+    });
   }
 
  private:
@@ -976,18 +1038,10 @@ class StaticListenerProperty final : public PropertyBase {
 
   void Get(lua_State* L, int) const override { lua_pushboolean(L, !list_->empty()); }
   void Set(lua_State* L, int, int value) const override {
-    const int type = lua_type(L, value);
-    if (type == LUA_TNIL) {
-      RemoveScriptListeners(L, list_);
-      return;
-    }
-    if (type != LUA_TFUNCTION)
-      throw BindError(std::string("a function or nil is needed, got ") + luaL_typename(L, value));
     List* list = list_;
-    auto callback = LuaCallback<Args...>{std::make_shared<LuaFunctionRef>(L, value)};
-    AddScriptListener(
-        L, list, value, [list, callback] { return list->Add(callback); },
-        [list](std::uint64_t token) { list->Remove(token); });
+    AssignScriptListener(L, *list, value, [list](std::uint64_t token) -> std::function<void()> {
+      return [list, token] { list->Remove(token); };
+    });
   }
   // Lists without arguments (Multicast<>) leave L unused.
   std::vector<std::string> ValueKinds([[maybe_unused]] lua_State* L) const override { return {KindName<Args>(L)...}; }
@@ -1024,6 +1078,15 @@ class Class {
  public:
   Class(lua_State* L, std::string_view fullName) : L_(L), cls_(BeginClass(L, fullName, KeyOf<T>(), InstanceTest())) {
     RegisterAnyPushers();
+    if constexpr (std::is_base_of_v<kelvo::Component, T>) {
+      cls_.component = true;
+      if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T> &&
+                    !std::is_same_v<T, kelvo::Transform>) {
+        cls_.attach = [](kelvo::GameObject& object) -> kelvo::Component* {
+          return object.AttachComponent(std::make_unique<T>());
+        };
+      }
+    }
   }
 
   template <class B>
@@ -1036,33 +1099,33 @@ class Class {
 
   // `New` with these constructor arguments.
   template <class... P>
-  Class& Constructor() {
+  Class& Constructor(ParamNames names = {}) {
     static_assert(!kIsEngine<T>, "engine objects are made by the engine");
     auto make = [](P... args) { return std::make_shared<T>(std::forward<P>(args)...); };
-    AddMethod(L_, cls_, "New", true, true).overloads.push_back(MakeFreeOverload(std::move(make)));
+    AddMethod(L_, cls_, "New", true, true).overloads.push_back(Named(MakeFreeOverload(std::move(make)), names));
     return *this;
   }
   // `New` through a factory function.
   template <class F>
-  Class& Factory(F fn) {
-    AddMethod(L_, cls_, "New", true, true).overloads.push_back(MakeFreeOverload(std::move(fn)));
+  Class& Factory(F fn, ParamNames names = {}) {
+    AddMethod(L_, cls_, "New", true, true).overloads.push_back(Named(MakeFreeOverload(std::move(fn)), names));
     return *this;
   }
 
   // An instance member function, or a function whose first parameter is T&.
   template <class F>
-  Class& Method(const std::string& name, F fn) {
+  Class& Method(const std::string& name, F fn, ParamNames names = {}) {
     auto& method = AddMethod(L_, cls_, name, false, false);
     if constexpr (std::is_member_function_pointer_v<F>) {
-      method.overloads.push_back(MakeMemberOverload(fn));
+      method.overloads.push_back(Named(MakeMemberOverload(fn), names));
     } else {
-      method.overloads.push_back(MakeFreeOverload(std::move(fn)));
+      method.overloads.push_back(Named(MakeFreeOverload(std::move(fn)), names));
     }
     return *this;
   }
   template <class F>
-  Class& Static(const std::string& name, F fn) {
-    AddMethod(L_, cls_, name, true, false).overloads.push_back(MakeFreeOverload(std::move(fn)));
+  Class& Static(const std::string& name, F fn, ParamNames names = {}) {
+    AddMethod(L_, cls_, name, true, false).overloads.push_back(Named(MakeFreeOverload(std::move(fn)), names));
     return *this;
   }
 

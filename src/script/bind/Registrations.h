@@ -1,5 +1,5 @@
 #pragma once
-// The registration steps of each area, run in this order by RegisterAll.
+// The registration steps of each area; BindingRegistrations lists them in order.
 
 #include <lua.hpp>
 

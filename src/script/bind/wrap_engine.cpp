@@ -2,6 +2,7 @@
 // components, the frame clock and the application.
 
 #include <string>
+#include <vector>
 
 #include "engine/app/application.h"
 #include "engine/assets/animation_clip.h"
@@ -56,6 +57,46 @@ void RegisterQuaternion(lua_State* L) {
       .Static("Euler", [](const Vector3& degrees) { return Quaternion::Euler(degrees); });
 }
 
+// --- component look-up by the scripts' type names ---------------------------
+// The binding's class records are the one registry: `GetComponent("UILabel")`
+// finds the class of that name and tests each component against it, and
+// `AddComponent` makes one through the same record.
+
+const ClassInfo& RequireComponentClass(lua_State* L, const std::string& name) {
+  const ClassInfo* cls = FindClassByName(L, name);
+  if (cls == nullptr || !cls->component) throw BindError("no component type named '" + name + "'");
+  return *cls;
+}
+
+Component* FindComponent(lua_State* L, const GameObject& object, const std::string& typeName) {
+  const ClassInfo& cls = RequireComponentClass(L, typeName);
+  for (const auto& component : object.components()) {
+    if (!component->isDestroying() && cls.isInstance(component.get())) return component.get();
+  }
+  return nullptr;
+}
+
+std::vector<Component*> FindComponentsInChildren(lua_State* L, const GameObject& object, const std::string& typeName,
+                                                 bool includeInactive) {
+  const ClassInfo& cls = RequireComponentClass(L, typeName);
+  std::vector<Component*> found;
+  for (Component* component : object.GetComponentsInChildren<Component>(includeInactive)) {
+    if (!component->isDestroying() && cls.isInstance(component)) found.push_back(component);
+  }
+  return found;
+}
+
+Component* FindComponentInChildren(lua_State* L, const GameObject& object, const std::string& typeName) {
+  std::vector<Component*> found = FindComponentsInChildren(L, object, typeName, false);
+  return found.empty() ? nullptr : found.front();
+}
+
+Component* AddComponentByName(lua_State* L, GameObject& object, const std::string& typeName) {
+  const ClassInfo& cls = RequireComponentClass(L, typeName);
+  if (cls.attach == nullptr) throw BindError("no component type named '" + typeName + "' can be added");
+  return cls.attach(object);
+}
+
 // Members every engine object shares.
 template <class T>
 Class<T>& ObjectMembers(Class<T>& cls) {
@@ -91,10 +132,18 @@ void RegisterGameObject(lua_State* L) {
           [](GameObject& self, const std::string& tag) { self.setTag(tag); })
       .Method("SetActive", &GameObject::SetActive)
       .Method("CompareTag", [](GameObject& self, const std::string& tag) { return self.CompareTag(tag); })
-      .Static("Find", [](const std::string& name) { return GameObject::Find(name); })
-      .Static("Destroy", [](Object* target) { Object::Destroy(target); })
-      .Static("Destroy", [](Object* target, float delay) { Object::Destroy(target, delay); })
-      .Static("DontDestroyOnLoad", [](Object* target) { Object::DontDestroyOnLoad(target); });
+      .Method("GetComponent", [](lua_State* L, GameObject& self, const std::string& type) {
+        return FindComponent(L, self, type);
+      })
+      .Method("GetComponentInChildren", [](lua_State* L, GameObject& self, const std::string& type) {
+        return FindComponentInChildren(L, self, type);
+      })
+      .Method("GetComponentsInChildren",
+              [](lua_State* L, GameObject& self, const std::string& type, bool includeInactive) {
+                return FindComponentsInChildren(L, self, type, includeInactive);
+              })
+      .Method("AddComponent", &AddComponentByName)
+      .Static("Find", [](const std::string& name) { return GameObject::Find(name); });
 }
 
 void RegisterComponent(lua_State* L) {
@@ -103,7 +152,17 @@ void RegisterComponent(lua_State* L) {
   ObjectMembers(component)
       .ReadOnly("gameObject", [](Component& self) { return self.gameObject(); })
       .ReadOnly("transform", [](Component& self) { return self.transform(); })
-      .Method("CompareTag", [](Component& self, const std::string& tag) { return self.CompareTag(tag); });
+      .Method("CompareTag", [](Component& self, const std::string& tag) { return self.CompareTag(tag); })
+      .Method("GetComponent", [](lua_State* L, Component& self, const std::string& type) {
+        return FindComponent(L, *self.gameObject(), type);
+      })
+      .Method("GetComponentInChildren", [](lua_State* L, Component& self, const std::string& type) {
+        return FindComponentInChildren(L, *self.gameObject(), type);
+      })
+      .Method("GetComponentsInChildren",
+              [](lua_State* L, Component& self, const std::string& type, bool includeInactive) {
+                return FindComponentsInChildren(L, *self.gameObject(), type, includeInactive);
+              });
 
   Class<kelvo::Behaviour>(L, "Behaviour")
       .Base<Component>()

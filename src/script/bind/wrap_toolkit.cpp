@@ -1,8 +1,8 @@
 // The widget toolkit as the scripts see it, under the names the scripts use
 // (UIWidget, UILabel, UIEventListener, TweenPosition, ...), the render
-// classes they need (Texture2D, Camera, Screen), the small value types those
-// take (Vector2, Color, Rect, Vector4) and component look-up by type name
-// (`go:GetComponent("UILabel")`, `go:AddComponent("UIButton")`).
+// classes they need (Texture2D, Camera, Screen) and the small value types
+// those take (Vector2, Color, Rect, Vector4). Every widget class is a
+// component class `go:GetComponent("UILabel")` and `go:AddComponent(...)` name.
 //
 // Widgets are scene components, so they travel as weak handles: a script
 // holding a destroyed label gets an error naming the member. Enumerations
@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/assets/component_registry.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
@@ -78,102 +77,6 @@ E EnumValue(int value) {
 int Positive(int value) {
   if (value <= 0) throw BindError("a size is 1 or more, got " + std::to_string(value));
   return value;
-}
-
-// --- component look-up by the scripts' type names --------------------------
-
-using ComponentTest = bool (*)(const Component*);
-
-std::vector<std::pair<std::string, ComponentTest>>& ComponentTypes() {
-  static std::vector<std::pair<std::string, ComponentTest>> types;
-  return types;
-}
-
-template <class T>
-void AddComponentType(const std::string& name) {
-  for (const auto& known : ComponentTypes()) {
-    if (known.first == name) return;
-  }
-  ComponentTypes().emplace_back(name, [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
-}
-
-ComponentTest RequireComponentType(const std::string& name) {
-  for (const auto& known : ComponentTypes()) {
-    if (known.first == name) return known.second;
-  }
-  throw BindError("no component type named '" + name + "'");
-}
-
-Component* FindComponent(const GameObject& object, const std::string& typeName) {
-  const ComponentTest test = RequireComponentType(typeName);
-  for (const auto& component : object.components()) {
-    if (!component->isDestroying() && test(component.get())) return component.get();
-  }
-  return nullptr;
-}
-
-std::vector<Component*> FindComponentsInChildren(const GameObject& object, const std::string& typeName,
-                                                 bool includeInactive) {
-  const ComponentTest test = RequireComponentType(typeName);
-  std::vector<Component*> found;
-  for (Component* component : object.GetComponentsInChildren<Component>(includeInactive)) {
-    if (!component->isDestroying() && test(component)) found.push_back(component);
-  }
-  return found;
-}
-
-Component* AddComponentByName(GameObject& object, const std::string& typeName) {
-  std::unique_ptr<Component> component = kelvo::ComponentRegistry::Create(typeName);
-  if (!component) throw BindError("no component type named '" + typeName + "' can be added");
-  return object.AttachComponent(std::move(component));
-}
-
-// Adds a member to a class another registration step made (the engine's
-// GameObject and components), before the toolkit's classes copy it.
-template <class T, class F>
-void AddMember(lua_State* L, const std::string& name, F fn) {
-  auto& cls = const_cast<ClassInfo&>(RequireClassOf<T>(L));  // the VM's own class record
-  AddMethod(L, cls, name, false, false).overloads.push_back(MakeFreeOverload(std::move(fn)));
-}
-
-template <class T>
-void AddLookUps(lua_State* L) {
-  AddMember<T>(L, "GetComponent",
-               [](T& self, const std::string& type) { return FindComponent(*self.gameObject(), type); });
-  AddMember<T>(L, "GetComponentInChildren", [](T& self, const std::string& type) {
-    std::vector<Component*> found = FindComponentsInChildren(*self.gameObject(), type, false);
-    return found.empty() ? nullptr : found.front();
-  });
-  AddMember<T>(L, "GetComponentsInChildren", [](T& self, const std::string& type, bool includeInactive) {
-    return FindComponentsInChildren(*self.gameObject(), type, includeInactive);
-  });
-}
-
-void RegisterComponentLookUps(lua_State* L) {
-  kelvo::gui::RegisterToolkitComponents();  // AddComponent by name; a second call does nothing
-  AddComponentType<Component>("Component");
-  AddComponentType<Behaviour>("Behaviour");
-  AddComponentType<Transform>("Transform");
-  AddMember<GameObject>(L, "GetComponent",
-                        [](GameObject& self, const std::string& type) { return FindComponent(self, type); });
-  AddMember<GameObject>(L, "GetComponentInChildren", [](GameObject& self, const std::string& type) {
-    std::vector<Component*> found = FindComponentsInChildren(self, type, false);
-    return found.empty() ? nullptr : found.front();
-  });
-  AddMember<GameObject>(L, "GetComponentsInChildren", [](GameObject& self, const std::string& type, bool inactive) {
-    return FindComponentsInChildren(self, type, inactive);
-  });
-  AddMember<GameObject>(L, "AddComponent", &AddComponentByName);
-  AddLookUps<Component>(L);
-  AddLookUps<Behaviour>(L);
-  AddLookUps<Transform>(L);
-}
-
-// A scene component class that GetComponent can name.
-template <class T>
-Class<T> ComponentClass(lua_State* L, const std::string& name) {
-  AddComponentType<T>(name);
-  return Class<T>(L, name);
 }
 
 // --- value types ----------------------------------------------------------
@@ -250,7 +153,6 @@ void RegisterRender(lua_State* L) {
       .Method("Apply", [](Texture2D& t) { t.MarkChanged(); });
 
   RegisterEnum(L, "CameraClearFlags", {{"Skybox", 1}, {"SolidColor", 2}, {"Depth", 3}, {"Nothing", 4}});
-  AddComponentType<Camera>("Camera");
   Class<Camera>(L, "Camera")
       .Base<Behaviour>()
       .Property(
@@ -294,14 +196,14 @@ void RegisterRender(lua_State* L) {
 // --- widgets --------------------------------------------------------------
 
 void RegisterWidgets(lua_State* L) {
-  ComponentClass<UIRect>(L, "UIRect")
+  Class<UIRect>(L, "UIRect")
       .Base<Behaviour>()
       .Property(
           "alpha", [](UIRect& r) { return r.alpha(); }, [](UIRect& r, float a) { r.setAlpha(a); })
       .ReadOnly("finalAlpha", [](UIRect& r) { return r.finalAlpha(); })
       .ReadOnly("parent", [](UIRect& r) { return r.parentRect(); });
 
-  ComponentClass<UIWidget>(L, "UIWidget")
+  Class<UIWidget>(L, "UIWidget")
       .Base<UIRect>()
       .Property(
           "color", [](UIWidget& w) { return w.color(); }, [](UIWidget& w, const Color& c) { w.setColor(c); })
@@ -331,7 +233,7 @@ void RegisterWidgets(lua_State* L) {
       .Method("MarkAsChanged", [](UIWidget& w) { w.MarkAsChanged(); })
       .Method("ResizeCollider", [](UIWidget& w) { w.ResizeCollider(); });
 
-  ComponentClass<UILabel>(L, "UILabel")
+  Class<UILabel>(L, "UILabel")
       .Base<UIWidget>()
       .Property(
           "text", [](UILabel& l) { return l.text(); }, [](UILabel& l, const std::string& t) { l.setText(t); })
@@ -381,11 +283,11 @@ void RegisterWidgets(lua_State* L) {
       .Method("ProcessText", [](UILabel& l) { l.ProcessText(); })
       .Static("StripSymbols", [](const std::string& text) { return UILabel::StripSymbols(text); });
 
-  ComponentClass<UIAtlas>(L, "UIAtlas").Base<Behaviour>().Static("Load", [](const std::string& path) {
+  Class<UIAtlas>(L, "UIAtlas").Base<Behaviour>().Static("Load", [](const std::string& path) {
     return UIAtlas::Load(path);
   });
 
-  ComponentClass<UISprite>(L, "UISprite")
+  Class<UISprite>(L, "UISprite")
       .Base<UIWidget>()
       .Property(
           "atlas", [](UISprite& s) { return s.atlas(); }, [](UISprite& s, UIAtlas* atlas) { s.setAtlas(atlas); })
@@ -412,7 +314,7 @@ void RegisterWidgets(lua_State* L) {
           [](UISprite& s, bool v) { s.setIsMulitLanguage(v); })
       .Method("ResetMuliteLanguage", [](UISprite& s) { s.ResetMuliteLanguage(); });
 
-  ComponentClass<UITexture>(L, "UITexture")
+  Class<UITexture>(L, "UITexture")
       .Base<UIWidget>()
       .Property(
           "mainTexture", [](UITexture& t) { return t.mainTexture(); },
@@ -442,7 +344,7 @@ void RegisterWidgets(lua_State* L) {
 }
 
 void RegisterPanels(lua_State* L) {
-  ComponentClass<UIPanel>(L, "UIPanel")
+  Class<UIPanel>(L, "UIPanel")
       .Base<UIRect>()
       .Property(
           "depth", [](UIPanel& p) { return p.depth(); }, [](UIPanel& p, int d) { p.setDepth(d); })
@@ -470,7 +372,7 @@ void RegisterPanels(lua_State* L) {
       .Static("Find", [](Transform* t) { return UIPanel::Find(t); })
       .StaticReadOnly("list", [] { return UIPanel::list(); });
 
-  ComponentClass<UIRoot>(L, "UIRoot")
+  Class<UIRoot>(L, "UIRoot")
       .Base<Behaviour>()
       .Property(
           "scalingStyle", [](UIRoot& r) { return r.scalingStyle; },
@@ -501,7 +403,6 @@ void RegisterPanels(lua_State* L) {
 }
 
 void RegisterEvents(lua_State* L) {
-  AddComponentType<kelvo::BoxCollider>("BoxCollider");
   Class<kelvo::BoxCollider>(L, "BoxCollider")
       .Base<Behaviour>()
       .Property(
@@ -522,7 +423,7 @@ void RegisterEvents(lua_State* L) {
       .ReadOnly("dragged", [](const UICamera::MouseOrTouch& t) { return t.dragged.get(); })
       .ReadOnly("dragStarted", [](const UICamera::MouseOrTouch& t) { return t.dragStarted; });
 
-  ComponentClass<UICamera>(L, "UICamera")
+  Class<UICamera>(L, "UICamera")
       .Base<Behaviour>()
       .Field("eventReceiverMask", &UICamera::eventReceiverMask)
       .Field("useMouse", &UICamera::useMouse)
@@ -562,7 +463,7 @@ void RegisterEvents(lua_State* L) {
       .StaticListener("onDrop", &UICamera::onDrop())
       .StaticListener("onKey", &UICamera::onKey());
 
-  ComponentClass<UIEventListener>(L, "UIEventListener")
+  Class<UIEventListener>(L, "UIEventListener")
       .Base<Behaviour>()
       .Static("Get", [](GameObject* object) { return UIEventListener::Get(object); })
       .Listener("onSubmit", &UIEventListener::onSubmit)
@@ -582,7 +483,7 @@ void RegisterEvents(lua_State* L) {
 }
 
 void RegisterControls(lua_State* L) {
-  ComponentClass<UIButton>(L, "UIButton")
+  Class<UIButton>(L, "UIButton")
       .Base<Behaviour>()
       .Field("hover", &UIButton::hover)
       .Field("pressed", &UIButton::pressed)
@@ -603,7 +504,7 @@ void RegisterControls(lua_State* L) {
       .Listener("onClick", &UIButton::onClick)
       .StaticReadOnly("current", [] { return UIButton::current(); });
 
-  ComponentClass<UIToggle>(L, "UIToggle")
+  Class<UIToggle>(L, "UIToggle")
       .Base<Behaviour>()
       .Field("group", &UIToggle::group)
       .Field("startsActive", &UIToggle::startsActive)
@@ -617,7 +518,7 @@ void RegisterControls(lua_State* L) {
       .StaticReadOnly("current", [] { return UIToggle::current(); })
       .Static("GetActiveToggle", [](int group) { return UIToggle::GetActiveToggle(group); });
 
-  ComponentClass<UIProgressBar>(L, "UIProgressBar")
+  Class<UIProgressBar>(L, "UIProgressBar")
       .Base<Behaviour>()
       .Property(
           "fillDirection", [](UIProgressBar& p) { return p.fillDirection; },
@@ -644,7 +545,7 @@ void RegisterControls(lua_State* L) {
       .Listener("onChange", &UIProgressBar::onChange)
       .StaticReadOnly("current", [] { return UIProgressBar::current(); });
 
-  ComponentClass<UISlider>(L, "UISlider")
+  Class<UISlider>(L, "UISlider")
       .Base<UIProgressBar>()
       .Field("mFirstDrag", &UISlider::mFirstDrag)
       .Field("mDragVaild", &UISlider::mDragVaild)
@@ -652,7 +553,7 @@ void RegisterControls(lua_State* L) {
       .Method("DragVaild", [](UISlider& s, const Vector2& delta) { return s.DragVaild(delta); })
       .Listener("onDragFinished", &UISlider::onDragFinished);
 
-  ComponentClass<UIInput>(L, "UIInput")
+  Class<UIInput>(L, "UIInput")
       .Base<Behaviour>()
       .Field("defaultText", &UIInput::defaultText)
       .Field("characterLimit", &UIInput::characterLimit)
@@ -679,7 +580,7 @@ void RegisterControls(lua_State* L) {
 }
 
 void RegisterLayout(lua_State* L) {
-  ComponentClass<UIGrid>(L, "UIGrid")
+  Class<UIGrid>(L, "UIGrid")
       .Base<Behaviour>()
       .Property(
           "arrangement", [](UIGrid& g) { return g.arrangement; },
@@ -699,7 +600,7 @@ void RegisterLayout(lua_State* L) {
       .Method("GetChildList", [](UIGrid& g) { return g.GetChildList(); })
       .Method("Reposition", [](UIGrid& g) { g.Reposition(); });
 
-  ComponentClass<UITable>(L, "UITable")
+  Class<UITable>(L, "UITable")
       .Base<Behaviour>()
       .Field("columns", &UITable::columns)
       .Property(
@@ -720,7 +621,7 @@ void RegisterLayout(lua_State* L) {
       .Method("GetChildList", [](UITable& t) { return t.GetChildList(); })
       .Method("Reposition", [](UITable& t) { t.Reposition(); });
 
-  ComponentClass<UIScrollView>(L, "UIScrollView")
+  Class<UIScrollView>(L, "UIScrollView")
       .Base<Behaviour>()
       .Property(
           "movement", [](UIScrollView& s) { return s.movement; },
@@ -744,13 +645,13 @@ void RegisterLayout(lua_State* L) {
       .Listener("onDragFinished", &UIScrollView::onDragFinished)
       .Listener("onStoppedMoving", &UIScrollView::onStoppedMoving);
 
-  ComponentClass<UIDragScrollView>(L, "UIDragScrollView")
+  Class<UIDragScrollView>(L, "UIDragScrollView")
       .Base<Behaviour>()
       .Property(
           "scrollView", [](UIDragScrollView& d) { return d.scrollView(); },
           [](UIDragScrollView& d, UIScrollView* view) { d.setScrollView(view); });
 
-  ComponentClass<SpringPanel>(L, "SpringPanel")
+  Class<SpringPanel>(L, "SpringPanel")
       .Base<Behaviour>()
       .Field("target", &SpringPanel::target)
       .Field("strength", &SpringPanel::strength)
@@ -759,7 +660,7 @@ void RegisterLayout(lua_State* L) {
         return SpringPanel::Begin(object, position, strength);
       });
 
-  ComponentClass<UICenterOnChild>(L, "UICenterOnChild")
+  Class<UICenterOnChild>(L, "UICenterOnChild")
       .Base<Behaviour>()
       .Field("springStrength", &UICenterOnChild::springStrength)
       .ReadOnly("centeredObject", [](UICenterOnChild& c) { return c.centeredObject(); })
@@ -779,7 +680,7 @@ void RegisterLayout(lua_State* L) {
 // `value` and `Begin` are of its value type.
 template <class T, class V>
 Class<T> TweenClass(lua_State* L, const std::string& name) {
-  Class<T> cls = ComponentClass<T>(L, name);
+  Class<T> cls = Class<T>(L, name);
   cls.template Base<UITweener>()
       .Property(
           "from", [](T& t) { return t.from; }, [](T& t, const V& v) { t.from = v; })
@@ -810,7 +711,7 @@ int MethodOf(kelvo::Ease ease) {
 }
 
 void RegisterTweens(lua_State* L) {
-  ComponentClass<UITweener>(L, "UITweener")
+  Class<UITweener>(L, "UITweener")
       .Base<Behaviour>()
       .Property(
           "style", [](UITweener& t) { return t.style; },
@@ -861,7 +762,7 @@ void RegisterTweens(lua_State* L) {
 }  // namespace
 
 void RegisterToolkitClasses(lua_State* L) {
-  RegisterComponentLookUps(L);
+  kelvo::gui::RegisterToolkitComponents();  // templates name the toolkit's components; a second call does nothing
   RegisterValueTypes(L);
   RegisterRender(L);
   RegisterWidgets(L);

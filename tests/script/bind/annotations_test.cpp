@@ -160,7 +160,6 @@ void ExpectAnnotationsMatch(const ApiDescription& api, const std::string& text) 
 }
 
 TEST(LuaApiAnnotations, TheWholeScriptSurfaceReadsBack) {
-  LuaFramework::bind::AddRegistration(&LuaFramework::RegisterCoreClasses);  // as the player does
   bind_test::LuaVm vm;
   const ApiDescription api = LuaFramework::bind::DescribeApi(vm.L());
   ASSERT_FALSE(api.classes.empty());
@@ -178,11 +177,11 @@ TEST(LuaApiAnnotations, TheWholeScriptSurfaceReadsBack) {
 // arrays, an enumeration inside a namespace with a fraction.
 TEST(LuaApiAnnotations, AwkwardNamesAndKindsStayValid) {
   ApiDescription api;
-  MemberDescription keyword{"end", Kind::Method, false, {{"A", "integer"}}, {{"string?[]"}}, {}};
-  MemberDescription ctor{"New", Kind::Constructor, false, {{}, {"number"}}, {{"A.B"}, {"A.B"}}, {}};
-  MemberDescription field{"items", Kind::Property, true, {}, {}, {"A.B[]"}};
-  MemberDescription listener{"OnDone", Kind::Listener, false, {}, {}, {"string", "Game.Mode"}};
-  MemberDescription staticField{"Count", Kind::StaticProperty, false, {}, {}, {"integer?"}};
+  MemberDescription keyword{"end", Kind::Method, false, {{"A", "integer"}}, {{"string?[]"}}, {}, {}};
+  MemberDescription ctor{"New", Kind::Constructor, false, {{}, {"number"}}, {{"A.B"}, {"A.B"}}, {}, {}};
+  MemberDescription field{"items", Kind::Property, true, {}, {}, {"A.B[]"}, {}};
+  MemberDescription listener{"OnDone", Kind::Listener, false, {}, {}, {"string", "Game.Mode"}, {}};
+  MemberDescription staticField{"Count", Kind::StaticProperty, false, {}, {}, {"integer?"}, {}};
   api.classes.push_back({"A.B", "A", false, {ctor, field}});
   api.classes.push_back({"A", "", true, {keyword, listener, staticField}});
   api.enums.push_back({"Game.Mode", {{"Solo", 0}, {"Half", 0.5}, {"end", -1}}});
