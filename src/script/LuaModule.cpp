@@ -14,12 +14,15 @@ int luaopen_cjson(lua_State* L);
 int luaopen_cjson_safe(lua_State* L);
 int luaopen_lpeg(lua_State* L);
 int luaopen_socket_core(lua_State* L);
+int luaopen_mime_core(lua_State* L);
 }
 
 #include "boot/LocalHotfix.h"
 #include "engine/app/application.h"
 #include "engine/log/log.h"
 #include "net/tcp/Packet.h"
+#include "res/ResourceManager.h"
+#include "script/EmbeddedLuaModules.h"
 #include "script/LuaFileUtils.h"
 #include "script/LuaFileWatcher.h"
 #include "script/LuaGameObjectBridge.h"
@@ -93,6 +96,17 @@ int RequireLoader(lua_State* L) {
   return 1;
 }
 
+// package.preload entry of an embedded Lua module: upvalue 1 its record.
+int LoadEmbeddedModule(lua_State* L) {
+  const auto* module = static_cast<const EmbeddedLuaModule*>(lua_touserdata(L, lua_upvalueindex(1)));
+  const std::string chunk = std::string("=") + module->source;
+  if (luaL_loadbufferx(L, reinterpret_cast<const char*>(module->text), module->size, chunk.c_str(), "t") != 0)
+    return lua_error(L);
+  lua_pushvalue(L, 1);  // the module name, as `require` gives it to a file
+  lua_call(L, 1, 1);
+  return 1;
+}
+
 void OpenPreloaded(lua_State* L) {
   // "pb", "lpeg", "bit", "socket.core" through package.preload ("bit" is
   // already open as LuaJIT's own library; preloading keeps the order).
@@ -106,6 +120,13 @@ void OpenPreloaded(lua_State* L) {
   lua_setfield(L, -2, "bit");
   lua_pushcfunction(L, luaopen_socket_core);
   lua_setfield(L, -2, "socket.core");
+  lua_pushcfunction(L, luaopen_mime_core);
+  lua_setfield(L, -2, "mime.core");
+  for (const EmbeddedLuaModule& module : EmbeddedLuaModules()) {
+    lua_pushlightuserdata(L, const_cast<EmbeddedLuaModule*>(&module));
+    lua_pushcclosure(L, LoadEmbeddedModule, 1);
+    lua_setfield(L, -2, module.name);
+  }
   lua_pop(L, 2);
   // cjson and its safe variant go straight into the loaded-modules table.
   lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
@@ -341,6 +362,8 @@ void LuaModule::HookEvents() {
     HandleGameObjectNotify(id, text != nullptr ? *text : std::string());
   });
   unhooks.push_back([bridgeToken] { LuaGameObjectBridge::gameobjectNotify.Remove(bridgeToken); });
+  const auto loadToken = Marlo::ResourceManager::InitCallBack.Add(&LuaModule::AssetLoadedFinish);
+  unhooks.push_back([loadToken] { Marlo::ResourceManager::InitCallBack.Remove(loadToken); });
 }
 
 void LuaModule::UnhookEvents() {

@@ -1,7 +1,9 @@
 #pragma once
 // The script host: the game module "LuaModule" that owns the LuaJIT state,
-// opens the native Lua modules ("pb", "lpeg", "bit", "socket.core", "cjson",
-// "cjson.safe"), registers the shell's classes, runs "Main.lua" and calls the
+// opens the native Lua modules ("pb", "lpeg", "bit", "socket.core",
+// "mime.core", "cjson", "cjson.safe") and the Lua halves of LuaSocket and
+// LPeg ("socket", "socket.url", "ltn12", "mime", "re", ...), registers the
+// shell's classes (the list its settings carry), runs "Main.lua" and calls the
 // script entry points ("LuaAPI.GameUpdate" every frame, the forwarders below
 // on every event). Main thread only: the VM is never entered from another
 // thread.
