@@ -404,6 +404,19 @@ struct Conv<std::function<R(Args...)>> {
   }
 };
 
+// A script function passed through as it is: what the callback types'
+// `New(func)` gives back (a listener field takes the function itself).
+struct ScriptFunction {
+  int index = 0;  // its absolute stack slot during the call
+};
+template <>
+struct Conv<ScriptFunction> {
+  static int Score(lua_State* L, int i) { return lua_type(L, i) == LUA_TFUNCTION ? 3 : 0; }
+  static ScriptFunction Get(lua_State*, int i) { return {i}; }
+  static void Push(lua_State* L, ScriptFunction fn) { lua_pushvalue(L, fn.index); }
+  static constexpr const char* kKindName = "function";
+};
+
 // An object reference of a shell callback: any registered object, a
 // number, boolean or string; nil for anything else.
 template <>
@@ -1052,6 +1065,18 @@ class StaticListenerProperty final : public PropertyBase {
 
 // --- class registration --------------------------------------------------
 
+// The value type of a setter given as a member function pointer.
+template <class S>
+struct SetterValue;
+template <class C, class R, class V>
+struct SetterValue<R (C::*)(V)> {
+  using type = V;
+};
+template <class C, class R, class V>
+struct SetterValue<R (C::*)(V) noexcept> {
+  using type = V;
+};
+
 // Creates the class's tables; members are added by the builder.
 // Registering a class twice in one VM is refused (BindError).
 ClassInfo& BeginClass(lua_State* L, std::string_view fullName, TypeKey type,
@@ -1138,14 +1163,20 @@ class Class {
   }
   template <class G>
   Class& ReadOnly(const std::string& name, G getter) {
-    return Property(name, std::move(getter), nullptr);
+    return Property(name, AsGetter(std::move(getter)), nullptr);
   }
+  // Getter and setter as lambdas over T&, or as member function pointers
+  // (`.Property("depth", &UIWidget::depth, &UIWidget::setDepth)`).
   template <class G, class S>
   Class& Property(const std::string& name, G getter, S setter) {
-    auto property = std::make_unique<AccessorProperty<T, G, S>>(std::move(getter), std::move(setter));
-    property->writable = !std::is_same_v<S, std::nullptr_t>;
-    AddProperty(L_, cls_, name, false, std::move(property));
-    return *this;
+    if constexpr (std::is_member_function_pointer_v<G> || std::is_member_function_pointer_v<S>) {
+      return Property(name, AsGetter(getter), AsSetter(setter));
+    } else {
+      auto property = std::make_unique<AccessorProperty<T, G, S>>(std::move(getter), std::move(setter));
+      property->writable = !std::is_same_v<S, std::nullptr_t>;
+      AddProperty(L_, cls_, name, false, std::move(property));
+      return *this;
+    }
   }
 
   template <class M>
@@ -1191,6 +1222,25 @@ class Class {
   }
 
  private:
+  // Member function pointers as the lambdas AccessorProperty takes.
+  template <class G>
+  static auto AsGetter(G getter) {
+    if constexpr (std::is_member_function_pointer_v<G>) {
+      return [getter](T& self) -> decltype(auto) { return std::invoke(getter, self); };
+    } else {
+      return getter;
+    }
+  }
+  template <class S>
+  static auto AsSetter(S setter) {
+    if constexpr (std::is_member_function_pointer_v<S>) {
+      using V = typename SetterValue<S>::type;
+      return [setter](T& self, V value) { std::invoke(setter, self, std::forward<V>(value)); };
+    } else {
+      return setter;
+    }
+  }
+
   static bool (*InstanceTest())(kelvo::Object*) {
     if constexpr (kIsEngine<T>) {
       return [](kelvo::Object* object) { return dynamic_cast<T*>(object) != nullptr; };

@@ -1,17 +1,23 @@
 // The engine's classes as the scripts see them: scene objects, transforms,
 // components, the frame clock and the application.
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/anim/animation.h"
 #include "engine/app/application.h"
 #include "engine/assets/animation_clip.h"
 #include "engine/assets/asset.h"
+#include "engine/assets/resources.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
+#include "engine/render/material.h"
+#include "engine/render/texture.h"
 #include "engine/time/time.h"
 #include "script/bind/AssetConv.h"
 #include "script/bind/BindCore.h"
@@ -230,6 +236,94 @@ void RegisterAssets(lua_State* L) {
   });
 }
 
+// Built-in resources by path ("UI/Panel", "Sounds/click").
+void RegisterResources(lua_State* L) {
+  struct ResourcesClass {};
+  Class<ResourcesClass>(L, "Resources")
+      .Static("Load", [](const std::string& path) { return kelvo::Resources::Load(path); }, {"path"})
+      .Static("Load",
+              [](const std::string& path, const std::string& typeName) { return kelvo::Resources::Load(path, typeName); },
+              {"path", "typeName"})
+      .Static("UnloadUnusedAssets", [] { kelvo::Resources::UnloadUnusedAssets(); });
+}
+
+// A state of an Animation component, reached through the component each
+// time: a state the scripts hold never outlives its animation unseen.
+struct AnimationStateRef {
+  kelvo::Handle<kelvo::Animation> owner;
+  std::string name;
+  kelvo::AnimationState& get() const {
+    kelvo::Animation* animation = owner.get();
+    if (animation == nullptr) throw BindError("the Animation has been destroyed");
+    kelvo::AnimationState* state = animation->GetState(name);
+    if (state == nullptr) throw BindError("the Animation has no state '" + name + "' any more");
+    return *state;
+  }
+};
+
+kelvo::WrapMode WrapModeOf(int value) {
+  if (value < 0 || value > static_cast<int>(kelvo::WrapMode::ClampForever))
+    throw BindError("no such value: " + std::to_string(value));
+  return static_cast<kelvo::WrapMode>(value);
+}
+
+void RegisterAnimation(lua_State* L) {
+  using kelvo::Animation;
+  using S = AnimationStateRef;
+  RegisterEnum(L, "WrapMode", {{"Default", 0}, {"Once", 1}, {"Loop", 2}, {"PingPong", 3}, {"ClampForever", 4}});
+  Class<S>(L, "AnimationState")
+      .ReadOnly("name", [](const S& s) { return s.get().name(); })
+      .ReadOnly("clip", [](const S& s) { return s.get().clip(); })
+      .ReadOnly("length", [](const S& s) { return s.get().length(); })
+      .Property(
+          "time", [](const S& s) { return s.get().time(); }, [](const S& s, float t) { s.get().setTime(t); })
+      .Property(
+          "normalizedTime", [](const S& s) { return s.get().normalizedTime(); },
+          [](const S& s, float t) { s.get().setNormalizedTime(t); })
+      .Property(
+          "speed", [](const S& s) { return s.get().speed(); }, [](const S& s, float v) { s.get().setSpeed(v); })
+      .Property(
+          "weight", [](const S& s) { return s.get().weight(); }, [](const S& s, float v) { s.get().setWeight(v); })
+      .Property(
+          "enabled", [](const S& s) { return s.get().enabled(); }, [](const S& s, bool v) { s.get().setEnabled(v); })
+      .Property(
+          "wrapMode", [](const S& s) { return static_cast<int>(s.get().wrapMode()); },
+          [](const S& s, int mode) { s.get().setWrapMode(WrapModeOf(mode)); });
+
+  auto state = [](Animation& self, const std::string& name) -> std::optional<S> {
+    if (self.GetState(name) == nullptr) return std::nullopt;
+    return S{self.handle<Animation>(), name};
+  };
+  Class<Animation>(L, "Animation")
+      .Base<kelvo::Behaviour>()
+      .Method("AddClip", [](Animation& self, std::shared_ptr<kelvo::AnimationClip> clip,
+                            const std::string& name) { return self.AddClip(std::move(clip), name); },
+              {"clip", "newName"})
+      .Method("RemoveClip", [](Animation& self, const std::string& name) { self.RemoveClip(name); }, {"clipName"})
+      .Method("GetClip", [](const Animation& self, const std::string& name) { return self.GetClip(name); }, {"name"})
+      .Method("GetState", state, {"name"})
+      .ReadOnly("clipCount", &Animation::clipCount)
+      .Method("Play", [](Animation& self, const std::string& name) { return self.Play(name); }, {"animation"})
+      .Method("Stop", [](Animation& self) { self.Stop(); })
+      .Method("Stop", [](Animation& self, const std::string& name) { self.Stop(name); }, {"name"})
+      .Method("IsPlaying", [](const Animation& self, const std::string& name) { return self.IsPlaying(name); },
+              {"name"})
+      .ReadOnly("isPlaying", &Animation::isPlaying)
+      .Method("Sample", &Animation::Sample);
+}
+
+// Materials: a shader by name, a main texture and a render queue.
+void RegisterMaterial(lua_State* L) {
+  using kelvo::Material;
+  Class<Material>(L, "Material")
+      .Factory([](const std::string& shader) { return std::make_shared<Material>(shader); }, {"shader"})
+      .Property("shader", &Material::shader, [](Material& m, const std::string& shader) { m.setShader(shader); })
+      .Property(
+          "mainTexture", [](const Material& m) { return m.mainTexture(); },
+          [](Material& m, std::shared_ptr<kelvo::Texture2D> texture) { m.setMainTexture(std::move(texture)); })
+      .Property("renderQueue", &Material::renderQueue, &Material::setRenderQueue);
+}
+
 void RegisterTime(lua_State* L) {
   struct TimeClass {};
   Class<TimeClass>(L, "Time")
@@ -278,6 +372,9 @@ void RegisterEngineClasses(lua_State* L) {
   RegisterComponent(L);
   RegisterTransform(L);
   RegisterAssets(L);
+  RegisterResources(L);
+  RegisterAnimation(L);
+  RegisterMaterial(L);
   RegisterTime(L);
   RegisterApplication(L);
 }

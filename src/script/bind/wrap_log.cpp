@@ -46,6 +46,7 @@ void RegisterPersistentData(lua_State* L) {
   using P = PersistentDataMgr;
   struct PersistentDataClass {};
   Class<PersistentDataClass>(L, "PersistentDataMgr")
+      .Constructor<>()
       .Static("DeleteAll", [] { P::DeleteAll(); })
       .Static("DeleteKey", [](const std::string& key) { P::DeleteKey(key); })
       .Static("GetFloat", [](const std::string& key) { return P::GetFloat(key); })

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/CoroutineManager.h"
+#include "engine/web/web_request.h"
 #include "net/http/VantorHttpArgument.h"
 #include "net/http/VantorHttpClient.h"
 #include "net/tcp/NetRTT.h"
@@ -39,9 +40,11 @@ using Marlo::TCP::Packet;
 using Marlo::TCP::TcpClient;
 using Marlo::Net::VantorHttpArgument;
 using Marlo::Net::VantorHttpClient;
+using WebRequestPtr = VantorHttpClient::WebRequestPtr;
 
 void RegisterPackets(lua_State* L) {
   Class<Packet>(L, "Marlo.TCP.Packet")
+      .Constructor<>()
       .ReadOnly("PacketLength", [](const Packet& self) { return self.PacketLength(); })
       .ReadOnly("BodyLength", [](const Packet& self) { return self.BodyLength(); })
       .ReadOnly("CommandID", [](const Packet& self) { return self.CommandID(); })
@@ -90,7 +93,10 @@ std::shared_ptr<OutputPacket> RequirePacket(std::shared_ptr<OutputPacket> packet
 }
 
 void RegisterTcpClient(lua_State* L) {
+  // There is one client per process: `New` gives it too (a second client
+  // would be connected to nothing).
   Class<TcpClient>(L, "Marlo.TCP.TcpClient")
+      .Factory([] { return TcpClient::getInstance(); })
       .Static("getInstance", [] { return TcpClient::getInstance(); })
       .Static("SetEncrypt", [](bool encrypt, const std::string& key) { TcpClient::SetEncrypt(encrypt, key); })
       .Method("connectWithIP", &TcpClient::connectWithIP)
@@ -110,6 +116,7 @@ void RegisterTcpClient(lua_State* L) {
 
 void RegisterNetRtt(lua_State* L) {
   Class<NetRTT>(L, "Marlo.TCP.NetRTT")
+      .Factory([] { return NetRTT::Instance(); })  // the one recorder, as for the client
       .Instance([] { return NetRTT::Instance(); })
       .Method("OnDestroy", [](NetRTT&) {})
       .Method("Enable", &NetRTT::Enable)
@@ -122,7 +129,45 @@ void RegisterNetRtt(lua_State* L) {
       .Method("CheckDiscardList", &NetRTT::CheckDiscardList);
 }
 
+std::shared_ptr<kelvo::WebRequest> RequireRequest(std::shared_ptr<kelvo::WebRequest> request) {
+  if (!request) throw std::invalid_argument("the web request is nil");
+  if (request->sent()) throw std::invalid_argument("the web request was sent already");
+  return request;
+}
+
+// The engine's web request, for VantorHttpClient.request: made, given
+// headers and a body, then handed over; read once it is done.
+void RegisterWebRequest(lua_State* L) {
+  using kelvo::WebRequest;
+  Class<WebRequest>(L, "WebRequest")
+      .Static("Get", [](const std::string& url) { return WebRequest::Get(url); }, {"url"})
+      .Static("Post",
+              [](const std::string& url, const std::string& body, const std::string& contentType) {
+                return WebRequest::Post(url, body, contentType);
+              },
+              {"url", "body", "contentType"})
+      .Static("Head", [](const std::string& url) { return WebRequest::Head(url); }, {"url"})
+      .Method("SetRequestHeader",
+              [](WebRequest& self, const std::string& name, const std::string& value) {
+                self.SetRequestHeader(name, value);
+              },
+              {"name", "value"})
+      .Method("SetTimeout", [](WebRequest& self, int seconds) { self.SetTimeout(seconds); }, {"seconds"})
+      .Method("GetResponseHeader",
+              [](const WebRequest& self, const std::string& name) { return self.GetResponseHeader(name); }, {"name"})
+      .ReadOnly("url", [](const WebRequest& self) { return self.url(); })
+      .ReadOnly("method", [](const WebRequest& self) { return self.method(); })
+      .ReadOnly("isDone", [](const WebRequest& self) { return self.isDone(); })
+      .ReadOnly("downloadProgress", [](const WebRequest& self) { return self.downloadProgress(); })
+      .ReadOnly("responseCode", [](const WebRequest& self) { return static_cast<std::int64_t>(self.responseCode()); })
+      .ReadOnly("text", [](const WebRequest& self) { return self.text(); })
+      .ReadOnly("error", [](const WebRequest& self) { return self.error(); })
+      .ReadOnly("isNetworkError", [](const WebRequest& self) { return self.isNetworkError(); })
+      .ReadOnly("isHttpError", [](const WebRequest& self) { return self.isHttpError(); });
+}
+
 void RegisterHttp(lua_State* L) {
+  RegisterWebRequest(L);
   Class<VantorHttpArgument>(L, "Marlo.Net.VantorHttpArgument")
       .Constructor<std::string, std::string, std::string>()
       .Constructor<std::string, std::string, std::int32_t, std::string>()
@@ -145,6 +190,7 @@ void RegisterHttp(lua_State* L) {
       .ReadOnly("Args", [](const VantorHttpArgument& self) { return self.Args(); });
 
   Class<VantorHttpClient>(L, "Marlo.Net.VantorHttpClient")
+      .Factory([] { return VantorHttpClient::getInstance(); })  // the one client, as for TCP
       .Static("getInstance", [] { return VantorHttpClient::getInstance(); })
       .Method("post", [](VantorHttpClient& self, const VantorHttpArgument& argument) { self.post(argument); })
       .Method("post", [](VantorHttpClient& self, const std::string& id, const std::string& url,
@@ -158,6 +204,18 @@ void RegisterHttp(lua_State* L) {
       .Method("get",
               [](VantorHttpClient& self, const std::string& cmd, const std::string& url) { self.get(cmd, url); })
       .Method("getRedirectURL", &VantorHttpClient::getRedirectURL)
+      .Method("request",
+              [](VantorHttpClient& self, const std::string& id, const WebRequestPtr& webRequest, bool isByte) {
+                Marlo::CoroutineManager::AddCoroutine(self.request(id, RequireRequest(webRequest), isByte));
+              },
+              {"id", "webRequest", "isByte"})
+      .Method("request",
+              [](VantorHttpClient& self, const WebRequestPtr& webRequest, VantorHttpClient::RequestAction succAc,
+                 VantorHttpClient::RequestAction failedAc) {
+                Marlo::CoroutineManager::AddCoroutine(
+                    self.request(RequireRequest(webRequest), std::move(succAc), std::move(failedAc)));
+              },
+              {"webRequest", "succAc", "failedAc"})
       .Method("releaseMessage", &VantorHttpClient::releaseMessage)
       .Method("TestLuaToCs", &VantorHttpClient::TestLuaToCs)
       .Listener("HttpErrorHandler", &VantorHttpClient::HttpErrorHandler)
@@ -171,6 +229,7 @@ void RegisterHttp(lua_State* L) {
 void RegisterNetWorkUtils(lua_State* L) {
   struct NetWorkUtilsClass {};
   Class<NetWorkUtilsClass>(L, "NetWorkUtils")
+      .Constructor<>()
       .Static("OpenNetworkDetection", [](bool canSkip) { NetWorkUtils::OpenNetworkDetection(canSkip); })
       .Static("IsConnectedNetwork", [] { return NetWorkUtils::IsConnectedNetwork(); })
       .Static("HasNetWorkPermission", [] { return NetWorkUtils::HasNetWorkPermission(); })

@@ -231,7 +231,9 @@ void RegisterWidgets(lua_State* L) {
       .Method("SetDimensions", [](UIWidget& w, int width, int height) { w.SetDimensions(width, height); })
       .Method("MakePixelPerfect", [](UIWidget& w) { w.MakePixelPerfect(); })
       .Method("MarkAsChanged", [](UIWidget& w) { w.MarkAsChanged(); })
-      .Method("ResizeCollider", [](UIWidget& w) { w.ResizeCollider(); });
+      .Method("ResizeCollider", [](UIWidget& w) { w.ResizeCollider(); })
+      .Method("ResizeTableAverageArea", &UIWidget::ResizeTableAverageArea)
+      .Field("autoResizeAverageArea", &UIWidget::autoResizeAverageArea);
 
   Class<UILabel>(L, "UILabel")
       .Base<UIWidget>()
@@ -309,10 +311,13 @@ void RegisterWidgets(lua_State* L) {
           "invert", [](UISprite& s) { return s.invert(); }, [](UISprite& s, bool v) { s.setInvert(v); })
       .Property(
           "fillCenter", [](UISprite& s) { return s.fillCenter(); }, [](UISprite& s, bool v) { s.setFillCenter(v); })
-      .Property(
-          "mIsMulitLanguage", [](UISprite& s) { return s.isMulitLanguage(); },
-          [](UISprite& s, bool v) { s.setIsMulitLanguage(v); })
-      .Method("ResetMuliteLanguage", [](UISprite& s) { s.ResetMuliteLanguage(); });
+      .Property("isMulitLanguage", &UISprite::isMulitLanguage, &UISprite::setIsMulitLanguage)
+      .Property("mIsMulitLanguage", &UISprite::isMulitLanguage, &UISprite::setIsMulitLanguage)
+      .ReadOnly("mulitLanguageList", &UISprite::mulitLanguageList)
+      .ReadOnly("commonSupLang", &UISprite::commonSupLang)
+      .Field("mIsMulitLanguageSnap", &UISprite::mIsMulitLanguageSnap)
+      .Method("InitLanguageList", &UISprite::InitLanguageList)
+      .Method("ResetMuliteLanguage", &UISprite::ResetMuliteLanguage);
 
   Class<UITexture>(L, "UITexture")
       .Base<UIWidget>()

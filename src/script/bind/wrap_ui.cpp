@@ -35,6 +35,7 @@ void RegisterLabelLanguageData(lua_State* L) {
 }
 
 void RegisterMultiLanguageUtil(lua_State* L) {
+  using kelvo::GameObject;
   using M = MultiLanguageUtil;
   Class<M>(L, "MultiLanguageUtil")
       .Constructor<>()
@@ -50,7 +51,12 @@ void RegisterMultiLanguageUtil(lua_State* L) {
       .Static("GetSupportLanguage", [] { return M::GetSupportLanguage(); })
       .Static("GetCommonLanguage", [] { return M::GetCommonLanguage(); })
       .Static("GetSystemLanguageShort", [] { return M::GetSystemLanguageShort(); })
-      .Static("FindLanguageShort", [] { return M::FindLanguageShort(); });
+      .Static("FindLanguageShort", [] { return M::FindLanguageShort(); })
+      .Static("ChangeGameObjectLanuage",
+              [](const std::string& path, GameObject* go, const std::string& language) {
+                return M::ChangeGameObjectLanuage(path, go, language);
+              },
+              {"path", "go", "language"});
 }
 
 using kelvo::GameObject;

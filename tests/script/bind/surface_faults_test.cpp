@@ -244,6 +244,54 @@ const ScriptRow kScriptRows[] = {
      "error: GameObject.GetComponent: no component type named 'Vector3'"},
     {"an abstract component is found but not made", "local go = GameObject.New('a'); go:AddComponent('Behaviour')",
      "error: test:1: GameObject.AddComponent: no component type named 'Behaviour' can be added"},
+    // Classes, members and `New`s the scripts reach.
+    {"InputManager.Instance", "return InputManager.Instance == InputManager.Instance() and"
+     " tostring(InputManager.New()) == tostring(InputManager.Instance)",
+     "true"},
+    {"InputManager without an input module does nothing", "InputManager.Instance:RegisterKey('space', 'cb1')", "nil"},
+    {"named parameters in the error", "InputManager.Instance:RegisterKey('space')",
+     "error: test:1: invalid arguments to method: InputManager.RegisterKey; expected (key: string, luaEvtID: string)"},
+    {"SceneUtils.LoadScene", "return type(SceneUtils.LoadScene)", "function"},
+    {"NativeEventConst", "return NativeEventConst.EVENT_ID_KEY .. ' ' .. NativeEventConst.FB_LOGIN .. ' ' .."
+     " NativeEventConst.ADJUST_RECEIVE_Link",
+     "Method OnFBLogin onAdJustDeepLink"},
+    {"LuaGameObjectBridge.luaModule without a host",
+     "return tostring(GameObject.New('a'):AddComponent('LuaGameObjectBridge').luaModule)", "nil"},
+    {"MultiLanguageUtil.ChangeGameObjectLanuage", "return type(MultiLanguageUtil.ChangeGameObjectLanuage)", "function"},
+    {"VantorHttpClient.request", "local r = WebRequest.Get('http://127.0.0.1:9/'); r:SetRequestHeader('A', 'b');"
+     "return type(Marlo.Net.VantorHttpClient.getInstance().request) .. ' ' .. r.method .. ' ' .. r.url",
+     "function GET http://127.0.0.1:9/"},
+    {"callback types give the function back",
+     "local f = function() end; return rawequal(VantorDelegates.ObjectDelegate.New(f), f) and"
+     " rawequal(Marlo.TCP.TcpEventDelegate.New(f), f) and rawequal(Marlo.Net.HttpEventHandler.New(f), f)",
+     "true"},
+    {"a callback type refuses what is no function", "VantorDelegates.GameObjectDelegate.New(3)",
+     "error: test:1: invalid arguments to method: VantorDelegates.GameObjectDelegate.New; expected (func: function)"},
+    {"New of the singleton facades gives the one instance",
+     "local T, H, R = Marlo.TCP.TcpClient, Marlo.Net.VantorHttpClient, Marlo.TCP.NetRTT;"
+     "return tostring(T.New()) == tostring(T.getInstance()) and tostring(H.New()) == tostring(H.getInstance())"
+     " and tostring(R.New()) == tostring(R.Instance)",
+     "true"},
+    {"New of the static classes", "return type(NetWorkUtils.New().IsConnectedNetwork) .. ' ' .."
+     " type(PersistentDataMgr.New().HasKey) .. ' ' .. Marlo.TCP.Packet.New().PacketLength",
+     "function function 14"},
+    {"AppData.ChannelData is assignable", "local c = LocalChannelData.New(); c.ChannelID = 'demo-7';"
+     "AppData.ChannelData = c; local read = AppData.ChannelData.ChannelID; AppData.ChannelData = nil;"
+     "return read .. ' ' .. tostring(AppData.ChannelData)",
+     "demo-7 nil"},
+    {"a sprite's language members", "local s = GameObject.New('a'):AddComponent('UISprite'); s.isMulitLanguage = true;"
+     "s:InitLanguageList(); return tostring(s.isMulitLanguage) .. ' ' .. #s.mulitLanguageList .. ' ' .. #s.commonSupLang",
+     "true 0 0"},
+    {"a widget's average-area members", "local w = GameObject.New('a'):AddComponent('UIWidget');"
+     "w.autoResizeAverageArea = true; w:ResizeTableAverageArea(); return tostring(w.autoResizeAverageArea)",
+     "true"},
+    {"an animation component and its states", "local a = GameObject.New('a'):AddComponent('Animation');"
+     "return a.clipCount .. ' ' .. tostring(a:GetState('idle')) .. ' ' .. tostring(a.isPlaying) .. ' ' .. WrapMode.Loop",
+     "0 nil false 2"},
+    {"Resources.Load of a missing path", "return tostring(Resources.Load('No/Such/Thing'))", "nil"},
+    {"a material", "local m = Material.New('Unlit/Transparent Colored'); m.renderQueue = 3100;"
+     "return m.shader .. ' ' .. m.renderQueue",
+     "Unlit/Transparent Colored 3100"},
     // Packets.
     {"a capacity past the frame limit is cut to it", "return Marlo.TCP.OutputPacket.New(7, 0, 2^31 - 1).Capacity",
      "65522"},
