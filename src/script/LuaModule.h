@@ -28,6 +28,7 @@
 #include "base/ScriptCall.h"
 #include "base/VantorDelegates.h"
 #include "engine/core/object.h"
+#include "script/bind/LuaCall.h"
 #include "script/wrap_script.h"
 
 struct lua_State;
@@ -49,18 +50,6 @@ struct LuaModuleSettings {
   // The classes the VM gets, in order; by default the binding's areas and
   // the script host's own (ScriptHostRegistrations()).
   bind::Registrations registrations = ScriptHostRegistrations();
-};
-
-// A script error raised to the shell.
-class LuaException : public std::runtime_error {
- public:
-  LuaException(const std::string& message, const std::string& traceback);
-  const std::string& message() const { return message_; }
-  const std::string& traceback() const { return traceback_; }
-
- private:
-  std::string message_;
-  std::string traceback_;
 };
 
 // A reference to a script value kept in the VM's registry (a function from
@@ -169,15 +158,8 @@ class LuaModule : public Marlo::IGameModule, public Marlo::IScriptModule {
 };
 
 // Pushes a shell value onto the Lua stack: nil, booleans, numbers, strings
-// (also byte strings); std::any holding those, arrays (std::vector<std::any>,
-// std::vector<std::string>, as 1-based tables), scene objects and other
-// objects through the binding (nil where no binding knows the type).
+// (also byte strings) and, through bind::PushAny, everything a std::any
+// holds (arrays, objects, script values the shell kept).
 void PushScriptValue(lua_State* L, const Marlo::ScriptValue& value);
-void PushAny(lua_State* L, const std::any& value);
-
-// Calls the function below `nargs` arguments on the stack in protected mode
-// with a traceback; returns the number of results left on the stack, or
-// throws LuaException (the stack is then restored to below the function).
-int ProtectedCall(lua_State* L, int nargs);
 
 }  // namespace LuaFramework

@@ -46,11 +46,14 @@ OutputPacket::OutputPacket(std::int32_t cmdId, std::int16_t mark, std::int32_t s
 }
 
 OutputPacket::OutputPacket(std::int32_t cmdId, std::int16_t mark, const Bytes& body, std::int32_t size) {
-  if (static_cast<std::int64_t>(body.size()) > CheckedCapacity(size)) {
+  const std::int32_t capacity = CheckedCapacity(size);
+  if (static_cast<std::int64_t>(body.size()) > size) {
     throw std::out_of_range("OutputPacket: body of " + std::to_string(body.size()) +
                             " bytes exceeds the capacity " + std::to_string(size));
   }
-  m_pBuffer.resize(static_cast<std::size_t>(CheckedCapacity(size)));
+  // Only the room past the body is cut: an oversized body stays whole, so
+  // sending refuses it with its true size.
+  m_pBuffer.resize(std::max(body.size(), static_cast<std::size_t>(capacity)));
   if (!body.empty()) std::memcpy(m_pBuffer.data(), body.data(), body.size());
   m_iBodyLen = static_cast<std::int32_t>(body.size());
   m_iBufferIdx = m_iBodyLen;

@@ -75,7 +75,8 @@ class OutputPacket : public Packet {
   static std::int32_t GetNextIndexID();
 
   // The largest body a frame can carry; a larger capacity is cut to it (a
-  // body that large could never be sent).
+  // body that large could never be sent). A body given at construction is
+  // kept whole, so sending refuses an oversized one with its size.
   static constexpr std::int32_t MaxBodyLength = kMaxFrameLength - PACK_LENGTH - HEAD_LENGTH;
 
   OutputPacket(std::int32_t cmdId, std::int16_t mark, std::int32_t size);

@@ -8,6 +8,7 @@
 
 #include "engine/log/log.h"
 #include "script/bind/LuaBind.h"
+#include "script/bind/LuaCall.h"
 
 namespace LuaFramework::bind {
 
@@ -334,12 +335,6 @@ int CallMethod(lua_State* L) {
   return ProtectedCall(L, method->fullName, DispatchBody, method);
 }
 
-int Traceback(lua_State* L) {
-  const char* message = lua_tostring(L, 1);
-  luaL_traceback(L, L, message != nullptr ? message : "(error object is not a string)", 1);
-  return 1;
-}
-
 }  // namespace
 
 int ProtectedCall(lua_State* L, const std::string& who, int (*body)(lua_State*, void*), void* context) {
@@ -632,25 +627,7 @@ AnyPusher FindAnyPusher(lua_State* L, std::type_index type) {
   return found == state->anyPushers.end() ? nullptr : found->second;
 }
 
-void Conv<std::any>::Push(lua_State* L, const std::any& value) {
-  if (!value.has_value()) {
-    lua_pushnil(L);
-  } else if (AnyPusher push = FindAnyPusher(L, value.type())) {
-    push(L, value);
-  } else if (const auto* text = std::any_cast<std::string>(&value)) {
-    Conv<std::string>::Push(L, *text);
-  } else if (const auto* flag = std::any_cast<bool>(&value)) {
-    lua_pushboolean(L, *flag ? 1 : 0);
-  } else if (const auto* number = std::any_cast<int>(&value)) {
-    lua_pushnumber(L, *number);
-  } else if (const auto* real = std::any_cast<double>(&value)) {
-    lua_pushnumber(L, *real);
-  } else if (const auto* single = std::any_cast<float>(&value)) {
-    lua_pushnumber(L, *single);
-  } else {
-    lua_pushnil(L);
-  }
-}
+void Conv<std::any>::Push(lua_State* L, const std::any& value) { PushAny(L, value); }
 
 void NoteScriptListener(lua_State* L, const std::shared_ptr<LuaFunctionRef>& function, std::function<void()> remove) {
   BindState& state = RequireState(L);
@@ -696,14 +673,7 @@ bool LuaFunctionRef::Is(lua_State* L, int index) const {
 
 void LuaFunctionRef::CallPushed(int nargs) const {
   const int function = lua_gettop(L_) - nargs;
-  lua_pushcfunction(L_, Traceback);
-  lua_insert(L_, function);
-  if (lua_pcall(L_, nargs, 0, function) != 0) {
-    const char* message = lua_tostring(L_, -1);
-    LogCallbackError(message != nullptr ? message : "(error object is not a string)");
-    lua_pop(L_, 1);
-  }
-  lua_remove(L_, function);
+  if (CallProtected(L_, nargs, OnScriptError::LogAndGoOn) > 0) lua_settop(L_, function - 1);
 }
 
 }  // namespace LuaFramework::bind

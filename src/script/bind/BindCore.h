@@ -60,6 +60,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/delegate/multicast.h"
+#include "script/bind/LuaCall.h"
 
 namespace LuaFramework::bind {
 
@@ -353,7 +354,8 @@ class LuaFunctionRef {
   bool Push() const;
   lua_State* state() const { return L_; }
   bool alive() const { return *alive_; }
-  // Runs the function with `nargs` arguments pushed above it; logs errors.
+  // Runs the function with `nargs` arguments pushed above it; a script
+  // error is logged and the caller goes on (OnScriptError::LogAndGoOn).
   void CallPushed(int nargs) const;
   // Whether this is the function at `index` of the live VM `L`.
   bool Is(lua_State* L, int index) const;
@@ -372,7 +374,7 @@ struct LuaCallback {
   void operator()(Args... args) const {
     if (!fn || !fn->alive()) return;
     lua_State* L = fn->state();
-    const int top = lua_gettop(L);
+    const StackGuard guard(L);
     if (!lua_checkstack(L, static_cast<int>(sizeof...(Args)) + 2)) {
       LogCallbackError("no room on the script stack");
       return;
@@ -381,12 +383,10 @@ struct LuaCallback {
       if (!fn->Push()) return;
       (Conv<std::remove_cvref_t<Args>>::Push(L, args), ...);
     } catch (const std::exception& e) {
-      lua_settop(L, top);
       LogCallbackError(e.what());
       return;
     }
     fn->CallPushed(static_cast<int>(sizeof...(Args)));
-    lua_settop(L, top);
   }
 };
 

@@ -295,9 +295,10 @@ const ScriptRow kScriptRows[] = {
     // Packets.
     {"a capacity past the frame limit is cut to it", "return Marlo.TCP.OutputPacket.New(7, 0, 2^31 - 1).Capacity",
      "65522"},
-    {"a body past the frame limit is refused",
-     "return select(2, pcall(Marlo.TCP.OutputPacket.New, 7, 0, string.rep('x', 70000), 2^31 - 1))"
-     ":match('exceeds the capacity') ~= nil",
+    {"a body past the frame limit is kept whole for the send to refuse",
+     "return Marlo.TCP.OutputPacket.New(7, 0, string.rep('x', 70000), 2^31 - 1).Capacity", "70000"},
+    {"a body past the capacity asked for is refused",
+     "return select(2, pcall(Marlo.TCP.OutputPacket.New, 7, 0, 'abc', 2)):match('exceeds the capacity') ~= nil",
      "true"},
 };
 
