@@ -43,8 +43,8 @@ void RegisterVector3(lua_State* L) {
       .Field("x", &Vector3::x)
       .Field("y", &Vector3::y)
       .Field("z", &Vector3::z)
-      .ReadOnly("magnitude", [](const Vector3& v) { return v.magnitude(); })
-      .ReadOnly("normalized", [](const Vector3& v) { return v.normalized(); })
+      .ReadOnly("magnitude", &Vector3::magnitude)
+      .ReadOnly("normalized", &Vector3::normalized)
       .Static("Distance", [](const Vector3& a, const Vector3& b) { return Vector3::Distance(a, b); });
 }
 
@@ -57,7 +57,7 @@ void RegisterQuaternion(lua_State* L) {
       .Field("y", &Quaternion::y)
       .Field("z", &Quaternion::z)
       .Field("w", &Quaternion::w)
-      .ReadOnly("eulerAngles", [](const Quaternion& q) { return q.eulerAngles(); })
+      .ReadOnly("eulerAngles", &Quaternion::eulerAngles)
       .StaticReadOnly("identity", [] { return Quaternion::identity(); })
       .Static("Euler", [](float x, float y, float z) { return Quaternion::Euler(x, y, z); })
       .Static("Euler", [](const Vector3& degrees) { return Quaternion::Euler(degrees); });
@@ -107,9 +107,7 @@ Component* AddComponentByName(lua_State* L, GameObject& object, const std::strin
 template <class T>
 Class<T>& ObjectMembers(Class<T>& cls) {
   return cls
-      .Property(
-          "name", [](T& self) { return self.name(); },
-          [](T& self, const std::string& name) { self.setName(name); })
+      .Property("name", &T::name, &T::setName)
       .Method("GetInstanceID", [](T& self) { return self.GetInstanceID(); });
 }
 
@@ -128,14 +126,11 @@ void RegisterGameObject(lua_State* L) {
   ObjectMembers(gameObject)
       .Factory([] { return GameObject::Create(); })
       .Factory([](const std::string& name) { return GameObject::Create(name); })
-      .ReadOnly("transform", [](GameObject& self) { return self.transform(); })
-      .ReadOnly("activeSelf", [](GameObject& self) { return self.activeSelf(); })
-      .ReadOnly("activeInHierarchy", [](GameObject& self) { return self.activeInHierarchy(); })
-      .Property(
-          "layer", [](GameObject& self) { return self.layer(); }, [](GameObject& self, int layer) { self.setLayer(layer); })
-      .Property(
-          "tag", [](GameObject& self) { return self.tag(); },
-          [](GameObject& self, const std::string& tag) { self.setTag(tag); })
+      .ReadOnly("transform", &GameObject::transform)
+      .ReadOnly("activeSelf", &GameObject::activeSelf)
+      .ReadOnly("activeInHierarchy", &GameObject::activeInHierarchy)
+      .Property("layer", &GameObject::layer, &GameObject::setLayer)
+      .Property("tag", &GameObject::tag, &GameObject::setTag)
       .Method("SetActive", &GameObject::SetActive)
       .Method("CompareTag", [](GameObject& self, const std::string& tag) { return self.CompareTag(tag); })
       .Method("GetComponent", [](lua_State* L, GameObject& self, const std::string& type) {
@@ -156,8 +151,8 @@ void RegisterComponent(lua_State* L) {
   Class<Component> component(L, "Component");
   component.Base<Object>();
   ObjectMembers(component)
-      .ReadOnly("gameObject", [](Component& self) { return self.gameObject(); })
-      .ReadOnly("transform", [](Component& self) { return self.transform(); })
+      .ReadOnly("gameObject", &Component::gameObject)
+      .ReadOnly("transform", &Component::transform)
       .Method("CompareTag", [](Component& self, const std::string& tag) { return self.CompareTag(tag); })
       .Method("GetComponent", [](lua_State* L, Component& self, const std::string& type) {
         return FindComponent(L, *self.gameObject(), type);
@@ -172,10 +167,8 @@ void RegisterComponent(lua_State* L) {
 
   Class<kelvo::Behaviour>(L, "Behaviour")
       .Base<Component>()
-      .Property(
-          "enabled", [](kelvo::Behaviour& self) { return self.enabled(); },
-          [](kelvo::Behaviour& self, bool enabled) { self.setEnabled(enabled); })
-      .ReadOnly("isActiveAndEnabled", [](kelvo::Behaviour& self) { return self.isActiveAndEnabled(); });
+      .Property("enabled", &kelvo::Behaviour::enabled, &kelvo::Behaviour::setEnabled)
+      .ReadOnly("isActiveAndEnabled", &kelvo::Behaviour::isActiveAndEnabled);
 }
 
 void RegisterTransform(lua_State* L) {
@@ -186,8 +179,8 @@ void RegisterTransform(lua_State* L) {
           [](Transform& self, Transform* parent) { self.SetParent(parent); })
       .Method("SetParent", [](Transform& self, Transform* parent) { self.SetParent(parent); })
       .Method("SetParent", [](Transform& self, Transform* parent, bool stays) { self.SetParent(parent, stays); })
-      .ReadOnly("root", [](Transform& self) { return self.root(); })
-      .ReadOnly("childCount", [](Transform& self) { return self.childCount(); })
+      .ReadOnly("root", &Transform::root)
+      .ReadOnly("childCount", &Transform::childCount)
       .Method("GetChild", [](Transform& self, int index) { return self.GetChild(index); })
       .Method("Find", [](Transform& self, const std::string& path) { return self.Find(path); })
       .Method("IsChildOf", [](Transform& self, Transform* other) { return self.IsChildOf(other); })
@@ -195,22 +188,12 @@ void RegisterTransform(lua_State* L) {
       .Method("SetSiblingIndex", [](Transform& self, int index) { self.SetSiblingIndex(index); })
       .Method("SetAsFirstSibling", [](Transform& self) { self.SetAsFirstSibling(); })
       .Method("SetAsLastSibling", [](Transform& self) { self.SetAsLastSibling(); })
-      .Property(
-          "localPosition", [](Transform& self) { return self.localPosition(); },
-          [](Transform& self, const Vector3& v) { self.setLocalPosition(v); })
-      .Property(
-          "position", [](Transform& self) { return self.position(); },
-          [](Transform& self, const Vector3& v) { self.setPosition(v); })
-      .Property(
-          "localScale", [](Transform& self) { return self.localScale(); },
-          [](Transform& self, const Vector3& v) { self.setLocalScale(v); })
-      .Property(
-          "localEulerAngles", [](Transform& self) { return self.localEulerAngles(); },
-          [](Transform& self, const Vector3& v) { self.setLocalEulerAngles(v); })
-      .Property(
-          "eulerAngles", [](Transform& self) { return self.eulerAngles(); },
-          [](Transform& self, const Vector3& v) { self.setEulerAngles(v); })
-      .ReadOnly("lossyScale", [](Transform& self) { return self.lossyScale(); })
+      .Property("localPosition", &Transform::localPosition, &Transform::setLocalPosition)
+      .Property("position", &Transform::position, &Transform::setPosition)
+      .Property("localScale", &Transform::localScale, &Transform::setLocalScale)
+      .Property("localEulerAngles", &Transform::localEulerAngles, &Transform::setLocalEulerAngles)
+      .Property("eulerAngles", &Transform::eulerAngles, &Transform::setEulerAngles)
+      .ReadOnly("lossyScale", &Transform::lossyScale)
       .Method("Translate", [](Transform& self, const Vector3& offset) { self.Translate(offset); })
       .Method("Rotate", [](Transform& self, const Vector3& degrees) { self.Rotate(degrees); })
       .Method("TransformPoint", [](Transform& self, const Vector3& v) { return self.TransformPoint(v); })
@@ -221,16 +204,16 @@ void RegisterTransform(lua_State* L) {
 void RegisterAssets(lua_State* L) {
   Class<kelvo::Asset>(L, "Asset")
       .Base<Object>()
-      .ReadOnly("typeName", [](const kelvo::Asset& self) { return self.typeName(); });
+      .ReadOnly("typeName", &kelvo::Asset::typeName);
   Class<kelvo::TextAsset>(L, "TextAsset")
       .Base<kelvo::Asset>()
-      .ReadOnly("text", [](const kelvo::TextAsset& self) { return self.text(); })
-      .ReadOnly("bytes", [](const kelvo::TextAsset& self) { return self.bytes(); });
+      .ReadOnly("text", &kelvo::TextAsset::text)
+      .ReadOnly("bytes", &kelvo::TextAsset::bytes);
   Class<kelvo::ObjectTemplate>(L, "ObjectTemplate").Base<kelvo::Asset>();
   Class<kelvo::AnimationClip>(L, "AnimationClip")
       .Base<kelvo::Asset>()
-      .ReadOnly("length", [](const kelvo::AnimationClip& self) { return self.length(); })
-      .ReadOnly("frameRate", [](const kelvo::AnimationClip& self) { return self.frameRate(); });
+      .ReadOnly("length", &kelvo::AnimationClip::length)
+      .ReadOnly("frameRate", &kelvo::AnimationClip::frameRate);
   AddAnyPusher(L, typeid(kelvo::ObjectRef), [](lua_State* L, const std::any& any) {
     Conv<kelvo::ObjectRef>::Push(L, std::any_cast<const kelvo::ObjectRef&>(any));
   });

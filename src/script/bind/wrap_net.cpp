@@ -45,15 +45,13 @@ using WebRequestPtr = VantorHttpClient::WebRequestPtr;
 void RegisterPackets(lua_State* L) {
   Class<Packet>(L, "Marlo.TCP.Packet")
       .Constructor<>()
-      .ReadOnly("PacketLength", [](const Packet& self) { return self.PacketLength(); })
-      .ReadOnly("BodyLength", [](const Packet& self) { return self.BodyLength(); })
-      .ReadOnly("CommandID", [](const Packet& self) { return self.CommandID(); })
-      .ReadOnly("Body", [](const Packet& self) { return self.Body(); })
-      .ReadOnly("IndexID", [](const Packet& self) { return self.IndexID(); })
-      .ReadOnly("MarkCode", [](const Packet& self) { return self.MarkCode(); })
-      .Property(
-          "ErrorCode", [](const Packet& self) { return self.ErrorCode(); },
-          [](Packet& self, std::int16_t code) { self.setErrorCode(code); })
+      .ReadOnly("PacketLength", &Packet::PacketLength)
+      .ReadOnly("BodyLength", &Packet::BodyLength)
+      .ReadOnly("CommandID", &Packet::CommandID)
+      .ReadOnly("Body", &Packet::Body)
+      .ReadOnly("IndexID", &Packet::IndexID)
+      .ReadOnly("MarkCode", &Packet::MarkCode)
+      .Property("ErrorCode", &Packet::ErrorCode, &Packet::setErrorCode)
       .StaticReadOnly("PACK_LENGTH", [] { return Packet::PACK_LENGTH; })
       .StaticReadOnly("HEAD_LENGTH", [] { return Packet::HEAD_LENGTH; });
 
@@ -69,7 +67,7 @@ void RegisterPackets(lua_State* L) {
       .Method("WriteString", &OutputPacket::WriteString)
       .Method("WriteByteBuffer", &OutputPacket::WriteByteBuffer)
       .Method("BufferData", &OutputPacket::BufferData)
-      .ReadOnly("Capacity", [](const OutputPacket& self) { return self.Capacity(); })
+      .ReadOnly("Capacity", &OutputPacket::Capacity)
       .StaticReadOnly("DefaultPacketSize", [] { return OutputPacket::DefaultPacketSize; })
       .Static("GetNextIndexID", [] { return OutputPacket::GetNextIndexID(); });
 
@@ -84,7 +82,7 @@ void RegisterPackets(lua_State* L) {
       .Method("ReadLong", &InputPacket::ReadLong)
       .Method("ReadString", &InputPacket::ReadString)
       .Method("ReadByteBuffer", &InputPacket::ReadByteBuffer)
-      .ReadOnly("Position", [](const InputPacket& self) { return self.Position(); });
+      .ReadOnly("Position", &InputPacket::Position);
 }
 
 std::shared_ptr<OutputPacket> RequirePacket(std::shared_ptr<OutputPacket> packet) {
@@ -155,15 +153,15 @@ void RegisterWebRequest(lua_State* L) {
       .Method("SetTimeout", [](WebRequest& self, int seconds) { self.SetTimeout(seconds); }, {"seconds"})
       .Method("GetResponseHeader",
               [](const WebRequest& self, const std::string& name) { return self.GetResponseHeader(name); }, {"name"})
-      .ReadOnly("url", [](const WebRequest& self) { return self.url(); })
-      .ReadOnly("method", [](const WebRequest& self) { return self.method(); })
-      .ReadOnly("isDone", [](const WebRequest& self) { return self.isDone(); })
-      .ReadOnly("downloadProgress", [](const WebRequest& self) { return self.downloadProgress(); })
+      .ReadOnly("url", &WebRequest::url)
+      .ReadOnly("method", &WebRequest::method)
+      .ReadOnly("isDone", &WebRequest::isDone)
+      .ReadOnly("downloadProgress", &WebRequest::downloadProgress)
       .ReadOnly("responseCode", [](const WebRequest& self) { return static_cast<std::int64_t>(self.responseCode()); })
-      .ReadOnly("text", [](const WebRequest& self) { return self.text(); })
-      .ReadOnly("error", [](const WebRequest& self) { return self.error(); })
-      .ReadOnly("isNetworkError", [](const WebRequest& self) { return self.isNetworkError(); })
-      .ReadOnly("isHttpError", [](const WebRequest& self) { return self.isHttpError(); });
+      .ReadOnly("text", &WebRequest::text)
+      .ReadOnly("error", &WebRequest::error)
+      .ReadOnly("isNetworkError", &WebRequest::isNetworkError)
+      .ReadOnly("isHttpError", &WebRequest::isHttpError);
 }
 
 void RegisterHttp(lua_State* L) {
@@ -186,8 +184,8 @@ void RegisterHttp(lua_State* L) {
       .Field("Host", &VantorHttpArgument::Host)
       .Field("Port", &VantorHttpArgument::Port)
       .Field("API", &VantorHttpArgument::API)
-      .ReadOnly("CommandID", [](const VantorHttpArgument& self) { return self.CommandID(); })
-      .ReadOnly("Args", [](const VantorHttpArgument& self) { return self.Args(); });
+      .ReadOnly("CommandID", &VantorHttpArgument::CommandID)
+      .ReadOnly("Args", &VantorHttpArgument::Args);
 
   Class<VantorHttpClient>(L, "Marlo.Net.VantorHttpClient")
       .Factory([] { return VantorHttpClient::getInstance(); })  // the one client, as for TCP

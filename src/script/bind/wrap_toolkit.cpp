@@ -87,7 +87,7 @@ void RegisterValueTypes(lua_State* L) {
       .Factory([] { return Vector2(); })
       .Field("x", &Vector2::x)
       .Field("y", &Vector2::y)
-      .ReadOnly("magnitude", [](const Vector2& v) { return v.magnitude(); });
+      .ReadOnly("magnitude", &Vector2::magnitude);
   Class<Color>(L, "Color")
       .Factory([](float r, float g, float b, float a) { return Color(r, g, b, a); })
       .Factory([](float r, float g, float b) { return Color(r, g, b); })
@@ -132,8 +132,8 @@ void RegisterRender(lua_State* L) {
           throw BindError("no texture of " + std::to_string(width) + "x" + std::to_string(height));
         return std::make_shared<Texture2D>(width, height);
       })
-      .ReadOnly("width", [](const Texture2D& t) { return t.width(); })
-      .ReadOnly("height", [](const Texture2D& t) { return t.height(); })
+      .ReadOnly("width", &Texture2D::width)
+      .ReadOnly("height", &Texture2D::height)
       .Method("LoadImage",
               [](Texture2D& t, const Bytes& bytes) {
                 return t.LoadImage(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -155,30 +155,21 @@ void RegisterRender(lua_State* L) {
   RegisterEnum(L, "CameraClearFlags", {{"Skybox", 1}, {"SolidColor", 2}, {"Depth", 3}, {"Nothing", 4}});
   Class<Camera>(L, "Camera")
       .Base<Behaviour>()
-      .Property(
-          "orthographic", [](Camera& c) { return c.orthographic(); }, [](Camera& c, bool v) { c.setOrthographic(v); })
-      .Property(
-          "orthographicSize", [](Camera& c) { return c.orthographicSize(); },
-          [](Camera& c, float v) { c.setOrthographicSize(v); })
-      .Property(
-          "depth", [](Camera& c) { return c.depth(); }, [](Camera& c, float v) { c.setDepth(v); })
-      .Property(
-          "cullingMask", [](Camera& c) { return c.cullingMask(); },
-          [](Camera& c, std::uint32_t mask) { c.setCullingMask(mask); })
+      .Property("orthographic", &Camera::orthographic, &Camera::setOrthographic)
+      .Property("orthographicSize", &Camera::orthographicSize, &Camera::setOrthographicSize)
+      .Property("depth", &Camera::depth, &Camera::setDepth)
+      .Property("cullingMask", &Camera::cullingMask, &Camera::setCullingMask)
       .Property(
           "clearFlags", [](Camera& c) { return static_cast<int>(c.clearFlags()); },
           [](Camera& c, int flags) {
             if (flags < 1 || flags > 4) throw BindError("no such value: " + std::to_string(flags));
             c.setClearFlags(static_cast<kelvo::CameraClearFlags>(flags));
           })
-      .Property(
-          "backgroundColor", [](Camera& c) { return c.backgroundColor(); },
-          [](Camera& c, const Color& v) { c.setBackgroundColor(v); })
-      .Property(
-          "rect", [](Camera& c) { return c.rect(); }, [](Camera& c, const Rect& v) { c.setRect(v); })
-      .ReadOnly("pixelWidth", [](Camera& c) { return c.pixelWidth(); })
-      .ReadOnly("pixelHeight", [](Camera& c) { return c.pixelHeight(); })
-      .ReadOnly("aspect", [](Camera& c) { return c.aspect(); })
+      .Property("backgroundColor", &Camera::backgroundColor, &Camera::setBackgroundColor)
+      .Property("rect", &Camera::rect, &Camera::setRect)
+      .ReadOnly("pixelWidth", &Camera::pixelWidth)
+      .ReadOnly("pixelHeight", &Camera::pixelHeight)
+      .ReadOnly("aspect", &Camera::aspect)
       .Method("WorldToScreenPoint", [](Camera& c, const Vector3& v) { return c.WorldToScreenPoint(v); })
       .Method("ScreenToWorldPoint", [](Camera& c, const Vector3& v) { return c.ScreenToWorldPoint(v); })
       .Method("WorldToViewportPoint", [](Camera& c, const Vector3& v) { return c.WorldToViewportPoint(v); })
@@ -198,36 +189,29 @@ void RegisterRender(lua_State* L) {
 void RegisterWidgets(lua_State* L) {
   Class<UIRect>(L, "UIRect")
       .Base<Behaviour>()
-      .Property(
-          "alpha", [](UIRect& r) { return r.alpha(); }, [](UIRect& r, float a) { r.setAlpha(a); })
-      .ReadOnly("finalAlpha", [](UIRect& r) { return r.finalAlpha(); })
-      .ReadOnly("parent", [](UIRect& r) { return r.parentRect(); });
+      .Property("alpha", &UIRect::alpha, &UIRect::setAlpha)
+      .ReadOnly("finalAlpha", &UIRect::finalAlpha)
+      .ReadOnly("parent", &UIRect::parentRect);
 
   Class<UIWidget>(L, "UIWidget")
       .Base<UIRect>()
-      .Property(
-          "color", [](UIWidget& w) { return w.color(); }, [](UIWidget& w, const Color& c) { w.setColor(c); })
-      .Property(
-          "depth", [](UIWidget& w) { return w.depth(); }, [](UIWidget& w, int d) { w.setDepth(d); })
-      .Property(
-          "width", [](UIWidget& w) { return w.width(); }, [](UIWidget& w, int v) { w.setWidth(v); })
-      .Property(
-          "height", [](UIWidget& w) { return w.height(); }, [](UIWidget& w, int v) { w.setHeight(v); })
+      .Property("color", &UIWidget::color, &UIWidget::setColor)
+      .Property("depth", &UIWidget::depth, &UIWidget::setDepth)
+      .Property("width", &UIWidget::width, &UIWidget::setWidth)
+      .Property("height", &UIWidget::height, &UIWidget::setHeight)
       .Property(
           "pivot", [](UIWidget& w) { return w.pivot(); },
           [](UIWidget& w, int v) { w.setPivot(EnumValue<UIWidget::Pivot, 9>(v)); })
       .Property(
           "keepAspectRatio", [](UIWidget& w) { return w.keepAspectRatio(); },
           [](UIWidget& w, int v) { w.setKeepAspectRatio(EnumValue<UIWidget::AspectRatioSource, 3>(v)); })
-      .ReadOnly("aspectRatio", [](UIWidget& w) { return w.aspectRatio(); })
-      .ReadOnly("localSize", [](UIWidget& w) { return w.localSize(); })
-      .ReadOnly("isVisible", [](UIWidget& w) { return w.isVisible(); })
-      .ReadOnly("panel", [](UIWidget& w) { return w.panel(); })
-      .ReadOnly("mainTexture", [](UIWidget& w) { return w.mainTexture(); })
-      .Property(
-          "shader", [](UIWidget& w) { return w.shader(); }, [](UIWidget& w, const std::string& s) { w.setShader(s); })
-      .Property(
-          "isGray", [](UIWidget& w) { return w.isGray(); }, [](UIWidget& w, bool g) { w.setIsGray(g); })
+      .ReadOnly("aspectRatio", &UIWidget::aspectRatio)
+      .ReadOnly("localSize", &UIWidget::localSize)
+      .ReadOnly("isVisible", &UIWidget::isVisible)
+      .ReadOnly("panel", &UIWidget::panel)
+      .ReadOnly("mainTexture", &UIWidget::mainTexture)
+      .Property("shader", &UIWidget::shader, &UIWidget::setShader)
+      .Property("isGray", &UIWidget::isGray, &UIWidget::setIsGray)
       .Method("SetDimensions", [](UIWidget& w, int width, int height) { w.SetDimensions(width, height); })
       .Method("MakePixelPerfect", [](UIWidget& w) { w.MakePixelPerfect(); })
       .Method("MarkAsChanged", [](UIWidget& w) { w.MarkAsChanged(); })
@@ -237,26 +221,16 @@ void RegisterWidgets(lua_State* L) {
 
   Class<UILabel>(L, "UILabel")
       .Base<UIWidget>()
-      .Property(
-          "text", [](UILabel& l) { return l.text(); }, [](UILabel& l, const std::string& t) { l.setText(t); })
-      .Property(
-          "fontSize", [](UILabel& l) { return l.fontSize(); }, [](UILabel& l, int s) { l.setFontSize(s); })
-      .Property(
-          "fontName", [](UILabel& l) { return l.fontName(); },
-          [](UILabel& l, const std::string& name) { l.setFontName(name); })
+      .Property("text", &UILabel::text, &UILabel::setText)
+      .Property("fontSize", &UILabel::fontSize, &UILabel::setFontSize)
+      .Property("fontName", &UILabel::fontName, &UILabel::setFontName)
       .Field("supportEncoding", &UILabel::supportEncoding)
       .Property(
           "effectStyle", [](UILabel& l) { return l.effectStyle(); },
           [](UILabel& l, int v) { l.setEffectStyle(EnumValue<UILabel::Effect, 4>(v)); })
-      .Property(
-          "effectColor", [](UILabel& l) { return l.effectColor(); },
-          [](UILabel& l, const Color& c) { l.setEffectColor(c); })
-      .Property(
-          "effectDistance", [](UILabel& l) { return l.effectDistance(); },
-          [](UILabel& l, const Vector2& d) { l.setEffectDistance(d); })
-      .Property(
-          "applyGradient", [](UILabel& l) { return l.applyGradient(); },
-          [](UILabel& l, bool v) { l.setApplyGradient(v); })
+      .Property("effectColor", &UILabel::effectColor, &UILabel::setEffectColor)
+      .Property("effectDistance", &UILabel::effectDistance, &UILabel::setEffectDistance)
+      .Property("applyGradient", &UILabel::applyGradient, &UILabel::setApplyGradient)
       .Method("SetGradient", [](UILabel& l, const Color& top, const Color& bottom) { l.setGradient(top, bottom); })
       .Property(
           "overflowMethod", [](UILabel& l) { return l.overflowMethod(); },
@@ -268,10 +242,8 @@ void RegisterWidgets(lua_State* L) {
           "spacingX", [](UILabel& l) { return l.spacingX(); }, [](UILabel& l, int x) { l.setSpacing(x, l.spacingY()); })
       .Property(
           "spacingY", [](UILabel& l) { return l.spacingY(); }, [](UILabel& l, int y) { l.setSpacing(l.spacingX(), y); })
-      .Property(
-          "maxLineCount", [](UILabel& l) { return l.maxLineCount(); },
-          [](UILabel& l, int lines) { l.setMaxLineCount(lines); })
-      .ReadOnly("multiLine", [](UILabel& l) { return l.multiLine(); })
+      .Property("maxLineCount", &UILabel::maxLineCount, &UILabel::setMaxLineCount)
+      .ReadOnly("multiLine", &UILabel::multiLine)
       .ReadOnly("processedText",
                 [](UILabel& l) {
                   l.ProcessText();
@@ -293,9 +265,7 @@ void RegisterWidgets(lua_State* L) {
       .Base<UIWidget>()
       .Property(
           "atlas", [](UISprite& s) { return s.atlas(); }, [](UISprite& s, UIAtlas* atlas) { s.setAtlas(atlas); })
-      .Property(
-          "spriteName", [](UISprite& s) { return s.spriteName(); },
-          [](UISprite& s, const std::string& name) { s.setSpriteName(name); })
+      .Property("spriteName", &UISprite::spriteName, &UISprite::setSpriteName)
       .Property(
           "type", [](UISprite& s) { return s.type(); },
           [](UISprite& s, int v) { s.setType(EnumValue<UISprite::Type, 4>(v)); })
@@ -305,12 +275,9 @@ void RegisterWidgets(lua_State* L) {
       .Property(
           "fillDirection", [](UISprite& s) { return s.fillDirection(); },
           [](UISprite& s, int v) { s.setFillDirection(EnumValue<UISprite::FillDirection, 5>(v)); })
-      .Property(
-          "fillAmount", [](UISprite& s) { return s.fillAmount(); }, [](UISprite& s, float v) { s.setFillAmount(v); })
-      .Property(
-          "invert", [](UISprite& s) { return s.invert(); }, [](UISprite& s, bool v) { s.setInvert(v); })
-      .Property(
-          "fillCenter", [](UISprite& s) { return s.fillCenter(); }, [](UISprite& s, bool v) { s.setFillCenter(v); })
+      .Property("fillAmount", &UISprite::fillAmount, &UISprite::setFillAmount)
+      .Property("invert", &UISprite::invert, &UISprite::setInvert)
+      .Property("fillCenter", &UISprite::fillCenter, &UISprite::setFillCenter)
       .Property("isMulitLanguage", &UISprite::isMulitLanguage, &UISprite::setIsMulitLanguage)
       .Property("mIsMulitLanguage", &UISprite::isMulitLanguage, &UISprite::setIsMulitLanguage)
       .ReadOnly("mulitLanguageList", &UISprite::mulitLanguageList)
@@ -321,11 +288,8 @@ void RegisterWidgets(lua_State* L) {
 
   Class<UITexture>(L, "UITexture")
       .Base<UIWidget>()
-      .Property(
-          "mainTexture", [](UITexture& t) { return t.mainTexture(); },
-          [](UITexture& t, const std::shared_ptr<Texture2D>& texture) { t.setMainTexture(texture); })
-      .Property(
-          "uvRect", [](UITexture& t) { return t.uvRect(); }, [](UITexture& t, const Rect& r) { t.setUvRect(r); });
+      .Property("mainTexture", &UITexture::mainTexture, &UITexture::setMainTexture)
+      .Property("uvRect", &UITexture::uvRect, &UITexture::setUvRect);
   // Enumerations nested in their classes: after the class tables exist.
   RegisterEnum(L, "UIWidget.Pivot",
                {{"TopLeft", 0},
@@ -351,28 +315,19 @@ void RegisterWidgets(lua_State* L) {
 void RegisterPanels(lua_State* L) {
   Class<UIPanel>(L, "UIPanel")
       .Base<UIRect>()
-      .Property(
-          "depth", [](UIPanel& p) { return p.depth(); }, [](UIPanel& p, int d) { p.setDepth(d); })
+      .Property("depth", &UIPanel::depth, &UIPanel::setDepth)
       .Property(
           "renderQueue", [](UIPanel& p) { return p.renderQueue(); },
           [](UIPanel& p, int v) { p.setRenderQueue(EnumValue<UIPanel::RenderQueue, 3>(v)); })
-      .Property(
-          "startingRenderQueue", [](UIPanel& p) { return p.startingRenderQueue(); },
-          [](UIPanel& p, int q) { p.setStartingRenderQueue(q); })
+      .Property("startingRenderQueue", &UIPanel::startingRenderQueue, &UIPanel::setStartingRenderQueue)
       .Property(
           "clipping", [](UIPanel& p) { return p.clipping(); },
           [](UIPanel& p, int v) { p.setClipping(EnumValue<UIPanel::Clipping, 3>(v)); })
-      .ReadOnly("hasClipping", [](UIPanel& p) { return p.hasClipping(); })
-      .Property(
-          "baseClipRegion", [](UIPanel& p) { return p.baseClipRegion(); },
-          [](UIPanel& p, const Vector4& r) { p.setBaseClipRegion(r); })
-      .Property(
-          "clipOffset", [](UIPanel& p) { return p.clipOffset(); },
-          [](UIPanel& p, const Vector2& o) { p.setClipOffset(o); })
-      .Property(
-          "clipSoftness", [](UIPanel& p) { return p.clipSoftness(); },
-          [](UIPanel& p, const Vector2& s) { p.setClipSoftness(s); })
-      .ReadOnly("finalClipRegion", [](UIPanel& p) { return p.finalClipRegion(); })
+      .ReadOnly("hasClipping", &UIPanel::hasClipping)
+      .Property("baseClipRegion", &UIPanel::baseClipRegion, &UIPanel::setBaseClipRegion)
+      .Property("clipOffset", &UIPanel::clipOffset, &UIPanel::setClipOffset)
+      .Property("clipSoftness", &UIPanel::clipSoftness, &UIPanel::setClipSoftness)
+      .ReadOnly("finalClipRegion", &UIPanel::finalClipRegion)
       .Listener("onClipMove", &UIPanel::onClipMove)
       .Static("Find", [](Transform* t) { return UIPanel::Find(t); })
       .StaticReadOnly("list", [] { return UIPanel::list(); });
@@ -395,8 +350,8 @@ void RegisterPanels(lua_State* L) {
           [](UIRoot& r, int v) { r.maximumHeight = Positive(v); })
       .Field("fitWidth", &UIRoot::fitWidth)
       .Field("fitHeight", &UIRoot::fitHeight)
-      .ReadOnly("activeHeight", [](UIRoot& r) { return r.activeHeight(); })
-      .ReadOnly("pixelSizeAdjustment", [](UIRoot& r) { return r.pixelSizeAdjustment(); })
+      .ReadOnly("activeHeight", &UIRoot::activeHeight)
+      .ReadOnly("pixelSizeAdjustment", &UIRoot::pixelSizeAdjustment)
       .Method("GetPixelSizeAdjustment",
               [](UIRoot& r, int screenHeight) { return r.GetPixelSizeAdjustment(screenHeight); })
       .Method("UpdateScale", [](UIRoot& r) { r.UpdateScale(); })
@@ -410,12 +365,8 @@ void RegisterPanels(lua_State* L) {
 void RegisterEvents(lua_State* L) {
   Class<kelvo::BoxCollider>(L, "BoxCollider")
       .Base<Behaviour>()
-      .Property(
-          "center", [](kelvo::BoxCollider& b) { return b.center(); },
-          [](kelvo::BoxCollider& b, const Vector3& v) { b.setCenter(v); })
-      .Property(
-          "size", [](kelvo::BoxCollider& b) { return b.size(); },
-          [](kelvo::BoxCollider& b, const Vector3& v) { b.setSize(v); });
+      .Property("center", &kelvo::BoxCollider::center, &kelvo::BoxCollider::setCenter)
+      .Property("size", &kelvo::BoxCollider::size, &kelvo::BoxCollider::setSize);
 
   Class<UICamera::MouseOrTouch>(L, "UICamera.MouseOrTouch")
       .ReadOnly("id", [](const UICamera::MouseOrTouch& t) { return t.id; })
@@ -438,7 +389,7 @@ void RegisterEvents(lua_State* L) {
       .Field("mouseClickThreshold", &UICamera::mouseClickThreshold)
       .Field("touchDragThreshold", &UICamera::touchDragThreshold)
       .Field("touchClickThreshold", &UICamera::touchClickThreshold)
-      .ReadOnly("cachedCamera", [](UICamera& c) { return c.cachedCamera(); })
+      .ReadOnly("cachedCamera", &UICamera::cachedCamera)
       .StaticField("ignoreAllEvents", &UICamera::ignoreAllEvents)
       .StaticReadOnly("currentCamera", [] { return UICamera::currentCamera(); })
       // A copy: the record changes (or goes) as the pointer moves on.
@@ -497,15 +448,12 @@ void RegisterControls(lua_State* L) {
       .Field("hoverSprite", &UIButton::hoverSprite)
       .Field("pressedSprite", &UIButton::pressedSprite)
       .Field("disabledSprite", &UIButton::disabledSprite)
-      .Property(
-          "isEnabled", [](UIButton& b) { return b.isEnabled(); }, [](UIButton& b, bool v) { b.setIsEnabled(v); })
-      .ReadOnly("state", [](UIButton& b) { return b.state(); })
+      .Property("isEnabled", &UIButton::isEnabled, &UIButton::setIsEnabled)
+      .ReadOnly("state", &UIButton::state)
       .Property(
           "tweenTarget", [](UIButton& b) { return b.tweenTarget(); },
           [](UIButton& b, GameObject* target) { b.setTweenTarget(target); })
-      .Property(
-          "defaultColor", [](UIButton& b) { return b.defaultColor(); },
-          [](UIButton& b, const Color& c) { b.setDefaultColor(c); })
+      .Property("defaultColor", &UIButton::defaultColor, &UIButton::setDefaultColor)
       .Listener("onClick", &UIButton::onClick)
       .StaticReadOnly("current", [] { return UIButton::current(); });
 
@@ -514,8 +462,7 @@ void RegisterControls(lua_State* L) {
       .Field("group", &UIToggle::group)
       .Field("startsActive", &UIToggle::startsActive)
       .Field("optionCanBeNone", &UIToggle::optionCanBeNone)
-      .Property(
-          "value", [](UIToggle& t) { return t.value(); }, [](UIToggle& t, bool v) { t.setValue(v); })
+      .Property("value", &UIToggle::value, &UIToggle::setValue)
       .Property(
           "activeSprite", [](UIToggle& t) { return t.activeSprite(); },
           [](UIToggle& t, UIWidget* w) { t.setActiveSprite(w); })
@@ -534,8 +481,7 @@ void RegisterControls(lua_State* L) {
             if (steps < 0) throw BindError("a step count is 0 or more");
             p.numberOfSteps = steps;
           })
-      .Property(
-          "value", [](UIProgressBar& p) { return p.value(); }, [](UIProgressBar& p, float v) { p.setValue(v); })
+      .Property("value", &UIProgressBar::value, &UIProgressBar::setValue)
       .Property(
           "foregroundWidget", [](UIProgressBar& p) { return p.foregroundWidget(); },
           [](UIProgressBar& p, UIWidget* w) { p.setForegroundWidget(w); })
@@ -544,8 +490,8 @@ void RegisterControls(lua_State* L) {
           [](UIProgressBar& p, UIWidget* w) { p.setBackgroundWidget(w); })
       .Property(
           "thumb", [](UIProgressBar& p) { return p.thumb(); }, [](UIProgressBar& p, GameObject* t) { p.setThumb(t); })
-      .ReadOnly("isHorizontal", [](UIProgressBar& p) { return p.isHorizontal(); })
-      .ReadOnly("isInverted", [](UIProgressBar& p) { return p.isInverted(); })
+      .ReadOnly("isHorizontal", &UIProgressBar::isHorizontal)
+      .ReadOnly("isInverted", &UIProgressBar::isInverted)
       .Method("ForceUpdate", [](UIProgressBar& p) { p.ForceUpdate(); })
       .Listener("onChange", &UIProgressBar::onChange)
       .StaticReadOnly("current", [] { return UIProgressBar::current(); });
@@ -568,9 +514,8 @@ void RegisterControls(lua_State* L) {
       .Property(
           "validation", [](UIInput& i) { return i.validation; },
           [](UIInput& i, int v) { i.validation = EnumValue<UIInput::Validation, 4>(v); })
-      .Property(
-          "value", [](UIInput& i) { return i.value(); }, [](UIInput& i, const std::string& v) { i.setValue(v); })
-      .ReadOnly("isSelected", [](UIInput& i) { return i.isSelected(); })
+      .Property("value", &UIInput::value, &UIInput::setValue)
+      .ReadOnly("isSelected", &UIInput::isSelected)
       .Property(
           "label", [](UIInput& i) { return i.label(); }, [](UIInput& i, UILabel* label) { i.setLabel(label); })
       .Listener("onChange", &UIInput::onChange)
@@ -638,10 +583,10 @@ void RegisterLayout(lua_State* L) {
       .Field("disableDragIfFits", &UIScrollView::disableDragIfFits)
       .Field("momentumAmount", &UIScrollView::momentumAmount)
       .Field("dampenStrength", &UIScrollView::dampenStrength)
-      .ReadOnly("panel", [](UIScrollView& s) { return s.panel(); })
-      .ReadOnly("isDragging", [](UIScrollView& s) { return s.isDragging(); })
-      .ReadOnly("currentMomentum", [](UIScrollView& s) { return s.currentMomentum(); })
-      .ReadOnly("shouldMove", [](UIScrollView& s) { return s.shouldMove(); })
+      .ReadOnly("panel", &UIScrollView::panel)
+      .ReadOnly("isDragging", &UIScrollView::isDragging)
+      .ReadOnly("currentMomentum", &UIScrollView::currentMomentum)
+      .ReadOnly("shouldMove", &UIScrollView::shouldMove)
       .Method("StopMomentum", [](UIScrollView& s) { s.StopMomentum(); })
       .Method("MoveRelative", [](UIScrollView& s, const Vector3& offset) { s.MoveRelative(offset); })
       .Method("RestrictWithinBounds", [](UIScrollView& s, bool instant) { return s.RestrictWithinBounds(instant); })
@@ -668,7 +613,7 @@ void RegisterLayout(lua_State* L) {
   Class<UICenterOnChild>(L, "UICenterOnChild")
       .Base<Behaviour>()
       .Field("springStrength", &UICenterOnChild::springStrength)
-      .ReadOnly("centeredObject", [](UICenterOnChild& c) { return c.centeredObject(); })
+      .ReadOnly("centeredObject", &UICenterOnChild::centeredObject)
       .Method("Recenter", [](UICenterOnChild& c) { c.Recenter(); })
       .Method("CenterOn", [](UICenterOnChild& c, Transform* target) { c.CenterOn(target); })
       .Listener("onCenter", &UICenterOnChild::onCenter);
@@ -691,7 +636,7 @@ Class<T> TweenClass(lua_State* L, const std::string& name) {
           "from", [](T& t) { return t.from; }, [](T& t, const V& v) { t.from = v; })
       .Property(
           "to", [](T& t) { return t.to; }, [](T& t, const V& v) { t.to = v; })
-      .ReadOnly("value", [](T& t) { return t.value(); })
+      .ReadOnly("value", &T::value)
       .Static("Begin",
               [](GameObject* object, float duration, const V& target) { return T::Begin(object, duration, target); });
   return cls;
@@ -737,10 +682,8 @@ void RegisterTweens(lua_State* L) {
           })
       .Field("ignoreTimeScale", &UITweener::ignoreTimeScale)
       .Field("tweenGroup", &UITweener::tweenGroup)
-      .Property(
-          "tweenFactor", [](UITweener& t) { return t.tweenFactor(); },
-          [](UITweener& t, float f) { t.setTweenFactor(f); })
-      .ReadOnly("direction", [](UITweener& t) { return t.direction(); })
+      .Property("tweenFactor", &UITweener::tweenFactor, &UITweener::setTweenFactor)
+      .ReadOnly("direction", &UITweener::direction)
       .Method("PlayForward", [](UITweener& t) { t.PlayForward(); })
       .Method("PlayReverse", [](UITweener& t) { t.PlayReverse(); })
       .Method("Play", [](UITweener& t, bool forward) { t.Play(forward); })
