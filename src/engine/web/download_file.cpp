@@ -1,7 +1,6 @@
 #include "engine/web/download_file.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,31 +8,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/digest/digest.h"
+
 namespace kelvo {
 
 namespace {
 
 std::string Describe(std::string_view what, const std::filesystem::path& path, int errorNumber) {
   return std::string(what) + " \"" + path.string() + "\": " + std::strerror(errorNumber);
-}
-
-std::string Hex(const unsigned char* bytes, unsigned length) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(length * 2);
-  for (unsigned i = 0; i < length; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 0x0f];
-  }
-  return text;
-}
-
-bool SameHex(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
 }
 
 // Makes the rename durable; a file system that refuses fsync on a folder
@@ -48,28 +30,10 @@ void SyncFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 struct DownloadFile::Digest {
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  Digest() {
-    if (context) EVP_DigestInit_ex(context, EVP_md5(), nullptr);
-  }
-  ~Digest() { EVP_MD_CTX_free(context); }
-  void Update(std::string_view bytes) {
-    if (context) EVP_DigestUpdate(context, bytes.data(), bytes.size());
-  }
-  // The digest so far, leaving the running context as it is.
-  std::string Peek() const {
-    if (!context) return {};
-    EVP_MD_CTX* copy = EVP_MD_CTX_new();
-    if (!copy) return {};
-    unsigned char value[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    std::string text;
-    if (EVP_MD_CTX_copy_ex(copy, context) == 1 && EVP_DigestFinal_ex(copy, value, &length) == 1) {
-      text = Hex(value, length);
-    }
-    EVP_MD_CTX_free(copy);
-    return text;
-  }
+  digest::Md5 md5;
+  void Update(std::string_view bytes) { md5.Update(bytes); }
+  // The digest so far, leaving the running digest as it is.
+  std::string Peek() const { return md5.PeekHex(); }
 };
 
 DownloadFile::DownloadFile() = default;
@@ -99,8 +63,11 @@ bool DownloadFile::Open(const std::filesystem::path& target) {
   struct stat info {};
   const unsigned mode = (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ? (info.st_mode & 07777) : 0644;
   if (::fchmod(fd_, mode) != 0) return Fail(Describe("cannot set the mode of the download file for", target, errno));
-  digest_ = std::make_unique<Digest>();
-  if (!digest_->context) return Fail("cannot start the MD5 digest for \"" + target.string() + "\"");
+  try {
+    digest_ = std::make_unique<Digest>();
+  } catch (const std::exception&) {
+    return Fail("cannot start the MD5 digest for \"" + target.string() + "\"");
+  }
   return true;
 }
 
@@ -122,7 +89,7 @@ bool DownloadFile::Write(std::string_view bytes) {
 bool DownloadFile::Commit(std::string_view expectedMd5) {
   if (fd_ < 0) return Fail("cannot finish the download for \"" + target_.string() + "\": the file is not open");
   const std::string actual = digest_->Peek();
-  if (!expectedMd5.empty() && !SameHex(actual, expectedMd5)) {
+  if (!expectedMd5.empty() && !digest::SameHex(actual, expectedMd5)) {
     return Fail("the download for \"" + target_.string() + "\" has MD5 " + actual + ", expected " +
                 std::string(expectedMd5));
   }

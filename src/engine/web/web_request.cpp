@@ -1,3 +1,4 @@
+#include "engine/digest/digest.h"
 #include "engine/web/web_request.h"
 
 #include <curl/curl.h>
@@ -114,7 +115,6 @@ bool RestrictToHttp(CURL* easy, std::string& error) {
   return false;
 }
 
-bool SameHex(std::string_view a, std::string_view b) { return EqualsIgnoreCase(a, b); }
 
 bool IsSuccess(long status) { return status >= 200 && status < 300; }
 
@@ -506,7 +506,7 @@ void WebRequest::CompleteDownloadFile() {
                                            downloadTarget_.string() + "\" was left as it was");
     return;
   }
-  if (!expectedMd5_.empty() && !SameHex(downloadMd5_, expectedMd5_)) {
+  if (!expectedMd5_.empty() && !digest::SameHex(downloadMd5_, expectedMd5_)) {
     file->Discard();
     FinishWith(WebErrorKind::Digest, "the download of " + url_ + " has MD5 " + downloadMd5_ + ", expected " +
                                          expectedMd5_ + "; \"" + downloadTarget_.string() + "\" was left as it was");
