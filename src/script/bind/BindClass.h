@@ -29,6 +29,7 @@
 #include "engine/delegate/multicast.h"
 #include "script/bind/LuaCall.h"
 
+#include "engine/core/enum_names.h"
 #include "script/bind/BindListeners.h"
 
 namespace LuaFramework::bind {
@@ -61,6 +62,24 @@ void MakeObjectsCallable(lua_State* L, ClassInfo& cls);
 // Makes a table of named numbers under `fullName`.
 void RegisterEnum(lua_State* L, std::string_view fullName,
                   std::initializer_list<std::pair<const char*, lua_Number>> values);
+void RegisterEnum(lua_State* L, std::string_view fullName,
+                  const std::vector<std::pair<const char*, lua_Number>>& values);
+// The table of an enumeration described once (kelvo::DescribeEnum).
+template <class E, std::size_t N>
+void RegisterEnum(lua_State* L, std::string_view fullName, const kelvo::EnumNames<E, N>& names) {
+  std::vector<std::pair<const char*, lua_Number>> values;
+  for (const auto& entry : names.entries) {
+    values.emplace_back(entry.name, static_cast<lua_Number>(static_cast<std::underlying_type_t<E>>(entry.value)));
+  }
+  RegisterEnum(L, fullName, values);
+}
+// A script number as an enumerator of `names`; any other number is refused
+// ("no such value: 42") rather than handed to a switch that does not know it.
+template <class E, std::size_t N>
+E EnumValue(const kelvo::EnumNames<E, N>& names, long long value) {
+  if (const std::optional<E> enumerator = names.FromNumber(value)) return *enumerator;
+  throw BindError("no such value: " + std::to_string(value));
+}
 
 // Pushers PushObject uses, keyed by the C++ type held in a std::any.
 using AnyPusher = void (*)(lua_State*, const std::any&);

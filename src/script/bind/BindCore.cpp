@@ -555,6 +555,11 @@ void MakeObjectsCallable(lua_State* L, ClassInfo& cls) {
 
 void RegisterEnum(lua_State* L, std::string_view fullName,
                   std::initializer_list<std::pair<const char*, lua_Number>> values) {
+  RegisterEnum(L, fullName, std::vector<std::pair<const char*, lua_Number>>(values));
+}
+
+void RegisterEnum(lua_State* L, std::string_view fullName,
+                  const std::vector<std::pair<const char*, lua_Number>>& values) {
   EnumDescription description{std::string(fullName), {}};
   const auto [space, leaf] = SplitName(fullName);
   PushNamespace(L, space);

@@ -63,6 +63,7 @@ using namespace kelvo::gui;  // NOLINT: the toolkit's class names are the point 
 
 // A script number as an enumerator; numbers outside 0..count-1 are refused
 // rather than handed to a switch that does not know them.
+using bind::EnumValue;  // and the one over an enumeration's names
 template <class E, int Count>
 E EnumValue(int value) {
   if (value < 0 || value >= Count) throw BindError("no such value: " + std::to_string(value));

@@ -16,7 +16,7 @@ void RegisterLayout(lua_State* L) {
           [](UIGrid& g, int v) { g.sorting = EnumValue<UIGrid::Sorting, 2>(v); })
       .Property(
           "pivot", [](UIGrid& g) { return g.pivot; },
-          [](UIGrid& g, int v) { g.pivot = EnumValue<UIWidget::Pivot, 9>(v); })
+          [](UIGrid& g, int v) { g.pivot = EnumValue(UIWidget::kPivotNames, v); })
       .Field("maxPerLine", &UIGrid::maxPerLine)
       .Field("cellWidth", &UIGrid::cellWidth)
       .Field("cellHeight", &UIGrid::cellHeight)
@@ -37,7 +37,7 @@ void RegisterLayout(lua_State* L) {
           [](UITable& t, int v) { t.sorting = EnumValue<UITable::Sorting, 2>(v); })
       .Property(
           "pivot", [](UITable& t) { return t.pivot; },
-          [](UITable& t, int v) { t.pivot = EnumValue<UIWidget::Pivot, 9>(v); })
+          [](UITable& t, int v) { t.pivot = EnumValue(UIWidget::kPivotNames, v); })
       .Field("hideInactive", &UITable::hideInactive)
       .Field("padding", &UITable::padding)
       .Field("ifAverageByArea", &UITable::ifAverageByArea)

@@ -22,10 +22,10 @@ void RegisterWidgets(lua_State* L) {
       .Property("height", &UIWidget::height, &UIWidget::setHeight)
       .Property(
           "pivot", [](UIWidget& w) { return w.pivot(); },
-          [](UIWidget& w, int v) { w.setPivot(EnumValue<UIWidget::Pivot, 9>(v)); })
+          [](UIWidget& w, int v) { w.setPivot(EnumValue(UIWidget::kPivotNames, v)); })
       .Property(
           "keepAspectRatio", [](UIWidget& w) { return w.keepAspectRatio(); },
-          [](UIWidget& w, int v) { w.setKeepAspectRatio(EnumValue<UIWidget::AspectRatioSource, 3>(v)); })
+          [](UIWidget& w, int v) { w.setKeepAspectRatio(EnumValue(UIWidget::kAspectRatioSourceNames, v)); })
       .ReadOnly("aspectRatio", &UIWidget::aspectRatio)
       .ReadOnly("localSize", &UIWidget::localSize)
       .ReadOnly("isVisible", &UIWidget::isVisible)
@@ -48,17 +48,17 @@ void RegisterWidgets(lua_State* L) {
       .Field("supportEncoding", &UILabel::supportEncoding)
       .Property(
           "effectStyle", [](UILabel& l) { return l.effectStyle(); },
-          [](UILabel& l, int v) { l.setEffectStyle(EnumValue<UILabel::Effect, 4>(v)); })
+          [](UILabel& l, int v) { l.setEffectStyle(EnumValue(UILabel::kEffectNames, v)); })
       .Property("effectColor", &UILabel::effectColor, &UILabel::setEffectColor)
       .Property("effectDistance", &UILabel::effectDistance, &UILabel::setEffectDistance)
       .Property("applyGradient", &UILabel::applyGradient, &UILabel::setApplyGradient)
       .Method("SetGradient", [](UILabel& l, const Color& top, const Color& bottom) { l.setGradient(top, bottom); })
       .Property(
           "overflowMethod", [](UILabel& l) { return l.overflowMethod(); },
-          [](UILabel& l, int v) { l.setOverflowMethod(EnumValue<UILabel::Overflow, 4>(v)); })
+          [](UILabel& l, int v) { l.setOverflowMethod(EnumValue(UILabel::kOverflowNames, v)); })
       .Property(
           "alignment", [](UILabel& l) { return l.alignment(); },
-          [](UILabel& l, int v) { l.setAlignment(EnumValue<UILabel::Alignment, 4>(v)); })
+          [](UILabel& l, int v) { l.setAlignment(EnumValue(UILabel::kAlignmentNames, v)); })
       .Property(
           "spacingX", [](UILabel& l) { return l.spacingX(); }, [](UILabel& l, int x) { l.setSpacing(x, l.spacingY()); })
       .Property(
@@ -89,13 +89,13 @@ void RegisterWidgets(lua_State* L) {
       .Property("spriteName", &UISprite::spriteName, &UISprite::setSpriteName)
       .Property(
           "type", [](UISprite& s) { return s.type(); },
-          [](UISprite& s, int v) { s.setType(EnumValue<UISprite::Type, 4>(v)); })
+          [](UISprite& s, int v) { s.setType(EnumValue(UISprite::kTypeNames, v)); })
       .Property(
           "flip", [](UISprite& s) { return s.flip(); },
-          [](UISprite& s, int v) { s.setFlip(EnumValue<UISprite::Flip, 4>(v)); })
+          [](UISprite& s, int v) { s.setFlip(EnumValue(UISprite::kFlipNames, v)); })
       .Property(
           "fillDirection", [](UISprite& s) { return s.fillDirection(); },
-          [](UISprite& s, int v) { s.setFillDirection(EnumValue<UISprite::FillDirection, 5>(v)); })
+          [](UISprite& s, int v) { s.setFillDirection(EnumValue(UISprite::kFillDirectionNames, v)); })
       .Property("fillAmount", &UISprite::fillAmount, &UISprite::setFillAmount)
       .Property("invert", &UISprite::invert, &UISprite::setInvert)
       .Property("fillCenter", &UISprite::fillCenter, &UISprite::setFillCenter)
@@ -112,25 +112,14 @@ void RegisterWidgets(lua_State* L) {
       .Property("mainTexture", &UITexture::mainTexture, &UITexture::setMainTexture)
       .Property("uvRect", &UITexture::uvRect, &UITexture::setUvRect);
   // Enumerations nested in their classes: after the class tables exist.
-  RegisterEnum(L, "UIWidget.Pivot",
-               {{"TopLeft", 0},
-                {"Top", 1},
-                {"TopRight", 2},
-                {"Left", 3},
-                {"Center", 4},
-                {"Right", 5},
-                {"BottomLeft", 6},
-                {"Bottom", 7},
-                {"BottomRight", 8}});
-  RegisterEnum(L, "UIWidget.AspectRatioSource", {{"Free", 0}, {"BasedOnWidth", 1}, {"BasedOnHeight", 2}});
-  RegisterEnum(L, "UILabel.Effect", {{"None", 0}, {"Shadow", 1}, {"Outline", 2}, {"Outline8", 3}});
-  RegisterEnum(L, "UILabel.Overflow",
-               {{"ShrinkContent", 0}, {"ClampContent", 1}, {"ResizeFreely", 2}, {"ResizeHeight", 3}});
-  RegisterEnum(L, "UILabel.Alignment", {{"Automatic", 0}, {"Left", 1}, {"Center", 2}, {"Right", 3}});
-  RegisterEnum(L, "UISprite.Type", {{"Simple", 0}, {"Sliced", 1}, {"Tiled", 2}, {"Filled", 3}});
-  RegisterEnum(L, "UISprite.Flip", {{"Nothing", 0}, {"Horizontally", 1}, {"Vertically", 2}, {"Both", 3}});
-  RegisterEnum(L, "UISprite.FillDirection",
-               {{"Horizontal", 0}, {"Vertical", 1}, {"Radial90", 2}, {"Radial180", 3}, {"Radial360", 4}});
+  RegisterEnum(L, "UIWidget.Pivot", UIWidget::kPivotNames);
+  RegisterEnum(L, "UIWidget.AspectRatioSource", UIWidget::kAspectRatioSourceNames);
+  RegisterEnum(L, "UILabel.Effect", UILabel::kEffectNames);
+  RegisterEnum(L, "UILabel.Overflow", UILabel::kOverflowNames);
+  RegisterEnum(L, "UILabel.Alignment", UILabel::kAlignmentNames);
+  RegisterEnum(L, "UISprite.Type", UISprite::kTypeNames);
+  RegisterEnum(L, "UISprite.Flip", UISprite::kFlipNames);
+  RegisterEnum(L, "UISprite.FillDirection", UISprite::kFillDirectionNames);
 }
 
 void RegisterPanels(lua_State* L) {
