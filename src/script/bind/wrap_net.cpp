@@ -57,15 +57,15 @@ void RegisterPackets(lua_State* L) {
 
   Class<OutputPacket>(L, "Marlo.TCP.OutputPacket")
       .Base<Packet>()
-      .Constructor<std::int32_t, std::int16_t, std::int32_t>()
-      .Constructor<std::int32_t, std::int16_t, const Bytes&, std::int32_t>()
-      .Method("WriteByte", &OutputPacket::WriteByte)
-      .Method("WriteShort", &OutputPacket::WriteShort)
-      .Method("WriteInt", &OutputPacket::WriteInt)
-      .Method("WriteUint", &OutputPacket::WriteUint)
-      .Method("WriteLong", &OutputPacket::WriteLong)
-      .Method("WriteString", &OutputPacket::WriteString)
-      .Method("WriteByteBuffer", &OutputPacket::WriteByteBuffer)
+      .Constructor<std::int32_t, std::int16_t, std::int32_t>({"cmdId", "mark", "size"})
+      .Constructor<std::int32_t, std::int16_t, const Bytes&, std::int32_t>({"cmdId", "mark", "body", "size"})
+      .Method("WriteByte", &OutputPacket::WriteByte, {"value"})
+      .Method("WriteShort", &OutputPacket::WriteShort, {"value"})
+      .Method("WriteInt", &OutputPacket::WriteInt, {"value"})
+      .Method("WriteUint", &OutputPacket::WriteUint, {"value"})
+      .Method("WriteLong", &OutputPacket::WriteLong, {"value"})
+      .Method("WriteString", &OutputPacket::WriteString, {"value"})
+      .Method("WriteByteBuffer", &OutputPacket::WriteByteBuffer, {"bytes", "size"})
       .Method("BufferData", &OutputPacket::BufferData)
       .ReadOnly("Capacity", &OutputPacket::Capacity)
       .StaticReadOnly("DefaultPacketSize", [] { return OutputPacket::DefaultPacketSize; })
@@ -73,15 +73,15 @@ void RegisterPackets(lua_State* L) {
 
   Class<InputPacket>(L, "Marlo.TCP.InputPacket")
       .Base<Packet>()
-      .Constructor<std::int32_t, Bytes>()
-      .Constructor<const Bytes&, bool>()
-      .Constructor<const Bytes&, std::int32_t, bool>()
+      .Constructor<std::int32_t, Bytes>({"id", "input"})
+      .Constructor<const Bytes&, bool>({"input", "isProtoBuf"})
+      .Constructor<const Bytes&, std::int32_t, bool>({"input", "lenth", "isProtoBuf"})
       .Method("ReadByte", &InputPacket::ReadByte)
       .Method("ReadShort", &InputPacket::ReadShort)
       .Method("ReadInt", &InputPacket::ReadInt)
       .Method("ReadLong", &InputPacket::ReadLong)
       .Method("ReadString", &InputPacket::ReadString)
-      .Method("ReadByteBuffer", &InputPacket::ReadByteBuffer)
+      .Method("ReadByteBuffer", &InputPacket::ReadByteBuffer, {"size"})
       .ReadOnly("Position", &InputPacket::Position);
 }
 
@@ -96,15 +96,18 @@ void RegisterTcpClient(lua_State* L) {
   Class<TcpClient>(L, "Marlo.TCP.TcpClient")
       .Factory([] { return TcpClient::getInstance(); })
       .Static("getInstance", [] { return TcpClient::getInstance(); })
-      .Static("SetEncrypt", [](bool encrypt, const std::string& key) { TcpClient::SetEncrypt(encrypt, key); })
-      .Method("connectWithIP", &TcpClient::connectWithIP)
-      .Method("connectWithName", &TcpClient::connectWithName)
+      .Static("SetEncrypt", [](bool encrypt, const std::string& key) { TcpClient::SetEncrypt(encrypt, key); },
+              {"encrypt", "key"})
+      .Method("connectWithIP", &TcpClient::connectWithIP, {"serverIP", "serverPort"})
+      .Method("connectWithName", &TcpClient::connectWithName, {"serverName", "serverPort"})
       .Method("disConnect", &TcpClient::disConnect)
       .Method("isConnected", &TcpClient::isConnected)
-      .Static("send", [](std::int32_t id) { TcpClient::send(id); })
-      .Static("send", [](std::shared_ptr<OutputPacket> packet) { TcpClient::send(RequirePacket(std::move(packet))); })
-      .Static("sendPbf", [](std::int32_t id, std::string_view body) { TcpClient::sendPbf(id, body); })
-      .Static("Encrypt", [](const Bytes& bytes, const std::string& key) { return TcpClient::Encrypt(bytes, key); })
+      .Static("send", [](std::int32_t id) { TcpClient::send(id); }, {"id"})
+      .Static("send", [](std::shared_ptr<OutputPacket> packet) { TcpClient::send(RequirePacket(std::move(packet))); },
+              {"pack"})
+      .Static("sendPbf", [](std::int32_t id, std::string_view body) { TcpClient::sendPbf(id, body); }, {"id", "mes"})
+      .Static("Encrypt", [](const Bytes& bytes, const std::string& key) { return TcpClient::Encrypt(bytes, key); },
+              {"bytes", "key"})
       .Method("TickClient", &TcpClient::TickClient)
       .Listener("SendTcpHanler", &TcpClient::SendTcpHanler)
       .Listener("ReceiveTcpHanler", &TcpClient::ReceiveTcpHanler)
@@ -167,19 +170,21 @@ void RegisterWebRequest(lua_State* L) {
 void RegisterHttp(lua_State* L) {
   RegisterWebRequest(L);
   Class<VantorHttpArgument>(L, "Marlo.Net.VantorHttpArgument")
-      .Constructor<std::string, std::string, std::string>()
-      .Constructor<std::string, std::string, std::int32_t, std::string>()
-      .Constructor<std::string, std::string, std::string, std::int32_t, std::string>()
+      .Constructor<std::string, std::string, std::string>({"protocol", "host", "api"})
+      .Constructor<std::string, std::string, std::int32_t, std::string>({"protocol", "host", "port", "api"})
+      .Constructor<std::string, std::string, std::string, std::int32_t, std::string>({"cmdId", "protocol", "host", "port", "api"})
       .Method("addArgument",
               [](VantorHttpArgument& self, const std::string& key, const std::string& value) {
                 return self.addArgument(key, value);
-              })
+              },
+              {"key", "value"})
       .Method("addArgument",
               [](VantorHttpArgument& self, const std::string& key, std::int32_t value) {
                 return self.addArgument(key, value);
-              })
+              },
+              {"key", "value"})
       .Method("addArgument", [](VantorHttpArgument& self, const std::string& key,
-                                float value) { return self.addArgument(key, value); })
+                                float value) { return self.addArgument(key, value); }, {"key", "value"})
       .Field("Protocol", &VantorHttpArgument::Protocol)
       .Field("Host", &VantorHttpArgument::Host)
       .Field("Port", &VantorHttpArgument::Port)
@@ -190,18 +195,22 @@ void RegisterHttp(lua_State* L) {
   Class<VantorHttpClient>(L, "Marlo.Net.VantorHttpClient")
       .Factory([] { return VantorHttpClient::getInstance(); })  // the one client, as for TCP
       .Static("getInstance", [] { return VantorHttpClient::getInstance(); })
-      .Method("post", [](VantorHttpClient& self, const VantorHttpArgument& argument) { self.post(argument); })
+      .Method("post", [](VantorHttpClient& self, const VantorHttpArgument& argument) { self.post(argument); },
+              {"argument"})
       .Method("post", [](VantorHttpClient& self, const std::string& id, const std::string& url,
-                         const std::string& data) { self.post(id, url, data); })
-      .Method("postChinese", &VantorHttpClient::postChinese)
+                         const std::string& data) { self.post(id, url, data); },
+              {"id", "url", "data"})
+      .Method("postChinese", &VantorHttpClient::postChinese, {"argument"})
       .Method("HttpPostRequest",
               [](VantorHttpClient& self, const VantorHttpArgument& argument) {
                 Marlo::CoroutineManager::AddCoroutine(self.HttpPostRequest(argument));
               })
-      .Method("get", [](VantorHttpClient& self, const VantorHttpArgument& argument) { self.get(argument); })
+      .Method("get", [](VantorHttpClient& self, const VantorHttpArgument& argument) { self.get(argument); },
+              {"argument"})
       .Method("get",
-              [](VantorHttpClient& self, const std::string& cmd, const std::string& url) { self.get(cmd, url); })
-      .Method("getRedirectURL", &VantorHttpClient::getRedirectURL)
+              [](VantorHttpClient& self, const std::string& cmd, const std::string& url) { self.get(cmd, url); },
+              {"cmd", "url"})
+      .Method("getRedirectURL", &VantorHttpClient::getRedirectURL, {"cmd", "url"})
       .Method("request",
               [](VantorHttpClient& self, const std::string& id, const WebRequestPtr& webRequest, bool isByte) {
                 Marlo::CoroutineManager::AddCoroutine(self.request(id, RequireRequest(webRequest), isByte));
@@ -228,17 +237,18 @@ void RegisterNetWorkUtils(lua_State* L) {
   struct NetWorkUtilsClass {};
   Class<NetWorkUtilsClass>(L, "NetWorkUtils")
       .Constructor<>()
-      .Static("OpenNetworkDetection", [](bool canSkip) { NetWorkUtils::OpenNetworkDetection(canSkip); })
+      .Static("OpenNetworkDetection", [](bool canSkip) { NetWorkUtils::OpenNetworkDetection(canSkip); }, {"canSkip"})
       .Static("IsConnectedNetwork", [] { return NetWorkUtils::IsConnectedNetwork(); })
       .Static("HasNetWorkPermission", [] { return NetWorkUtils::HasNetWorkPermission(); })
       .Static("RequestNetWorkPermission", [] { NetWorkUtils::RequestNetWorkPermission(); })
       .Static("PingCheck",
               [](const std::string& host, std::function<void(std::int32_t, const std::string&)> callback) {
                 Marlo::CoroutineManager::AddCoroutine(NetWorkUtils::PingCheck(host, std::move(callback)));
-              })
+              },
+              {"hostName", "callback"})
       .Static("ResolveHostNameToIP", [](const std::string& host, std::string& error) {
         return NetWorkUtils::ResolveHostNameToIP(host, error);
-      });
+      }, {"host"});
 }
 
 }  // namespace

@@ -172,6 +172,18 @@ TEST(LuaApiAnnotations, TheWholeScriptSurfaceReadsBack) {
   ExpectAnnotationsMatch(api, LuaFramework::bind::LuaApiAnnotations(api));
 }
 
+TEST(LuaApiAnnotations, ParametersCarryTheirRegisteredNames) {
+  bind_test::LuaVm vm;
+  const std::string text = LuaFramework::bind::LuaApiAnnotations(LuaFramework::bind::DescribeApi(vm.L()));
+  for (const char* expected : {"---@param serverIP string\n---@param serverPort integer\n",
+                               "function Marlo.TCP.TcpClient:connectWithIP(serverIP, serverPort) end",
+                               "function InputManager:RegisterKey(key, luaEvtID) end",
+                               "---@overload fun(input: string, isProtoBuf: boolean): Marlo.TCP.InputPacket",
+                               "function Vector3.Distance(arg1, arg2) end"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
+  }
+}
+
 // Names and kinds the real surface does not have (yet): a class inside a
 // class registered before it, a member named like a Lua keyword, optional
 // arrays, an enumeration inside a namespace with a fraction.
