@@ -118,6 +118,19 @@ void OutputPacket::WriteByteBuffer(const Bytes& bytes, std::int32_t size) {
 
 // ---------------------------------------------------------------------------
 
+InputPacket InputPacket::FromFields(std::uint16_t cmdId, std::int32_t indexId, std::int16_t mark, std::int16_t error,
+                                    ByteView body) {
+  // The frame without its length field: command header, then the body.
+  Bytes frame(static_cast<std::size_t>(HEAD_LENGTH) + body.size());
+  PutLittleEndian(frame.data(), cmdId, 2);
+  PutLittleEndian(frame.data() + 2, static_cast<std::uint32_t>(indexId), 4);
+  PutLittleEndian(frame.data() + 6, static_cast<std::uint16_t>(mark), 2);
+  PutLittleEndian(frame.data() + 8, static_cast<std::uint16_t>(error), 2);
+  if (!body.empty()) std::memcpy(frame.data() + HEAD_LENGTH, body.data(), body.size());
+  const auto length = static_cast<std::int32_t>(frame.size());
+  return InputPacket(std::move(frame), length, false);
+}
+
 InputPacket::InputPacket(std::int32_t id, Bytes input) {
   m_iCmdId = static_cast<std::uint16_t>(id);
   m_pBuffer = std::move(input);

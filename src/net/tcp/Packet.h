@@ -123,6 +123,10 @@ class InputPacket : public Packet {
   // The same, taking over the frame's storage instead of copying the body:
   // the body stays where it is, after the header.
   InputPacket(Bytes&& input, std::int32_t lenth, bool isProtoBuf);
+  // A received packet with these header fields and body, as the transport
+  // would deliver it (a recorded session played back).
+  static InputPacket FromFields(std::uint16_t cmdId, std::int32_t indexId, std::int16_t mark, std::int16_t error,
+                                ByteView body);
   // Makes this packet what the constructor above makes of a frame in normal
   // mode, reusing the object (the transport's per-frame path).
   void Refill(Bytes&& input, std::int32_t lenth);
