@@ -29,17 +29,20 @@
 #include "engine/core/scene_manager.h"
 #include "engine/log/log.h"
 #include "engine/fs/fs.h"
+#include "engine/physics2d/box_collider.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/offscreen/offscreen_backend.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screen.h"
 #include "engine/render/sdl/window_backend.h"
 #include "engine/time/time.h"
+#include "engine/web/web_request.h"
 #include "script/NetModule.h"
 #include "script/NetSession.h"
 #include "script/bind/LuaAnnotations.h"
 #include "script/bind/LuaBind.h"
 #include "script/wrap_script.h"
+#include "sdk/HostMessages.h"
 #include "sdk/NativeHost.h"
 #include "sdk/desktop/DesktopNativeHost.h"
 #include "sdk/scripted/ScriptedNativeHost.h"
@@ -65,6 +68,16 @@ void RegisterMainScene() {
   kelvo::SceneManager::RegisterScene("Game", [] {
     kelvo::GameObject::Create("VarorAdiviz")->AddComponent<VarorAdiviz>();
   });
+}
+
+// The systems the frame calls by name at its start. The player runs them in
+// the order of kelvo::FrameSystem: host messages, window events (the window
+// fills that slot when it opens), web requests, microphone (the audio
+// backend's install fills it), 2D triggers.
+void InstallFrameSystems() {
+  Marlo::HostMessages::InstallFrameSystem();
+  kelvo::WebRequest::InstallFrameSystem();
+  kelvo::Physics2D::Install();
 }
 
 // One line per second of game time, so a headless run shows that it runs:
@@ -278,6 +291,7 @@ int main(int argc, char** argv) {
 
   VarorAdiviz::startInRunState = options->runScripts;
   QuitOnSignals();
+  InstallFrameSystems();
   LogFrameTicks();
   RegisterMainScene();
   kelvo::SceneManager::LoadScene("Game");

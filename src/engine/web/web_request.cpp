@@ -146,9 +146,6 @@ struct WebRequest::Private {
       if (init != CURLE_OK) Log::Error(std::string("WebRequest: libcurl cannot start: ") + curl_easy_strerror(init));
       // Without a multi handle every request fails when it is added.
       handle = curl_multi_init();
-      // Every frame moves the transfers on; the player keeps its hooks
-      // across resets, so one subscription lasts the process.
-      Player::onFrameStart().Add([] { WebRequest::PumpAll(); });
     }
     ~Multi() {
       for (auto& [easy, request] : active) curl_multi_remove_handle(handle, easy);
@@ -407,6 +404,8 @@ bool WebRequest::WaitBlocking(double timeoutSeconds) {
   }
   return done_;
 }
+
+void WebRequest::InstallFrameSystem() { Player::SetFrameSystem(FrameSystem::WebRequests, &WebRequest::PumpAll); }
 
 void WebRequest::PumpAll() {
   if (Private::multi().active.empty()) return;
