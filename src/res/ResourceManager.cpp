@@ -195,9 +195,11 @@ std::string ResourceManager::LoadTextAssetBundle(const std::string& filePath, co
   return result;
 }
 
-kelvo::GameObject* ResourceManager::InstanceGameObject(const kelvo::ObjectTemplate& objectTemplate,
-                                                       const std::string& name, kelvo::Transform* parent) {
-  kelvo::GameObject* instance = kelvo::Instantiate(objectTemplate);
+namespace {
+
+// Where a new instance goes, for built-in and bundle loads alike: its name
+// (kept when empty), under `parent` at the origin with scale 1, active.
+kelvo::GameObject* PlaceInstance(kelvo::GameObject* instance, const std::string& name, kelvo::Transform* parent) {
   if (instance == nullptr) return nullptr;
   if (!name.empty()) instance->setName(name);
   if (parent != nullptr) {
@@ -207,6 +209,13 @@ kelvo::GameObject* ResourceManager::InstanceGameObject(const kelvo::ObjectTempla
   }
   instance->SetActive(true);
   return instance;
+}
+
+}  // namespace
+
+kelvo::GameObject* ResourceManager::InstanceGameObject(const kelvo::ObjectTemplate& objectTemplate,
+                                                       const std::string& name, kelvo::Transform* parent) {
+  return PlaceInstance(kelvo::Instantiate(objectTemplate), name, parent);
 }
 
 kelvo::GameObject* ResourceManager::LoadAndInstance(const std::string& path) {
@@ -249,16 +258,7 @@ kelvo::GameObject* ResourceManager::LoadAndInstanceInBundle(const std::string& p
 
 kelvo::GameObject* ResourceManager::LoadAndInstanceInBundle(const std::string& path, const std::string& name,
                                                             kelvo::Transform* parent) {
-  kelvo::GameObject* instance = LoadAsync(path).gameObject();
-  if (instance == nullptr) return nullptr;
-  if (!name.empty()) instance->setName(name);
-  if (parent != nullptr) {
-    instance->transform()->SetParent(parent);
-    instance->transform()->setLocalPosition(kelvo::Vector3(0, 0, 0));
-    instance->transform()->setLocalScale(kelvo::Vector3(1, 1, 1));
-  }
-  instance->SetActive(true);
-  return instance;
+  return PlaceInstance(LoadAsync(path).gameObject(), name, parent);
 }
 
 std::shared_ptr<kelvo::AnimationClip> ResourceManager::LoadAnimation(const std::string& path) {
