@@ -4,32 +4,20 @@
 #include <lua.hpp>
 
 #include <any>
-#include <array>
-#include <cmath>
-#include <optional>
-#include <concepts>
-#include <cstdint>
-#include <functional>
-#include <limits>
-#include <map>
+#include <cstddef>
+#include <initializer_list>
 #include <memory>
-#include <span>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <typeindex>
 #include <utility>
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/core/game_object.h"
-#include "engine/core/object.h"
-#include "engine/delegate/multicast.h"
-#include "script/bind/LuaCall.h"
-
 #include "engine/core/enum_names.h"
+#include "engine/core/game_object.h"
 #include "script/bind/BindListeners.h"
 
 namespace LuaFramework::bind {

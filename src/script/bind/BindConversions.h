@@ -6,32 +6,23 @@
 #include <lua.hpp>
 
 #include <any>
-#include <array>
 #include <cmath>
-#include <optional>
 #include <concepts>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
-#include <typeindex>
-#include <utility>
 #include <vector>
 
-#include "engine/core/component.h"
-#include "engine/core/game_object.h"
 #include "engine/core/object.h"
-#include "engine/delegate/multicast.h"
-#include "script/bind/LuaCall.h"
-
 #include "script/bind/BindRecords.h"
+#include "script/bind/LuaCall.h"
 
 namespace LuaFramework::bind {
 
