@@ -37,8 +37,8 @@ using kelvo::Vector3;
 
 void RegisterVector3(lua_State* L) {
   Class<Vector3>(L, "Vector3")
-      .Factory([](float x, float y, float z) { return Vector3(x, y, z); })
-      .Factory([](float x, float y) { return Vector3(x, y); })
+      .Factory([](float x, float y, float z) { return Vector3(x, y, z); }, {"x", "y", "z"})
+      .Factory([](float x, float y) { return Vector3(x, y); }, {"x", "y"})
       .Factory([] { return Vector3(); })
       .Field("x", &Vector3::x)
       .Field("y", &Vector3::y)
@@ -59,8 +59,8 @@ void RegisterQuaternion(lua_State* L) {
       .Field("w", &Quaternion::w)
       .ReadOnly("eulerAngles", &Quaternion::eulerAngles)
       .StaticReadOnly("identity", [] { return Quaternion::identity(); })
-      .Static("Euler", [](float x, float y, float z) { return Quaternion::Euler(x, y, z); })
-      .Static("Euler", [](const Vector3& degrees) { return Quaternion::Euler(degrees); });
+      .Static("Euler", [](float x, float y, float z) { return Quaternion::Euler(x, y, z); }, {"x", "y", "z"})
+      .Static("Euler", [](const Vector3& degrees) { return Quaternion::Euler(degrees); }, {"degrees"});
 }
 
 // --- component look-up by the scripts' type names ---------------------------
@@ -114,10 +114,10 @@ Class<T>& ObjectMembers(Class<T>& cls) {
 void RegisterObject(lua_State* L) {
   Class<Object> object(L, "Object");
   ObjectMembers(object)
-      .Static("Destroy", [](Object* target) { Object::Destroy(target); })
-      .Static("Destroy", [](Object* target, float delay) { Object::Destroy(target, delay); })
-      .Static("DestroyImmediate", [](Object* target) { Object::DestroyImmediate(target); })
-      .Static("DontDestroyOnLoad", [](Object* target) { Object::DontDestroyOnLoad(target); });
+      .Static("Destroy", [](Object* target) { Object::Destroy(target); }, {"target"})
+      .Static("Destroy", [](Object* target, float delay) { Object::Destroy(target, delay); }, {"target", "delay"})
+      .Static("DestroyImmediate", [](Object* target) { Object::DestroyImmediate(target); }, {"target"})
+      .Static("DontDestroyOnLoad", [](Object* target) { Object::DontDestroyOnLoad(target); }, {"target"});
 }
 
 void RegisterGameObject(lua_State* L) {
@@ -125,26 +125,26 @@ void RegisterGameObject(lua_State* L) {
   gameObject.Base<Object>();
   ObjectMembers(gameObject)
       .Factory([] { return GameObject::Create(); })
-      .Factory([](const std::string& name) { return GameObject::Create(name); })
+      .Factory([](const std::string& name) { return GameObject::Create(name); }, {"name"})
       .ReadOnly("transform", &GameObject::transform)
       .ReadOnly("activeSelf", &GameObject::activeSelf)
       .ReadOnly("activeInHierarchy", &GameObject::activeInHierarchy)
       .Property("layer", &GameObject::layer, &GameObject::setLayer)
       .Property("tag", &GameObject::tag, &GameObject::setTag)
       .Method("SetActive", &GameObject::SetActive)
-      .Method("CompareTag", [](GameObject& self, const std::string& tag) { return self.CompareTag(tag); })
+      .Method("CompareTag", [](GameObject& self, const std::string& tag) { return self.CompareTag(tag); }, {"tag"})
       .Method("GetComponent", [](lua_State* L, GameObject& self, const std::string& type) {
         return FindComponent(L, self, type);
-      })
+      }, {"type"})
       .Method("GetComponentInChildren", [](lua_State* L, GameObject& self, const std::string& type) {
         return FindComponentInChildren(L, self, type);
-      })
+      }, {"type"})
       .Method("GetComponentsInChildren",
               [](lua_State* L, GameObject& self, const std::string& type, bool includeInactive) {
                 return FindComponentsInChildren(L, self, type, includeInactive);
-              })
+              }, {"type", "includeInactive"})
       .Method("AddComponent", &AddComponentByName)
-      .Static("Find", [](const std::string& name) { return GameObject::Find(name); });
+      .Static("Find", [](const std::string& name) { return GameObject::Find(name); }, {"name"});
 }
 
 void RegisterComponent(lua_State* L) {
@@ -153,17 +153,17 @@ void RegisterComponent(lua_State* L) {
   ObjectMembers(component)
       .ReadOnly("gameObject", &Component::gameObject)
       .ReadOnly("transform", &Component::transform)
-      .Method("CompareTag", [](Component& self, const std::string& tag) { return self.CompareTag(tag); })
+      .Method("CompareTag", [](Component& self, const std::string& tag) { return self.CompareTag(tag); }, {"tag"})
       .Method("GetComponent", [](lua_State* L, Component& self, const std::string& type) {
         return FindComponent(L, *self.gameObject(), type);
-      })
+      }, {"type"})
       .Method("GetComponentInChildren", [](lua_State* L, Component& self, const std::string& type) {
         return FindComponentInChildren(L, *self.gameObject(), type);
-      })
+      }, {"type"})
       .Method("GetComponentsInChildren",
               [](lua_State* L, Component& self, const std::string& type, bool includeInactive) {
                 return FindComponentsInChildren(L, *self.gameObject(), type, includeInactive);
-              });
+              }, {"type", "includeInactive"});
 
   Class<kelvo::Behaviour>(L, "Behaviour")
       .Base<Component>()
@@ -177,15 +177,15 @@ void RegisterTransform(lua_State* L) {
       .Property(
           "parent", [](Transform& self) { return self.parent(); },
           [](Transform& self, Transform* parent) { self.SetParent(parent); })
-      .Method("SetParent", [](Transform& self, Transform* parent) { self.SetParent(parent); })
-      .Method("SetParent", [](Transform& self, Transform* parent, bool stays) { self.SetParent(parent, stays); })
+      .Method("SetParent", [](Transform& self, Transform* parent) { self.SetParent(parent); }, {"parent"})
+      .Method("SetParent", [](Transform& self, Transform* parent, bool stays) { self.SetParent(parent, stays); }, {"parent", "stays"})
       .ReadOnly("root", &Transform::root)
       .ReadOnly("childCount", &Transform::childCount)
-      .Method("GetChild", [](Transform& self, int index) { return self.GetChild(index); })
-      .Method("Find", [](Transform& self, const std::string& path) { return self.Find(path); })
-      .Method("IsChildOf", [](Transform& self, Transform* other) { return self.IsChildOf(other); })
+      .Method("GetChild", [](Transform& self, int index) { return self.GetChild(index); }, {"index"})
+      .Method("Find", [](Transform& self, const std::string& path) { return self.Find(path); }, {"path"})
+      .Method("IsChildOf", [](Transform& self, Transform* other) { return self.IsChildOf(other); }, {"other"})
       .Method("GetSiblingIndex", [](Transform& self) { return self.GetSiblingIndex(); })
-      .Method("SetSiblingIndex", [](Transform& self, int index) { self.SetSiblingIndex(index); })
+      .Method("SetSiblingIndex", [](Transform& self, int index) { self.SetSiblingIndex(index); }, {"index"})
       .Method("SetAsFirstSibling", [](Transform& self) { self.SetAsFirstSibling(); })
       .Method("SetAsLastSibling", [](Transform& self) { self.SetAsLastSibling(); })
       .Property("localPosition", &Transform::localPosition, &Transform::setLocalPosition)
@@ -194,8 +194,8 @@ void RegisterTransform(lua_State* L) {
       .Property("localEulerAngles", &Transform::localEulerAngles, &Transform::setLocalEulerAngles)
       .Property("eulerAngles", &Transform::eulerAngles, &Transform::setEulerAngles)
       .ReadOnly("lossyScale", &Transform::lossyScale)
-      .Method("Translate", [](Transform& self, const Vector3& offset) { self.Translate(offset); })
-      .Method("Rotate", [](Transform& self, const Vector3& degrees) { self.Rotate(degrees); })
+      .Method("Translate", [](Transform& self, const Vector3& offset) { self.Translate(offset); }, {"offset"})
+      .Method("Rotate", [](Transform& self, const Vector3& degrees) { self.Rotate(degrees); }, {"degrees"})
       .Method("TransformPoint", [](Transform& self, const Vector3& v) { return self.TransformPoint(v); })
       .Method("InverseTransformPoint", [](Transform& self, const Vector3& v) { return self.InverseTransformPoint(v); });
 }
@@ -342,7 +342,7 @@ void RegisterApplication(lua_State* L) {
       .StaticProperty(
           "targetFrameRate", [] { return Time::targetFrameRate(); }, [](int fps) { Time::setTargetFrameRate(fps); })
       .Static("Quit", [] { Application::Quit(); })
-      .Static("OpenURL", [](const std::string& url) { return Application::OpenURL(url); });
+      .Static("OpenURL", [](const std::string& url) { return Application::OpenURL(url); }, {"url"});
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ void RegisterHttp(lua_State* L) {
       .Method("HttpPostRequest",
               [](VantorHttpClient& self, const VantorHttpArgument& argument) {
                 Marlo::CoroutineManager::AddCoroutine(self.HttpPostRequest(argument));
-              })
+              }, {"argument"})
       .Method("get", [](VantorHttpClient& self, const VantorHttpArgument& argument) { self.get(argument); },
               {"argument"})
       .Method("get",

@@ -47,7 +47,7 @@ void RegisterEvents(lua_State* L) {
           "selectedObject", [] { return UICamera::selectedObject(); },
           [](GameObject* object) { UICamera::setSelectedObject(object); })
       .StaticReadOnly("isDragging", [] { return UICamera::isDragging(); })
-      .Static("Raycast", [](const Vector2& screen) { return UICamera::Raycast(screen); })
+      .Static("Raycast", [](const Vector2& screen) { return UICamera::Raycast(screen); }, {"screen"})
       .StaticReadOnly("list", [] { return UICamera::list(); })
       .StaticListener("onHover", &UICamera::onHover())
       .StaticListener("onPress", &UICamera::onPress())
@@ -65,7 +65,7 @@ void RegisterEvents(lua_State* L) {
 
   Class<UIEventListener>(L, "UIEventListener")
       .Base<Behaviour>()
-      .Static("Get", [](GameObject* object) { return UIEventListener::Get(object); })
+      .Static("Get", [](GameObject* object) { return UIEventListener::Get(object); }, {"object"})
       .Listener("onSubmit", &UIEventListener::onSubmit)
       .Listener("onClick", &UIEventListener::onClick)
       .Listener("onDoubleClick", &UIEventListener::onDoubleClick)
@@ -112,7 +112,7 @@ void RegisterControls(lua_State* L) {
           [](UIToggle& t, UIWidget* w) { t.setActiveSprite(w); })
       .Listener("onChange", &UIToggle::onChange)
       .StaticReadOnly("current", [] { return UIToggle::current(); })
-      .Static("GetActiveToggle", [](int group) { return UIToggle::GetActiveToggle(group); });
+      .Static("GetActiveToggle", [](int group) { return UIToggle::GetActiveToggle(group); }, {"group"});
 
   Class<UIProgressBar>(L, "UIProgressBar")
       .Base<Behaviour>()
@@ -145,7 +145,7 @@ void RegisterControls(lua_State* L) {
       .Field("mFirstDrag", &UISlider::mFirstDrag)
       .Field("mDragVaild", &UISlider::mDragVaild)
       .Field("isDragSV", &UISlider::isDragSV)
-      .Method("DragVaild", [](UISlider& s, const Vector2& delta) { return s.DragVaild(delta); })
+      .Method("DragVaild", [](UISlider& s, const Vector2& delta) { return s.DragVaild(delta); }, {"delta"})
       .Listener("onDragFinished", &UISlider::onDragFinished);
 
   Class<UIInput>(L, "UIInput")

@@ -64,9 +64,9 @@ void RegisterLayout(lua_State* L) {
       .ReadOnly("currentMomentum", &UIScrollView::currentMomentum)
       .ReadOnly("shouldMove", &UIScrollView::shouldMove)
       .Method("StopMomentum", [](UIScrollView& s) { s.StopMomentum(); })
-      .Method("MoveRelative", [](UIScrollView& s, const Vector3& offset) { s.MoveRelative(offset); })
-      .Method("RestrictWithinBounds", [](UIScrollView& s, bool instant) { return s.RestrictWithinBounds(instant); })
-      .Method("Scroll", [](UIScrollView& s, float delta) { s.Scroll(delta); })
+      .Method("MoveRelative", [](UIScrollView& s, const Vector3& offset) { s.MoveRelative(offset); }, {"offset"})
+      .Method("RestrictWithinBounds", [](UIScrollView& s, bool instant) { return s.RestrictWithinBounds(instant); }, {"instant"})
+      .Method("Scroll", [](UIScrollView& s, float delta) { s.Scroll(delta); }, {"delta"})
       .Listener("onDragStarted", &UIScrollView::onDragStarted)
       .Listener("onDragFinished", &UIScrollView::onDragFinished)
       .Listener("onStoppedMoving", &UIScrollView::onStoppedMoving);
@@ -84,14 +84,14 @@ void RegisterLayout(lua_State* L) {
       .Listener("onFinished", &SpringPanel::onFinished)
       .Static("Begin", [](GameObject* object, const Vector3& position, float strength) {
         return SpringPanel::Begin(object, position, strength);
-      });
+      }, {"object", "position", "strength"});
 
   Class<UICenterOnChild>(L, "UICenterOnChild")
       .Base<Behaviour>()
       .Field("springStrength", &UICenterOnChild::springStrength)
       .ReadOnly("centeredObject", &UICenterOnChild::centeredObject)
       .Method("Recenter", [](UICenterOnChild& c) { c.Recenter(); })
-      .Method("CenterOn", [](UICenterOnChild& c, Transform* target) { c.CenterOn(target); })
+      .Method("CenterOn", [](UICenterOnChild& c, Transform* target) { c.CenterOn(target); }, {"target"})
       .Listener("onCenter", &UICenterOnChild::onCenter);
   // Enumerations nested in their classes: after the class tables exist.
   RegisterEnum(L, "UIGrid.Arrangement", {{"Horizontal", 0}, {"Vertical", 1}});

@@ -17,7 +17,7 @@ Class<T> TweenClass(lua_State* L, const std::string& name) {
           "to", [](T& t) { return t.to; }, [](T& t, const V& v) { t.to = v; })
       .ReadOnly("value", &T::value)
       .Static("Begin",
-              [](GameObject* object, float duration, const V& target) { return T::Begin(object, duration, target); });
+              [](GameObject* object, float duration, const V& target) { return T::Begin(object, duration, target); }, {"object", "duration", "target"});
   return cls;
 }
 
@@ -67,10 +67,10 @@ void RegisterTweens(lua_State* L) {
       .ReadOnly("direction", &UITweener::direction)
       .Method("PlayForward", [](UITweener& t) { t.PlayForward(); })
       .Method("PlayReverse", [](UITweener& t) { t.PlayReverse(); })
-      .Method("Play", [](UITweener& t, bool forward) { t.Play(forward); })
+      .Method("Play", [](UITweener& t, bool forward) { t.Play(forward); }, {"forward"})
       .Method("Toggle", [](UITweener& t) { t.Toggle(); })
       .Method("ResetToBeginning", [](UITweener& t) { t.ResetToBeginning(); })
-      .Method("Sample", [](UITweener& t, float factor, bool isFinished) { t.Sample(factor, isFinished); })
+      .Method("Sample", [](UITweener& t, float factor, bool isFinished) { t.Sample(factor, isFinished); }, {"factor", "isFinished"})
       .Listener("onFinished", &UITweener::onFinished)
       .StaticReadOnly("current", [] { return UITweener::current(); });
 

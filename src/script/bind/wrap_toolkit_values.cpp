@@ -9,7 +9,7 @@ namespace LuaFramework::bind::toolkit_wrap {
 
 void RegisterValueTypes(lua_State* L) {
   Class<Vector2>(L, "Vector2")
-      .Factory([](float x, float y) { return Vector2(x, y); })
+      .Factory([](float x, float y) { return Vector2(x, y); }, {"x", "y"})
       .Factory([] { return Vector2(); })
       .Field("x", &Vector2::x)
       .Field("y", &Vector2::y)
@@ -57,17 +57,17 @@ void RegisterRender(lua_State* L) {
         if (width < 0 || height < 0 || static_cast<long long>(width) * height > (1LL << 26))
           throw BindError("no texture of " + std::to_string(width) + "x" + std::to_string(height));
         return std::make_shared<Texture2D>(width, height);
-      })
+      }, {"width", "height"})
       .ReadOnly("width", &Texture2D::width)
       .ReadOnly("height", &Texture2D::height)
       .Method("LoadImage",
               [](Texture2D& t, const Bytes& bytes) {
                 return t.LoadImage(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-              })
+              }, {"bytes"})
       .Method("EncodeToPNG", [](const Texture2D& t) { return t.EncodeToPNG(); })
       .Method("EncodeToJPG", [](const Texture2D& t) { return t.EncodeToJPG(100); })
-      .Method("EncodeToJPG", [](const Texture2D& t, int quality) { return t.EncodeToJPG(quality); })
-      .Method("GetPixel", [](const Texture2D& t, int x, int y) { return t.GetPixel(x, y); })
+      .Method("EncodeToJPG", [](const Texture2D& t, int quality) { return t.EncodeToJPG(quality); }, {"quality"})
+      .Method("GetPixel", [](const Texture2D& t, int x, int y) { return t.GetPixel(x, y); }, {"x", "y"})
       .Method("SetPixel",
               [](Texture2D& t, int x, int y, const Color& c) {
                 // NaN reads as 0 (a clamp would pass it through to the cast).

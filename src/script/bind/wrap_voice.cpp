@@ -80,7 +80,7 @@ void RegisterVoice(lua_State* L) {
       .Method("CancelRecording", &MicrophoneManager::CancelRecording)
       .Method("Decode", [](MicrophoneManager& self, int seconds, const Bytes& allData) {
         return self.Decode(seconds, allData);
-      })
+      }, {"seconds", "allData"})
       .Method("SetMicphoneRecordingMode", &MicrophoneManager::SetMicphoneRecordingMode)
       .Method("SetMaxRecordingTime", &MicrophoneManager::SetMaxRecordingTime)
       .Field("PacketLoss", &MicrophoneManager::PacketLoss);
