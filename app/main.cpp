@@ -32,6 +32,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/log/log.h"
 #include "engine/fs/fs.h"
+#include "engine/physics2d/box_collider.h"
 #include "engine/prefs/prefs.h"
 #include "engine/random/random.h"
 #include "engine/render/offscreen/offscreen_backend.h"
@@ -46,6 +47,7 @@
 #include "script/bind/LuaAnnotations.h"
 #include "script/bind/LuaBind.h"
 #include "script/wrap_script.h"
+#include "sdk/HostMessages.h"
 #include "sdk/NativeHost.h"
 #include "sdk/desktop/DesktopNativeHost.h"
 #include "sdk/scripted/ScriptedNativeHost.h"
@@ -71,6 +73,16 @@ void RegisterMainScene() {
   kelvo::SceneManager::RegisterScene("Game", [] {
     kelvo::GameObject::Create("VarorAdiviz")->AddComponent<VarorAdiviz>();
   });
+}
+
+// The systems the frame calls by name at its start. The player runs them in
+// the order of kelvo::FrameSystem: host messages, window events (the window
+// fills that slot when it opens), web requests, microphone (the audio
+// backend's install fills it), 2D triggers.
+void InstallFrameSystems() {
+  Marlo::HostMessages::InstallFrameSystem();
+  kelvo::WebRequest::InstallFrameSystem();
+  kelvo::Physics2D::Install();
 }
 
 // One line per second of game time, so a headless run shows that it runs:
@@ -189,11 +201,8 @@ int DumpLuaApi(const std::string& folder) {
     return 1;
   }
   luaL_openlibs(L);
-  // The same steps as the script host's VM in the run state.
-  LuaFramework::bind::AddRegistration(&LuaFramework::RegisterScriptClasses);
-  LuaFramework::bind::AddRegistration(&LuaFramework::RegisterCoreClasses);
-  LuaFramework::bind::AddRegistration(&LuaFramework::RegisterNativeRoutes);
-  LuaFramework::bind::RegisterAll(L);
+  // The same list as the script host's VM in the run state.
+  LuaFramework::bind::RegisterAll(L, LuaFramework::RunStateRegistrations());
   LuaFramework::bind::ApiDescription api = LuaFramework::bind::DescribeApi(L);
   AddPbModule(api);
   const std::string error = LuaFramework::bind::WriteLuaApiFile(api, folder);
@@ -351,6 +360,7 @@ int main(int argc, char** argv) {
     kelvo::Application::SetReachabilityOverride(kelvo::NetworkReachability::NotReachable);
   }
   QuitOnSignals();
+  InstallFrameSystems();
   LogFrameTicks();
   if (options->quitAfterBoot) QuitAfterBoot();
   if (!options->dialogAnswers.empty()) AnswerDialogs(options->dialogAnswers);

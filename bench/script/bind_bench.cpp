@@ -1,6 +1,8 @@
 // A method call through the binding next to a hand-written lua_CFunction
-// doing the same work, in the same VM and the same Lua loop. The figure that
-// counts is the ratio bound / raw (target: at most 1.5).
+// doing the same work, in the same VM and the same Lua loop (target: bound /
+// raw at most 1.5); an engine object read (`go.transform`, `w.gameObject`)
+// next to a hand-written function that pushes a fresh userdata (target: at
+// most 2); and the assignment of a listener field.
 //
 //   build/default/bench/script/script_bind_bench [--benchmark_repetitions=3]
 
@@ -13,6 +15,10 @@
 
 #include "script/bind/BindCore.h"
 #include "script/bind/LuaBind.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "toolkit/UIEventListener.h"
+#include "toolkit/UIWidget.h"
 
 namespace {
 
@@ -37,6 +43,15 @@ int RawAdd(lua_State* L) {
   return 0;
 }
 
+// The peer of an engine object read: a new userdata with a metatable, the
+// least a binding without a proxy cache does per read.
+int RawPush(lua_State* L) {
+  *static_cast<void**>(lua_newuserdata(L, sizeof(void*))) = lua_touserdata(L, lua_upvalueindex(1));
+  luaL_getmetatable(L, kRawMeta);
+  lua_setmetatable(L, -2);
+  return 1;
+}
+
 int RawAddGlobal(lua_State* L) {
   auto* counter = static_cast<Counter*>(lua_touserdata(L, lua_upvalueindex(1)));
   counter->Add(static_cast<int>(luaL_checkinteger(L, 1)));
@@ -51,7 +66,7 @@ struct Vm {
 
   Vm() {
     luaL_openlibs(L);
-    bind::RegisterAll(L);
+    bind::RegisterAll(L, bind::BindingRegistrations());
     bind::Class<Counter>(L, "BenchCounter").Method("Add", &Counter::Add);
     bind::Conv<std::shared_ptr<Counter>>::Push(L, counter);
     lua_setglobal(L, "bound");
@@ -68,12 +83,33 @@ struct Vm {
     lua_pushlightuserdata(L, counter.get());
     lua_pushcclosure(L, RawAddGlobal, 1);
     lua_setglobal(L, "rawAdd");
+    lua_pushlightuserdata(L, counter.get());
+    lua_pushcclosure(L, RawPush, 1);
+    lua_setglobal(L, "rawPush");
+
+    // A scene object with a widget and an event listener.
+    object = kelvo::GameObject::Create("bench");
+    widget = object->AddComponent<kelvo::gui::UIWidget>();
+    listener = object->AddComponent<kelvo::gui::UIEventListener>();
+    bind::Conv<kelvo::GameObject*>::Push(L, object);
+    lua_setglobal(L, "go");
+    bind::Conv<kelvo::gui::UIWidget*>::Push(L, widget);
+    lua_setglobal(L, "w");
+    bind::Conv<kelvo::gui::UIEventListener*>::Push(L, listener);
+    lua_setglobal(L, "l");
+    if (luaL_dostring(L, "handler = function() end") != 0) std::exit(1);
   }
+  kelvo::GameObject* object = nullptr;
+  kelvo::gui::UIWidget* widget = nullptr;
+  kelvo::gui::UIEventListener* listener = nullptr;
   ~Vm() { lua_close(L); }
 
   // A function running `body` kCallsPerRun times, left in the registry.
   int Loop(const std::string& body) {
-    const std::string code = "return function() for i = 1, " + std::to_string(kCallsPerRun) + " do " + body + " end end";
+    const std::string code =
+        "local bound, raw, rawAdd, rawPush, go, w, l, handler = bound, raw, rawAdd, rawPush, go, w, l, handler "
+        "return function() for i = 1, " +
+        std::to_string(kCallsPerRun) + " do " + body + " end end";
     if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
       std::fprintf(stderr, "%s\n", lua_tostring(L, -1));
       std::exit(1);
@@ -100,9 +136,22 @@ void RunLoop(benchmark::State& state, const char* body) {
 void BM_BoundMethod(benchmark::State& state) { RunLoop(state, "bound:Add(1)"); }
 void BM_RawMethod(benchmark::State& state) { RunLoop(state, "raw:Add(1)"); }
 void BM_RawGlobalFunction(benchmark::State& state) { RunLoop(state, "rawAdd(1)"); }
+// Engine object reads: the proxy is looked up, never made again.
+void BM_TransformRead(benchmark::State& state) { RunLoop(state, "local t = go.transform"); }
+void BM_GameObjectRead(benchmark::State& state) { RunLoop(state, "local o = w.gameObject"); }
+void BM_RawUserdataPush(benchmark::State& state) { RunLoop(state, "local u = rawPush()"); }
+// Listener fields: the same function again (found among the list's entries),
+// and a function taken off and put back.
+void BM_ListenerSameAgain(benchmark::State& state) { RunLoop(state, "l.onClick = handler"); }
+void BM_ListenerOffAndOn(benchmark::State& state) { RunLoop(state, "l.onClick = nil; l.onClick = handler"); }
 BENCHMARK(BM_BoundMethod);
 BENCHMARK(BM_RawMethod);
 BENCHMARK(BM_RawGlobalFunction);
+BENCHMARK(BM_TransformRead);
+BENCHMARK(BM_GameObjectRead);
+BENCHMARK(BM_RawUserdataPush);
+BENCHMARK(BM_ListenerSameAgain);
+BENCHMARK(BM_ListenerOffAndOn);
 
 // Prints the ratios after the usual table: of the medians when repetitions
 // were asked for, else of the single runs; CPU time, so other load on the
@@ -123,12 +172,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     const auto& times = median_.empty() ? single_ : median_;
-    auto ratio = [&](const char* base, const char* label) {
-      if (times.count("BM_BoundMethod") == 0 || times.count(base) == 0) return;
-      std::printf("ratio bound / %s: %.2f\n", label, times.at("BM_BoundMethod") / times.at(base));
+    auto ratio = [&](const char* measured, const char* base, const char* label) {
+      if (times.count(measured) == 0 || times.count(base) == 0) return;
+      std::printf("ratio %s: %.2f\n", label, times.at(measured) / times.at(base));
     };
-    ratio("BM_RawMethod", "raw method (target <= 1.5)");
-    ratio("BM_RawGlobalFunction", "raw global function");
+    ratio("BM_BoundMethod", "BM_RawMethod", "bound / raw method (target <= 1.5)");
+    ratio("BM_BoundMethod", "BM_RawGlobalFunction", "bound / raw global function");
+    ratio("BM_TransformRead", "BM_RawUserdataPush", "go.transform / raw userdata push (target <= 2)");
+    ratio("BM_GameObjectRead", "BM_RawUserdataPush", "w.gameObject / raw userdata push (target <= 2)");
+    ratio("BM_ListenerSameAgain", "BM_RawUserdataPush", "listener assignment (same function) / raw userdata push");
   }
 
  private:

@@ -35,10 +35,8 @@ constexpr const char* kMainScene = "Game";
 AppRunState::AppRunState() : VantorFSMState(Marlo::AppRun, "AppRun") {}
 
 AppRunState::Modules AppRunState::CreateModules() {
-  // The core's own classes join the scripts' surface of every VM made from here.
-  LuaFramework::bind::AddRegistration(&LuaFramework::RegisterCoreClasses);
-  LuaFramework::bind::AddRegistration(&LuaFramework::RegisterNativeRoutes);
   LuaFramework::LuaModuleSettings settings;
+  settings.registrations = LuaFramework::RunStateRegistrations();
   settings.debugMode = LuaFramework::AppConst::DebugMode;
   settings.luaDirectory = LuaFramework::Util::LuaDirectory();
   Modules modules;

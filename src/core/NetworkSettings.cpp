@@ -39,10 +39,10 @@ std::optional<long long> Positive(const char* key, long long max) {
 
 void ApplyNetworkSettings() {
   constexpr long long kIntMax = std::numeric_limits<std::int32_t>::max();
-  if (auto v = Positive("ConnectTimeoutMs", kIntMax)) Marlo::TCP::TcpClient::ConnectTimeoutMs = static_cast<std::int32_t>(*v);
-  if (auto v = Positive("SendTimeoutMs", kIntMax)) Marlo::TCP::TcpClient::SendTimeoutMs = static_cast<std::int32_t>(*v);
+  if (auto v = Positive("ConnectTimeoutMs", kIntMax)) Marlo::TCP::TcpClient::Settings.ConnectTimeoutMs = static_cast<std::int32_t>(*v);
+  if (auto v = Positive("SendTimeoutMs", kIntMax)) Marlo::TCP::TcpClient::Settings.SendTimeoutMs = static_cast<std::int32_t>(*v);
   if (auto v = Positive("ReceiveHighWaterBytes", std::numeric_limits<std::int64_t>::max())) {
-    Marlo::TCP::TcpClient::ReceiveHighWaterBytes = *v;
+    Marlo::TCP::TcpClient::Settings.ReceiveHighWaterBytes = *v;
   }
   if (auto v = Positive("RequestTimeoutMs", kIntMax)) Marlo::Net::VantorHttpClient::RequestTimeoutMs = static_cast<long>(*v);
   if (auto v = Positive("FormPostTimeoutMs", kIntMax)) Marlo::Net::VantorHttpClient::FormPostTimeoutMs = static_cast<long>(*v);

@@ -42,8 +42,8 @@ void InstallResourceEnvironment() {
   environment.realTimeAnimation = [](kelvo::GameObject* target) { RealTimeAnimation::Drive(target); };
   // Every new instance shows its labels and language sprites in the
   // player's language.
-  environment.relabel = [](kelvo::GameObject* instance, const std::string& path) {
-    return MultiLanguageUtil::ChangeGameObjectLanuage(path, instance, MultiLanguageUtil::GetPlayerLanguageShort());
+  environment.relabel = [](kelvo::GameObject* instance, const std::string& resolvedPath) {
+    return MultiLanguageUtil::RelabelResolved(resolvedPath, instance, MultiLanguageUtil::GetPlayerLanguageShort());
   };
   Marlo::ResourceManager::SetEnvironment(std::move(environment));
 

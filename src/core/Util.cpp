@@ -1,6 +1,5 @@
 #include "core/Util.h"
 
-#include <openssl/evp.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "log/PersistentDataMgr.h"
 #include "base/ScriptCall.h"
 #include "core/VarorAdiviz.h"
+#include "engine/digest/digest.h"
 #include "engine/app/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
@@ -32,34 +32,6 @@ std::string FrameworkFolder() {
   std::string name = AppConst::AppName;
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return name;
-}
-
-std::string Hex(const unsigned char* bytes, unsigned length) {
-  static const char* digits = "0123456789abcdef";
-  std::string text;
-  text.reserve(length * 2);
-  for (unsigned i = 0; i < length; ++i) {
-    text.push_back(digits[bytes[i] >> 4]);
-    text.push_back(digits[bytes[i] & 0x0f]);
-  }
-  return text;
-}
-
-using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
-
-DigestContext NewMd5Context() {
-  DigestContext context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
-    throw std::runtime_error("cannot start an MD5 digest");
-  }
-  return context;
-}
-
-std::string FinishHex(EVP_MD_CTX* context) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned length = 0;
-  if (EVP_DigestFinal_ex(context, digest, &length) != 1) throw std::runtime_error("cannot finish an MD5 digest");
-  return Hex(digest, length);
 }
 
 }  // namespace
@@ -103,25 +75,19 @@ std::string Util::GetBundleLocalPathByName(const std::string& name) {
 std::string Util::GetKelvoBundleLocalPath(const std::string& name) { return BundleDirectory() + name; }
 std::string Util::GetKelvoBundleStreamingPath(const std::string& name) { return StreamingBundleDirectory() + name; }
 
-std::string Util::md5(const std::string& source) {
-  DigestContext context = NewMd5Context();
-  EVP_DigestUpdate(context.get(), source.data(), source.size());
-  std::string hex = FinishHex(context.get());
-  if (hex.size() < 32) hex.insert(0, 32 - hex.size(), '0');
-  return hex;
-}
+std::string Util::md5(const std::string& source) { return kelvo::digest::Md5Hex(source); }
 
 std::string Util::md5file(const std::string& file) {
   try {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + file);
-    DigestContext context = NewMd5Context();
+    kelvo::digest::Md5 md5;
     char buffer[64 * 1024];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-      EVP_DigestUpdate(context.get(), buffer, static_cast<std::size_t>(in.gcount()));
+      md5.Update(std::string_view(buffer, static_cast<std::size_t>(in.gcount())));
     }
     if (in.bad()) throw std::runtime_error("read error in " + file);
-    return FinishHex(context.get());
+    return md5.FinishHex();
   } catch (const std::exception& error) {
     throw std::runtime_error(std::string("md5file() fail, error:") + error.what());
   }

@@ -1,15 +1,19 @@
 #include "core/wrap_core.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "boot/HotUpdateData.h"
 #include "core/AppConst.h"
 #include "core/AppData.h"
 #include "core/RoderConst.h"
+#include "core/StartGame.h"
 #include "core/Util.h"
+#include "core/VoiceHookup.h"
 #include "engine/core/transform.h"
 #include "script/bind/BindCore.h"
+#include "script/wrap_script.h"
 
 namespace LuaFramework {
 
@@ -35,15 +39,15 @@ void RegisterAppConst(lua_State* L) {
 void RegisterUtil(lua_State* L) {
   bind::Class<Util>(L, "LuaFramework.Util")
       .Constructor<>()
-      .Static("md5", [](const std::string& source) { return Util::md5(source); })
-      .Static("md5file", [](const std::string& file) { return Util::md5file(file); })
-      .Static("ClearChild", [](kelvo::Transform* go) { Util::ClearChild(go); })
+      .Static("md5", [](const std::string& source) { return Util::md5(source); }, {"source"})
+      .Static("md5file", [](const std::string& file) { return Util::md5file(file); }, {"file"})
+      .Static("ClearChild", [](kelvo::Transform* go) { Util::ClearChild(go); }, {"go"})
       .Static("ClearMemory", [] { Util::ClearMemory(); })
-      .Static("AppContentPath", [](bool isRoot) { return Util::AppContentPath(isRoot); })
-      .Static("GetBundleLocalPathByName", [](const std::string& name) { return Util::GetBundleLocalPathByName(name); })
-      .Static("GetKelvoBundleLocalPath", [](const std::string& name) { return Util::GetKelvoBundleLocalPath(name); })
+      .Static("AppContentPath", [](bool isRoot) { return Util::AppContentPath(isRoot); }, {"isRoot"})
+      .Static("GetBundleLocalPathByName", [](const std::string& name) { return Util::GetBundleLocalPathByName(name); }, {"name"})
+      .Static("GetKelvoBundleLocalPath", [](const std::string& name) { return Util::GetKelvoBundleLocalPath(name); }, {"name"})
       .Static("GetKelvoBundleStreamingPath",
-              [](const std::string& name) { return Util::GetKelvoBundleStreamingPath(name); })
+              [](const std::string& name) { return Util::GetKelvoBundleStreamingPath(name); }, {"name"})
       .StaticReadOnly("DataPath", [] { return Util::DataPath(); })
       .StaticReadOnly("HotUpdateInfoUrl", [] { return Util::HotUpdateInfoUrl(); })
       .StaticReadOnly("BundleDirectory", [] { return Util::BundleDirectory(); })
@@ -71,10 +75,16 @@ void RegisterChannelData(lua_State* L) {
   // scripts get a copy of it as it is now (nil while it cannot be loaded).
   bind::Class<AppData>(L, "AppData")
       .Constructor<>()
-      .StaticReadOnly("ChannelData", []() -> std::shared_ptr<LocalChannelData> {
-        const LocalChannelData* data = AppData::ChannelData();
-        return data == nullptr ? nullptr : std::make_shared<LocalChannelData>(*data);
-      })
+      // Assigning a record puts a copy of it in force; nil drops the record.
+      .StaticProperty(
+          "ChannelData",
+          []() -> std::shared_ptr<LocalChannelData> {
+            const LocalChannelData* data = AppData::ChannelData();
+            return data == nullptr ? nullptr : std::make_shared<LocalChannelData>(*data);
+          },
+          [](const std::shared_ptr<LocalChannelData>& data) {
+            AppData::SetChannelData(data ? std::optional<LocalChannelData>(*data) : std::nullopt);
+          })
       // The hot-update info is shared: a script reads and changes the
       // record the boot holds (nil until the update state fetched it).
       .StaticProperty(
@@ -120,13 +130,30 @@ void RegisterRoderConst(lua_State* L) {
       .StaticReadOnly("CDNHotUpdateURL", [] { return R::CDNHotUpdateURL(); });
 }
 
+void RegisterSceneUtils(lua_State* L) {
+  bind::Class<SceneUtils>(L, "SceneUtils")
+      .Constructor<>()
+      .Static("LoadScene", [](const std::string& sceneName) { SceneUtils::LoadScene(sceneName); }, {"scneneName"});
+}
+
 }  // namespace
+
+const bind::Registrations& RunStateRegistrations() {
+  static const bind::Registrations registrations = [] {
+    bind::Registrations list = ScriptHostRegistrations();
+    list.push_back(&RegisterCoreClasses);
+    list.push_back(&RegisterNativeRoutes);
+    return list;
+  }();
+  return registrations;
+}
 
 void RegisterCoreClasses(lua_State* L) {
   RegisterAppConst(L);
   RegisterUtil(L);
   RegisterChannelData(L);
   RegisterRoderConst(L);
+  RegisterSceneUtils(L);
 }
 
 }  // namespace LuaFramework

@@ -1,6 +1,5 @@
 #include "log/CommonUtils.h"
 
-#include <openssl/evp.h>
 
 #include <charconv>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "base/FloatText.h"
+#include "engine/digest/digest.h"
 #include "engine/app/application.h"
 #include "engine/fs/fs.h"
 #include "engine/log/log.h"
@@ -236,17 +236,7 @@ int CommonUtils::CompareVersion(const std::string& versionA, const std::string& 
 }
 
 std::string CommonUtils::CreateMD5Hash(const std::string& input) {
-  const std::string bytes = AsciiBytes(input);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out.push_back(kHex[digest[i] >> 4]);
-    out.push_back(kHex[digest[i] & 0x0F]);
-  }
-  return out;
+  return kelvo::digest::Md5Hex(AsciiBytes(input), kelvo::digest::HexCase::Upper);
 }
 
 std::string CommonUtils::TransformNetSpeedStr(float distance, float time) {

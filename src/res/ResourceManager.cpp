@@ -148,7 +148,13 @@ std::shared_ptr<kelvo::ObjectTemplate> ResourceManager::Load(const std::string& 
 }
 
 std::shared_ptr<kelvo::Asset> ResourceManager::LoadAudio(const std::string& path, bool isAB) {
-  const kelvo::ObjectRef loaded = isAB ? LoadAsync(path) : LoadAssetFinish(path, ResourcesLoad(path));
+  kelvo::ObjectRef loaded;
+  if (isAB) {
+    loaded = LoadAsync(path);
+  } else {
+    const std::string real = GetRealAssetPath(path);
+    loaded = LoadAssetFinish(path, kelvo::Resources::Load(real), real);
+  }
   const std::shared_ptr<kelvo::Asset>& asset = loaded.asset();
   return asset && asset->typeName() == "AudioClip" ? asset : nullptr;
 }
@@ -195,9 +201,11 @@ std::string ResourceManager::LoadTextAssetBundle(const std::string& filePath, co
   return result;
 }
 
-kelvo::GameObject* ResourceManager::InstanceGameObject(const kelvo::ObjectTemplate& objectTemplate,
-                                                       const std::string& name, kelvo::Transform* parent) {
-  kelvo::GameObject* instance = kelvo::Instantiate(objectTemplate);
+namespace {
+
+// Where a new instance goes, for built-in and bundle loads alike: its name
+// (kept when empty), under `parent` at the origin with scale 1, active.
+kelvo::GameObject* PlaceInstance(kelvo::GameObject* instance, const std::string& name, kelvo::Transform* parent) {
   if (instance == nullptr) return nullptr;
   if (!name.empty()) instance->setName(name);
   if (parent != nullptr) {
@@ -209,14 +217,22 @@ kelvo::GameObject* ResourceManager::InstanceGameObject(const kelvo::ObjectTempla
   return instance;
 }
 
+}  // namespace
+
+kelvo::GameObject* ResourceManager::InstanceGameObject(const kelvo::ObjectTemplate& objectTemplate,
+                                                       const std::string& name, kelvo::Transform* parent) {
+  return PlaceInstance(kelvo::Instantiate(objectTemplate), name, parent);
+}
+
 kelvo::GameObject* ResourceManager::LoadAndInstance(const std::string& path) {
-  const auto objectTemplate = std::dynamic_pointer_cast<kelvo::ObjectTemplate>(ResourcesLoad(path));
+  const std::string real = GetRealAssetPath(path);  // once: the relabelling takes it as it is
+  const auto objectTemplate = std::dynamic_pointer_cast<kelvo::ObjectTemplate>(kelvo::Resources::Load(real));
   if (!objectTemplate) {
     Logger::Error("[ResourceManager.LoadAndInstance] the game(path =  " + path + ") is null! ");
     return nullptr;
   }
   kelvo::GameObject* instance = InstanceGameObject(*objectTemplate, "", nullptr);
-  return instance == nullptr ? nullptr : state().environment.relabel(instance, path);
+  return instance == nullptr ? nullptr : state().environment.relabel(instance, real);
 }
 
 kelvo::GameObject* ResourceManager::LoadAndInstance(const std::string& path, const std::string& name,
@@ -226,13 +242,14 @@ kelvo::GameObject* ResourceManager::LoadAndInstance(const std::string& path, con
 
 kelvo::GameObject* ResourceManager::LoadAndInstance(const std::string& path, const std::string& name,
                                                     kelvo::Transform* parent) {
-  const auto objectTemplate = std::dynamic_pointer_cast<kelvo::ObjectTemplate>(ResourcesLoad(path));
+  const std::string real = GetRealAssetPath(path);
+  const auto objectTemplate = std::dynamic_pointer_cast<kelvo::ObjectTemplate>(kelvo::Resources::Load(real));
   if (!objectTemplate) {
     Logger::Error("[ResourceManager.LoadAndInstance] the game(path = " + path + ") is null! ");
     return nullptr;
   }
   kelvo::GameObject* instance = InstanceGameObject(*objectTemplate, name, parent);
-  return instance == nullptr ? nullptr : state().environment.relabel(instance, path);
+  return instance == nullptr ? nullptr : state().environment.relabel(instance, real);
 }
 
 // --- bundle loads ------------------------------------------------------------
@@ -249,16 +266,7 @@ kelvo::GameObject* ResourceManager::LoadAndInstanceInBundle(const std::string& p
 
 kelvo::GameObject* ResourceManager::LoadAndInstanceInBundle(const std::string& path, const std::string& name,
                                                             kelvo::Transform* parent) {
-  kelvo::GameObject* instance = LoadAsync(path).gameObject();
-  if (instance == nullptr) return nullptr;
-  if (!name.empty()) instance->setName(name);
-  if (parent != nullptr) {
-    instance->transform()->SetParent(parent);
-    instance->transform()->setLocalPosition(kelvo::Vector3(0, 0, 0));
-    instance->transform()->setLocalScale(kelvo::Vector3(1, 1, 1));
-  }
-  instance->SetActive(true);
-  return instance;
+  return PlaceInstance(LoadAsync(path).gameObject(), name, parent);
 }
 
 std::shared_ptr<kelvo::AnimationClip> ResourceManager::LoadAnimation(const std::string& path) {
@@ -285,7 +293,10 @@ void ResourceManager::PlayAnimation(kelvo::GameObject* obj, const std::string& a
 
 kelvo::ObjectRef ResourceManager::LoadAsync(const std::string& name, const std::string& /*typeStr*/) {
   StartUp();
-  if (DeveloperMode()) return LoadAssetFinish(name, ResourcesLoad(name));
+  if (DeveloperMode()) {
+    const std::string real = GetRealAssetPath(name);
+    return LoadAssetFinish(name, kelvo::Resources::Load(real), real);
+  }
   State& s = state();
   if (!s.loadedAssets.contains(name)) {
     AsyncLoadCoroutine(VantorAssetbundleConfig::getInstance().GetAssetBundleName(name));
@@ -298,11 +309,13 @@ kelvo::ObjectRef ResourceManager::LoadAsync(const std::string& name, const std::
   return nullptr;
 }
 
-kelvo::ObjectRef ResourceManager::LoadAssetFinish(const std::string& path, const std::shared_ptr<kelvo::Asset>& obj) {
+kelvo::ObjectRef ResourceManager::LoadAssetFinish(const std::string& path, const std::shared_ptr<kelvo::Asset>& obj,
+                                                  const std::string& resolvedPath) {
   kelvo::ObjectRef result = obj;
   if (const auto* objectTemplate = dynamic_cast<const kelvo::ObjectTemplate*>(obj.get())) {
     kelvo::GameObject* instance = InstanceGameObject(*objectTemplate, objectTemplate->name(), nullptr);
-    result = instance == nullptr ? nullptr : state().environment.relabel(instance, path);
+    const std::string real = resolvedPath.empty() ? GetRealAssetPath(path) : resolvedPath;
+    result = instance == nullptr ? nullptr : state().environment.relabel(instance, real);
   }
   if (!InitCallBack.empty()) InitCallBack(path, std::any(result));
   return result;

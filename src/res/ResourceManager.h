@@ -49,8 +49,9 @@ class ResourceManager {
     // Raised when the channel record is missing at start-up in developer
     // mode: shows the "VFileNotFound" tip whose buttons quit.
     std::function<void()> channelRecordMissing = [] {};
-    // The multi-language relabelling of a new instance (path, the player's
-    // short language code); returns the instance.
+    // The multi-language relabelling of a new instance: the template's
+    // resolved asset path (GetRealAssetPath, taken as it is); returns the
+    // instance.
     std::function<kelvo::GameObject*(kelvo::GameObject*, const std::string& path)> relabel =
         [](kelvo::GameObject* instance, const std::string&) { return instance; };
     // Runs a clean-up routine on the root object.
@@ -143,7 +144,9 @@ class ResourceManager {
   static void StartUp();
   static bool DeveloperMode();
   static std::shared_ptr<kelvo::Asset> ResourcesLoad(const std::string& path);
-  static kelvo::ObjectRef LoadAssetFinish(const std::string& path, const std::shared_ptr<kelvo::Asset>& obj);
+  // `resolvedPath` is GetRealAssetPath(path) when the caller has it already.
+  static kelvo::ObjectRef LoadAssetFinish(const std::string& path, const std::shared_ptr<kelvo::Asset>& obj,
+                                          const std::string& resolvedPath = {});
   static bool AsyncLoadCoroutine(const std::string& assetbundleName);
   static void LoadBase(const std::string& assetbundleName);
   static void LoadABAssets(const std::string& assetbundleName, kelvo::AssetBundle& bundle);

@@ -14,12 +14,15 @@ int luaopen_cjson(lua_State* L);
 int luaopen_cjson_safe(lua_State* L);
 int luaopen_lpeg(lua_State* L);
 int luaopen_socket_core(lua_State* L);
+int luaopen_mime_core(lua_State* L);
 }
 
 #include "boot/LocalHotfix.h"
 #include "engine/app/application.h"
 #include "engine/log/log.h"
 #include "net/tcp/Packet.h"
+#include "res/ResourceManager.h"
+#include "script/EmbeddedLuaModules.h"
 #include "script/LuaFileUtils.h"
 #include "script/LuaFileWatcher.h"
 #include "script/LuaGameObjectBridge.h"
@@ -28,23 +31,22 @@ int luaopen_socket_core(lua_State* L);
 #include "script/bind/ScriptCallScope.h"
 #include "script/NativeModule.h"
 #include "script/wrap_script.h"
+#include "script/bind/BindCore.h"
 #include "script/bind/LuaBind.h"
+#include "script/bind/LuaCall.h"
 
 
 namespace LuaFramework {
 
 namespace {
 
-constexpr const char* kTracebackMarker = "\nstack traceback:";
-
-int Traceback(lua_State* L) {
-  const char* message = lua_tostring(L, 1);
-  if (!message) {
-    // A non-string error object: say what it was instead of losing it.
-    message = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+// A kept script value, or nil once its VM is gone.
+void PushRef(lua_State* L, const LuaRef* ref) {
+  if (ref != nullptr && ref->valid()) {
+    ref->Push();
+  } else {
+    lua_pushnil(L);
   }
-  luaL_traceback(L, L, message, 1);
-  return 1;
 }
 
 // print() writes one information line to the engine log.
@@ -159,6 +161,17 @@ void OpenGuardedLoaders(lua_State* L) {
   lua_register(L, "dofile", DoFileAsText);
 }
 
+// package.preload entry of an embedded Lua module: upvalue 1 its record.
+int LoadEmbeddedModule(lua_State* L) {
+  const auto* module = static_cast<const EmbeddedLuaModule*>(lua_touserdata(L, lua_upvalueindex(1)));
+  const std::string chunk = std::string("=") + module->source;
+  if (luaL_loadbufferx(L, reinterpret_cast<const char*>(module->text), module->size, chunk.c_str(), "t") != 0)
+    return lua_error(L);
+  lua_pushvalue(L, 1);  // the module name, as `require` gives it to a file
+  lua_call(L, 1, 1);
+  return 1;
+}
+
 void OpenPreloaded(lua_State* L) {
   // "pb", "lpeg", "bit", "socket.core" through package.preload ("bit" is
   // already open as LuaJIT's own library; preloading keeps the order).
@@ -172,6 +185,13 @@ void OpenPreloaded(lua_State* L) {
   lua_setfield(L, -2, "bit");
   lua_pushcfunction(L, luaopen_socket_core);
   lua_setfield(L, -2, "socket.core");
+  lua_pushcfunction(L, luaopen_mime_core);
+  lua_setfield(L, -2, "mime.core");
+  for (const EmbeddedLuaModule& module : EmbeddedLuaModules()) {
+    lua_pushlightuserdata(L, const_cast<EmbeddedLuaModule*>(&module));
+    lua_pushcclosure(L, LoadEmbeddedModule, 1);
+    lua_setfield(L, -2, module.name);
+  }
   lua_pop(L, 2);
   // cjson and its safe variant go straight into the loaded-modules table.
   lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
@@ -208,25 +228,22 @@ Marlo::ScriptValue ToScriptValue(lua_State* L, int index, const std::weak_ptr<vo
   }
 }
 
+// Calls the function below `nargs` arguments (script errors are raised to
+// the caller) and collects its results; the stack is back below the function.
 Marlo::ScriptValues CallPushed(lua_State* L, int nargs, const std::weak_ptr<void>& vmAlive) {
   const ScriptCallScope call;
   const int base = lua_gettop(L) - nargs - 1;
-  const int results = ProtectedCall(L, nargs);
+  const bind::StackGuard guard(L, base);
+  const int results = bind::CallProtected(L, nargs, bind::OnScriptError::Raise);
   Marlo::ScriptValues values;
   values.reserve(results);
   for (int i = 1; i <= results; ++i) values.push_back(ToScriptValue(L, base + i, vmAlive));
-  lua_settop(L, base);
   return values;
 }
 
 }  // namespace
 
-// ---- errors, references -------------------------------------------------------
-
-LuaException::LuaException(const std::string& message, const std::string& traceback)
-    : std::runtime_error(traceback.empty() ? message : message + "\n" + traceback),
-      message_(message),
-      traceback_(traceback) {}
+// ---- references -----------------------------------------------------------------
 
 LuaRef::LuaRef(lua_State* L, int ref, std::weak_ptr<void> vmAlive) : L_(L), ref_(ref), vmAlive_(std::move(vmAlive)) {}
 
@@ -245,62 +262,6 @@ Marlo::ScriptValues LuaFunction::Call(const Marlo::ScriptValues& args) const {
   return CallPushed(L, static_cast<int>(args.size()), vmAlive());
 }
 
-int ProtectedCall(lua_State* L, int nargs) {
-  const int function = lua_gettop(L) - nargs;
-  lua_pushcfunction(L, Traceback);
-  lua_insert(L, function);
-  const int status = lua_pcall(L, nargs, LUA_MULTRET, function);
-  if (status != 0) {
-    size_t length = 0;
-    const char* text = lua_tolstring(L, -1, &length);
-    std::string full = text ? std::string(text, length) : std::string("(error without message)");
-    lua_settop(L, function - 1);
-    const auto split = full.find(kTracebackMarker);
-    if (split == std::string::npos) throw LuaException(full, "");
-    throw LuaException(full.substr(0, split), full.substr(split + 1));
-  }
-  lua_remove(L, function);
-  return lua_gettop(L) - function + 1;
-}
-
-void PushAny(lua_State* L, const std::any& value) {
-  if (!value.has_value()) {
-    lua_pushnil(L);
-  } else if (const auto* s = std::any_cast<std::string>(&value)) {
-    lua_pushlstring(L, s->data(), s->size());
-  } else if (const auto* c = std::any_cast<const char*>(&value)) {
-    lua_pushstring(L, *c);
-  } else if (const auto* b = std::any_cast<bool>(&value)) {
-    lua_pushboolean(L, *b);
-  } else if (const auto* i = std::any_cast<int>(&value)) {
-    lua_pushnumber(L, *i);
-  } else if (const auto* ll = std::any_cast<long long>(&value)) {
-    lua_pushnumber(L, static_cast<lua_Number>(*ll));
-  } else if (const auto* f = std::any_cast<float>(&value)) {
-    lua_pushnumber(L, *f);
-  } else if (const auto* d = std::any_cast<double>(&value)) {
-    lua_pushnumber(L, *d);
-  } else if (const auto* list = std::any_cast<std::vector<std::any>>(&value)) {
-    luaL_checkstack(L, 3, "nested too deep");
-    lua_createtable(L, static_cast<int>(list->size()), 0);
-    for (std::size_t k = 0; k < list->size(); ++k) {
-      PushAny(L, (*list)[k]);
-      lua_rawseti(L, -2, static_cast<int>(k + 1));
-    }
-  } else if (const auto* strings = std::any_cast<std::vector<std::string>>(&value)) {
-    lua_createtable(L, static_cast<int>(strings->size()), 0);
-    for (std::size_t k = 0; k < strings->size(); ++k) {
-      lua_pushlstring(L, (*strings)[k].data(), (*strings)[k].size());
-      lua_rawseti(L, -2, static_cast<int>(k + 1));
-    }
-  } else if (const auto* ref = std::any_cast<std::shared_ptr<LuaRef>>(&value); ref && *ref && (*ref)->valid()) {
-    (*ref)->Push();
-  } else {
-    if (bind::PushObject(L, value)) return;
-    lua_pushnil(L);
-  }
-}
-
 void PushScriptValue(lua_State* L, const Marlo::ScriptValue& value) {
   std::visit(
       [L](const auto& v) {
@@ -316,7 +277,7 @@ void PushScriptValue(lua_State* L, const Marlo::ScriptValue& value) {
         } else if constexpr (std::is_same_v<T, std::string>) {
           lua_pushlstring(L, v.data(), v.size());
         } else {
-          PushAny(L, v);
+          bind::PushAny(L, v);
         }
       },
       value);
@@ -339,8 +300,14 @@ LuaModule::LuaModule(LuaModuleSettings moduleSettings) : settings(std::move(modu
   OpenPreloaded(lua);
   lua_settop(lua, 0);
   LuaGameObjectBridge::RegisterType();
-  bind::AddRegistration(&RegisterScriptClasses);
-  bind::RegisterAll(lua);
+  bind::RegisterAll(lua, settings.registrations);
+  // Script values the shell holds go back to the scripts as themselves.
+  bind::AddAnyPusher(lua, typeid(std::shared_ptr<LuaRef>), [](lua_State* L, const std::any& value) {
+    PushRef(L, std::any_cast<const std::shared_ptr<LuaRef>&>(value).get());
+  });
+  bind::AddAnyPusher(lua, typeid(std::shared_ptr<LuaFunction>), [](lua_State* L, const std::any& value) {
+    PushRef(L, std::any_cast<const std::shared_ptr<LuaFunction>&>(value).get());
+  });
   routines = std::make_unique<ScriptRoutines>();
   routines->Open(lua);
 }
@@ -416,6 +383,8 @@ void LuaModule::HookEvents() {
     HandleGameObjectNotify(id, text != nullptr ? *text : std::string());
   });
   unhooks.push_back([bridgeToken] { LuaGameObjectBridge::gameobjectNotify.Remove(bridgeToken); });
+  const auto loadToken = Marlo::ResourceManager::InitCallBack.Add(&LuaModule::AssetLoadedFinish);
+  unhooks.push_back([loadToken] { Marlo::ResourceManager::InitCallBack.Remove(loadToken); });
 }
 
 void LuaModule::UnhookEvents() {
@@ -459,27 +428,25 @@ Marlo::ScriptValues LuaModule::CallFunction(const std::string& funcName, const M
 // The call forms below keep the state in a local: the script may release this
 // module during the call (its VM closes once the outermost call is over).
 void LuaModule::CallFunction(const std::string& funcName, const std::string& id, const std::string& bytes) {
-  if (!lua || !PushFunction(funcName)) return;
-  lua_State* L = lua;
+  if (!lua) return;
   const ScriptCallScope call;
-  lua_pushlstring(L, id.data(), id.size());
-  lua_pushlstring(L, bytes.data(), bytes.size());
-  const int base = lua_gettop(L) - 3;
-  ProtectedCall(L, 2);
-  lua_settop(L, base);
+  const bind::StackGuard guard(lua);
+  if (!PushFunction(funcName)) return;
+  lua_pushlstring(lua, id.data(), id.size());
+  lua_pushlstring(lua, bytes.data(), bytes.size());
+  bind::CallProtected(lua, 2, bind::OnScriptError::Raise);
 }
 
 void LuaModule::CallFunction(const std::string& funcName, const Marlo::TCP::InputPacket& packet) {
-  if (!lua || !PushFunction(funcName)) return;
-  lua_State* L = lua;
+  if (!lua) return;
   const ScriptCallScope call;
-  lua_pushnumber(L, packet.CommandID());
-  lua_pushnumber(L, packet.ErrorCode());
+  const bind::StackGuard guard(lua);
+  if (!PushFunction(funcName)) return;
+  lua_pushnumber(lua, packet.CommandID());
+  lua_pushnumber(lua, packet.ErrorCode());
   const auto body = packet.Body().first(static_cast<std::size_t>(packet.BodyLength()));
-  lua_pushlstring(L, reinterpret_cast<const char*>(body.data()), body.size());
-  const int base = lua_gettop(L) - 4;
-  ProtectedCall(L, 3);
-  lua_settop(L, base);
+  lua_pushlstring(lua, reinterpret_cast<const char*>(body.data()), body.size());
+  bind::CallProtected(lua, 3, bind::OnScriptError::Raise);
 }
 
 std::shared_ptr<LuaFunction> LuaModule::GetFunction(const std::string& funcName) {
@@ -493,17 +460,14 @@ void LuaModule::DoFile(const std::string& filename) {
   std::string path;
   const std::optional<std::string> text = LuaFileUtils::Instance().ReadFile(filename, &path);
   if (!text) return;
-  lua_State* L = lua;
   const ScriptCallScope call;
-  const int base = lua_gettop(L);
+  const bind::StackGuard guard(lua);
   const std::string chunk = "@" + path;
-  if (LoadScriptText(L, *text, chunk) != 0) {
-    const std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "cannot load " + path;
-    lua_settop(L, base);
+  if (LoadScriptText(lua, *text, chunk) != 0) {
+    const std::string message = lua_tostring(lua, -1) ? lua_tostring(lua, -1) : "cannot load " + path;
     throw LuaException(message, "");
   }
-  ProtectedCall(L, 0);
-  lua_settop(L, base);
+  bind::CallProtected(lua, 0, bind::OnScriptError::Raise);
 }
 
 void LuaModule::LuaGC() {

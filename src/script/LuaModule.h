@@ -1,7 +1,9 @@
 #pragma once
 // The script host: the game module "LuaModule" that owns the LuaJIT state,
-// opens the native Lua modules ("pb", "lpeg", "bit", "socket.core", "cjson",
-// "cjson.safe"), registers the shell's classes, runs "Main.lua" and calls the
+// opens the native Lua modules ("pb", "lpeg", "bit", "socket.core",
+// "mime.core", "cjson", "cjson.safe") and the Lua halves of LuaSocket and
+// LPeg ("socket", "socket.url", "ltn12", "mime", "re", ...), registers the
+// shell's classes (the list its settings carry), runs "Main.lua" and calls the
 // script entry points ("LuaAPI.GameUpdate" every frame, the forwarders below
 // on every event). Main thread only: the VM is never entered from another
 // thread.
@@ -26,6 +28,8 @@
 #include "base/ScriptCall.h"
 #include "base/VantorDelegates.h"
 #include "engine/core/object.h"
+#include "script/bind/LuaCall.h"
+#include "script/wrap_script.h"
 
 struct lua_State;
 
@@ -39,22 +43,13 @@ class ScriptRoutines;
 class LuaFileWatcher;
 
 // What the host needs from the app's settings (the run state fills it from
-// AppConst.DebugMode and Util.LuaDirectory).
+// AppConst.DebugMode, Util.LuaDirectory and the core's registration list).
 struct LuaModuleSettings {
   bool debugMode = false;     // developer build: script files are read plain, saved ones noted
   std::string luaDirectory;   // where the scripts live, ending in "/"
-};
-
-// A script error raised to the shell.
-class LuaException : public std::runtime_error {
- public:
-  LuaException(const std::string& message, const std::string& traceback);
-  const std::string& message() const { return message_; }
-  const std::string& traceback() const { return traceback_; }
-
- private:
-  std::string message_;
-  std::string traceback_;
+  // The classes the VM gets, in order; by default the binding's areas and
+  // the script host's own (ScriptHostRegistrations()).
+  bind::Registrations registrations = ScriptHostRegistrations();
 };
 
 // A reference to a script value kept in the VM's registry (a function from
@@ -163,15 +158,8 @@ class LuaModule : public Marlo::IGameModule, public Marlo::IScriptModule {
 };
 
 // Pushes a shell value onto the Lua stack: nil, booleans, numbers, strings
-// (also byte strings); std::any holding those, arrays (std::vector<std::any>,
-// std::vector<std::string>, as 1-based tables), scene objects and other
-// objects through the binding (nil where no binding knows the type).
+// (also byte strings) and, through bind::PushAny, everything a std::any
+// holds (arrays, objects, script values the shell kept).
 void PushScriptValue(lua_State* L, const Marlo::ScriptValue& value);
-void PushAny(lua_State* L, const std::any& value);
-
-// Calls the function below `nargs` arguments on the stack in protected mode
-// with a traceback; returns the number of results left on the stack, or
-// throws LuaException (the stack is then restored to below the function).
-int ProtectedCall(lua_State* L, int nargs);
 
 }  // namespace LuaFramework

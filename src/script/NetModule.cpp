@@ -112,17 +112,10 @@ void NetModule::Replay(int frame) {
         kelvo::Log::Error("NetReplay: a packet of frame " + std::to_string(frame) + " has a body that is not hex");
         continue;
       }
-      Marlo::TCP::Bytes frameBytes;
-      const auto put = [&frameBytes](std::uint64_t value, int width) {
-        for (int i = 0; i < width; ++i) frameBytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-      };
-      put(static_cast<std::uint16_t>(event.data.value("cmd", 0)), 2);
-      put(static_cast<std::uint32_t>(event.data.value("index", 0)), 4);
-      put(static_cast<std::uint16_t>(event.data.value("mark", 0)), 2);
-      put(static_cast<std::uint16_t>(event.data.value("error", 0)), 2);
-      frameBytes.insert(frameBytes.end(), body->begin(), body->end());
-      const auto length = static_cast<std::int32_t>(frameBytes.size());
-      DeliverPacket(Marlo::TCP::InputPacket(std::move(frameBytes), length, false));
+      DeliverPacket(Marlo::TCP::InputPacket::FromFields(
+          static_cast<std::uint16_t>(event.data.value("cmd", 0)), event.data.value("index", 0),
+          static_cast<std::int16_t>(event.data.value("mark", 0)), static_cast<std::int16_t>(event.data.value("error", 0)),
+          Marlo::TCP::ByteView(reinterpret_cast<const std::uint8_t*>(body->data()), body->size())));
     } else if (event.kind == "loss") {
       TcpCallMethod("OnSocket", {static_cast<long long>(kConnectionLost), 0LL, text("text")});
     } else if (event.kind == "httpError") {

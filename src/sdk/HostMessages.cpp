@@ -29,7 +29,6 @@ struct State {
   std::deque<Message> queue;
   std::map<std::pair<std::string, std::string>, Subscription> subscriptions;  // main thread
   HostMessages::Token lastToken = 0;
-  bool hooked = false;
 };
 
 State& state() {
@@ -39,14 +38,14 @@ State& state() {
 
 }  // namespace
 
+void HostMessages::InstallFrameSystem() {
+  // Delivered at the start of every frame, before anything else reads them.
+  kelvo::Player::SetFrameSystem(kelvo::FrameSystem::HostMessages, &HostMessages::Deliver);
+}
+
 HostMessages::Token HostMessages::Subscribe(const std::string& objectName, const std::string& methodName,
                                             Handler handler) {
   State& s = state();
-  if (!s.hooked) {
-    // Delivered at the start of every frame, before anything else reads them.
-    kelvo::Player::onFrameStart().Add(&HostMessages::Deliver);
-    s.hooked = true;
-  }
   const Token token = ++s.lastToken;
   s.subscriptions[{objectName, methodName}] = Subscription{token, std::move(handler)};
   return token;

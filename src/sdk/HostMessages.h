@@ -25,6 +25,9 @@ class HostMessages {
   // Main thread: delivers what was posted before the call began (the frame
   // start hook does it; tests may call it directly).
   static void Deliver();
+  // Makes the frame deliver the queued messages first of all (its "host
+  // messages" system); the player's setup calls it once.
+  static void InstallFrameSystem();
   // Forgets every subscription and queued message (tests, a fresh run).
   static void Reset();
   static std::size_t pending();

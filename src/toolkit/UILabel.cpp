@@ -378,33 +378,14 @@ void UILabel::ReadFields(const Fields& fields) {
   if (fields.Read("fontSize", size)) fontSize_ = std::clamp(size, 1, 256);
   fields.Read("font", fontName_);
   fields.Read("supportEncoding", supportEncoding);
-  std::string text;
-  if (fields.Read("effectStyle", text)) {
-    if (text == "None") effect_ = Effect::None;
-    else if (text == "Shadow") effect_ = Effect::Shadow;
-    else if (text == "Outline") effect_ = Effect::Outline;
-    else if (text == "Outline8") effect_ = Effect::Outline8;
-    else Log::Warning(fields.where() + ": unknown effectStyle \"" + text + "\"");
-  }
+  fields.ReadEnum("effectStyle", kEffectNames, effect_);
   fields.Read("effectColor", effectColor_);
   fields.Read("effectDistance", effectDistance_);
   fields.Read("applyGradient", applyGradient_);
   fields.Read("gradientTop", gradientTop_);
   fields.Read("gradientBottom", gradientBottom_);
-  if (fields.Read("overflowMethod", text)) {
-    if (text == "ShrinkContent") overflow_ = Overflow::ShrinkContent;
-    else if (text == "ClampContent") overflow_ = Overflow::ClampContent;
-    else if (text == "ResizeFreely") overflow_ = Overflow::ResizeFreely;
-    else if (text == "ResizeHeight") overflow_ = Overflow::ResizeHeight;
-    else Log::Warning(fields.where() + ": unknown overflowMethod \"" + text + "\"");
-  }
-  if (fields.Read("alignment", text)) {
-    if (text == "Automatic") alignment_ = Alignment::Automatic;
-    else if (text == "Left") alignment_ = Alignment::Left;
-    else if (text == "Center") alignment_ = Alignment::Center;
-    else if (text == "Right") alignment_ = Alignment::Right;
-    else Log::Warning(fields.where() + ": unknown alignment \"" + text + "\"");
-  }
+  fields.ReadEnum("overflowMethod", kOverflowNames, overflow_);
+  fields.ReadEnum("alignment", kAlignmentNames, alignment_);
   fields.Read("spacingX", spacingX_);
   fields.Read("spacingY", spacingY_);
   fields.Read("maxLineCount", maxLineCount_);

@@ -31,6 +31,17 @@ class UILabel : public UIWidget {
   enum class Effect { None, Shadow, Outline, Outline8 };
   enum class Overflow { ShrinkContent, ClampContent, ResizeFreely, ResizeHeight };
   enum class Alignment { Automatic, Left, Center, Right };
+  // The names templates and scripts use.
+  static constexpr auto kEffectNames = DescribeEnum<Effect>(
+      {{"None", Effect::None}, {"Shadow", Effect::Shadow}, {"Outline", Effect::Outline}, {"Outline8", Effect::Outline8}});
+  static constexpr auto kOverflowNames = DescribeEnum<Overflow>({{"ShrinkContent", Overflow::ShrinkContent},
+                                                                 {"ClampContent", Overflow::ClampContent},
+                                                                 {"ResizeFreely", Overflow::ResizeFreely},
+                                                                 {"ResizeHeight", Overflow::ResizeHeight}});
+  static constexpr auto kAlignmentNames = DescribeEnum<Alignment>({{"Automatic", Alignment::Automatic},
+                                                                   {"Left", Alignment::Left},
+                                                                   {"Center", Alignment::Center},
+                                                                   {"Right", Alignment::Right}});
 
   UILabel() = default;
   UILabel(const UILabel&) = default;

@@ -53,10 +53,7 @@ bool ReadSortByName(const Fields& fields, bool& sortByName) {
 }
 
 void ReadPivotField(const Fields& fields, UIWidget::Pivot& pivot) {
-  std::string text;
-  if (fields.Read("pivot", text) && !PivotFromName(text, pivot)) {
-    Log::Warning(fields.where() + ": unknown pivot \"" + text + "\"");
-  }
+  fields.ReadEnum("pivot", UIWidget::kPivotNames, pivot);
 }
 
 }  // namespace kelvo::gui

@@ -361,29 +361,9 @@ void UISprite::ReadFields(const Fields& fields) {
     if (UIAtlas* local = atlasObject->GetComponent<UIAtlas>()) atlas_ = local->handle<UIAtlas>();
   }
   fields.Read("spriteName", spriteName_);
-  std::string text;
-  if (fields.Read("spriteType", text)) {  // "type" names the component
-    if (text == "Simple") type_ = Type::Simple;
-    else if (text == "Sliced") type_ = Type::Sliced;
-    else if (text == "Tiled") type_ = Type::Tiled;
-    else if (text == "Filled") type_ = Type::Filled;
-    else Log::Warning(fields.where() + ": unknown sprite type \"" + text + "\"");
-  }
-  if (fields.Read("flip", text)) {
-    if (text == "Nothing") flip_ = Flip::Nothing;
-    else if (text == "Horizontally") flip_ = Flip::Horizontally;
-    else if (text == "Vertically") flip_ = Flip::Vertically;
-    else if (text == "Both") flip_ = Flip::Both;
-    else Log::Warning(fields.where() + ": unknown flip \"" + text + "\"");
-  }
-  if (fields.Read("fillDirection", text)) {
-    if (text == "Horizontal") fillDirection_ = FillDirection::Horizontal;
-    else if (text == "Vertical") fillDirection_ = FillDirection::Vertical;
-    else if (text == "Radial90") fillDirection_ = FillDirection::Radial90;
-    else if (text == "Radial180") fillDirection_ = FillDirection::Radial180;
-    else if (text == "Radial360") fillDirection_ = FillDirection::Radial360;
-    else Log::Warning(fields.where() + ": unknown fillDirection \"" + text + "\"");
-  }
+  fields.ReadEnum("spriteType", kTypeNames, type_);  // "type" names the component
+  fields.ReadEnum("flip", kFlipNames, flip_);
+  fields.ReadEnum("fillDirection", kFillDirectionNames, fillDirection_);
   float amount = fillAmount_;
   if (fields.Read("fillAmount", amount)) fillAmount_ = std::isnan(amount) ? 0.0f : std::clamp(amount, 0.0f, 1.0f);
   fields.Read("invert", invert_);

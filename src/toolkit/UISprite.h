@@ -27,6 +27,18 @@ class UISprite : public UIWidget {
   enum class Type { Simple, Sliced, Tiled, Filled };
   enum class Flip { Nothing, Horizontally, Vertically, Both };
   enum class FillDirection { Horizontal, Vertical, Radial90, Radial180, Radial360 };
+  // The names templates and scripts use.
+  static constexpr auto kTypeNames = DescribeEnum<Type>(
+      {{"Simple", Type::Simple}, {"Sliced", Type::Sliced}, {"Tiled", Type::Tiled}, {"Filled", Type::Filled}});
+  static constexpr auto kFlipNames = DescribeEnum<Flip>({{"Nothing", Flip::Nothing},
+                                                         {"Horizontally", Flip::Horizontally},
+                                                         {"Vertically", Flip::Vertically},
+                                                         {"Both", Flip::Both}});
+  static constexpr auto kFillDirectionNames = DescribeEnum<FillDirection>({{"Horizontal", FillDirection::Horizontal},
+                                                                           {"Vertical", FillDirection::Vertical},
+                                                                           {"Radial90", FillDirection::Radial90},
+                                                                           {"Radial180", FillDirection::Radial180},
+                                                                           {"Radial360", FillDirection::Radial360}});
 
   UISprite() = default;
   UISprite(const UISprite&) = default;

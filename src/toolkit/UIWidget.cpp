@@ -27,28 +27,13 @@ WidgetList& widgets() {
   return list;
 }
 
-constexpr std::array<std::pair<const char*, UIWidget::Pivot>, 9> kPivots{{
-    {"TopLeft", UIWidget::Pivot::TopLeft},
-    {"Top", UIWidget::Pivot::Top},
-    {"TopRight", UIWidget::Pivot::TopRight},
-    {"Left", UIWidget::Pivot::Left},
-    {"Center", UIWidget::Pivot::Center},
-    {"Right", UIWidget::Pivot::Right},
-    {"BottomLeft", UIWidget::Pivot::BottomLeft},
-    {"Bottom", UIWidget::Pivot::Bottom},
-    {"BottomRight", UIWidget::Pivot::BottomRight},
-}};
 
 }  // namespace
 
 bool PivotFromName(const std::string& name, UIWidget::Pivot& out) {
-  for (const auto& [text, pivot] : kPivots) {
-    if (name == text) {
-      out = pivot;
-      return true;
-    }
-  }
-  return false;
+  const std::optional<UIWidget::Pivot> pivot = UIWidget::kPivotNames.FromName(name);
+  if (pivot) out = *pivot;
+  return pivot.has_value();
 }
 
 UIWidget::UIWidget(const UIWidget& other)
@@ -245,17 +230,8 @@ void UIWidget::ReadFields(const Fields& fields) {
   height_ = std::max(kMinSize, h);
   float a = color_.a;
   if (fields.Read("alpha", a)) color_.a = std::clamp(a, 0.0f, 1.0f);
-  std::string pivotName;
-  if (fields.Read("pivot", pivotName) && !PivotFromName(pivotName, pivot_)) {
-    Log::Warning(fields.where() + ": unknown pivot \"" + pivotName + "\"");
-  }
-  std::string aspect;
-  if (fields.Read("keepAspectRatio", aspect)) {
-    if (aspect == "BasedOnWidth") keepAspectRatio_ = AspectRatioSource::BasedOnWidth;
-    else if (aspect == "BasedOnHeight") keepAspectRatio_ = AspectRatioSource::BasedOnHeight;
-    else if (aspect == "Free") keepAspectRatio_ = AspectRatioSource::Free;
-    else Log::Warning(fields.where() + ": unknown keepAspectRatio \"" + aspect + "\"");
-  }
+  fields.ReadEnum("pivot", kPivotNames, pivot_);
+  fields.ReadEnum("keepAspectRatio", kAspectRatioSourceNames, keepAspectRatio_);
   aspectRatio_ = static_cast<float>(width_) / static_cast<float>(height_);
   fields.Read("aspectRatio", aspectRatio_);
   if (!(aspectRatio_ > 0.0f)) aspectRatio_ = 1.0f;

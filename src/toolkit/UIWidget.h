@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/enum_names.h"
 #include "engine/delegate/multicast.h"
 #include "engine/math/color.h"
 #include "engine/math/vector2.h"
@@ -31,6 +32,20 @@ class UIWidget : public UIRect {
  public:
   enum class Pivot { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
   enum class AspectRatioSource { Free, BasedOnWidth, BasedOnHeight };
+  // The names templates and scripts use.
+  static constexpr auto kPivotNames = DescribeEnum<Pivot>({{"TopLeft", Pivot::TopLeft},
+                                                           {"Top", Pivot::Top},
+                                                           {"TopRight", Pivot::TopRight},
+                                                           {"Left", Pivot::Left},
+                                                           {"Center", Pivot::Center},
+                                                           {"Right", Pivot::Right},
+                                                           {"BottomLeft", Pivot::BottomLeft},
+                                                           {"Bottom", Pivot::Bottom},
+                                                           {"BottomRight", Pivot::BottomRight}});
+  static constexpr auto kAspectRatioSourceNames = DescribeEnum<AspectRatioSource>(
+      {{"Free", AspectRatioSource::Free},
+       {"BasedOnWidth", AspectRatioSource::BasedOnWidth},
+       {"BasedOnHeight", AspectRatioSource::BasedOnHeight}});
 
   UIWidget() = default;
   UIWidget(const UIWidget& other);

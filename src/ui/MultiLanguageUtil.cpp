@@ -410,7 +410,13 @@ std::string WithLineBreaks(std::string text) {
 kelvo::GameObject* MultiLanguageUtil::ChangeGameObjectLanuage(const std::string& path, kelvo::GameObject* go,
                                                               const std::string& language) {
   if (go == nullptr) return nullptr;
-  const std::string assetPath = WithoutExtension(state().sources.realAssetPath(path));
+  return RelabelResolved(state().sources.realAssetPath(path), go, language);
+}
+
+kelvo::GameObject* MultiLanguageUtil::RelabelResolved(const std::string& resolvedPath, kelvo::GameObject* go,
+                                                      const std::string& language) {
+  if (go == nullptr) return nullptr;
+  const std::string assetPath = WithoutExtension(resolvedPath);
   const std::size_t slash = assetPath.rfind('/');
   const std::string fileName = slash == std::string::npos ? assetPath : assetPath.substr(slash + 1);
   const std::map<std::string, std::string> labels = FindLableInfoByPath(assetPath, language);

@@ -70,6 +70,9 @@ class MultiLanguageUtil {
   // Sprites with language variants then re-select theirs. Returns `go`.
   static kelvo::GameObject* ChangeGameObjectLanuage(const std::string& path, kelvo::GameObject* go,
                                                     const std::string& language);
+  // The same for a path resolved already (the resource manager's loads).
+  static kelvo::GameObject* RelabelResolved(const std::string& resolvedPath, kelvo::GameObject* go,
+                                            const std::string& language);
   // The program text for `key`, or "" (same cache rule).
   static std::string GetCSLocalizableText(const std::string& language, const std::string& key, bool usedCash);
   // Key -> text of one program-text file. Lines read `KEY = "text"`: the key

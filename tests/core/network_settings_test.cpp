@@ -21,14 +21,14 @@ class NetworkSettingsTest : public core_test::CoreWorld {
  protected:
   void SetUp() override {
     CoreWorld::SetUp();
-    saved_ = {TcpClient::ConnectTimeoutMs, TcpClient::SendTimeoutMs, TcpClient::ReceiveHighWaterBytes,
+    saved_ = {TcpClient::Settings.ConnectTimeoutMs, TcpClient::Settings.SendTimeoutMs, TcpClient::Settings.ReceiveHighWaterBytes,
               VantorHttpClient::RequestTimeoutMs, VantorHttpClient::FormPostTimeoutMs,
               kelvo::WebRequest::DefaultMaxBodyBytes()};
   }
   void TearDown() override {
-    TcpClient::ConnectTimeoutMs = saved_.connect;
-    TcpClient::SendTimeoutMs = saved_.send;
-    TcpClient::ReceiveHighWaterBytes = saved_.highWater;
+    TcpClient::Settings.ConnectTimeoutMs = saved_.connect;
+    TcpClient::Settings.SendTimeoutMs = saved_.send;
+    TcpClient::Settings.ReceiveHighWaterBytes = saved_.highWater;
     VantorHttpClient::RequestTimeoutMs = saved_.request;
     VantorHttpClient::FormPostTimeoutMs = saved_.formPost;
     kelvo::WebRequest::SetDefaultMaxBodyBytes(saved_.maxBody);
@@ -50,9 +50,9 @@ TEST_F(NetworkSettingsTest, SetValuesReachTheirClasses) {
   ASSERT_TRUE(Load(R"({"ConnectTimeoutMs": 2500, "SendTimeoutMs": 4000, "ReceiveHighWaterBytes": 1048576,
                        "RequestTimeoutMs": 7000, "FormPostTimeoutMs": 9000, "MaxWebBodyBytes": 4096})"));
   ApplyNetworkSettings();
-  EXPECT_EQ(2500, TcpClient::ConnectTimeoutMs);
-  EXPECT_EQ(4000, TcpClient::SendTimeoutMs);
-  EXPECT_EQ(1048576, TcpClient::ReceiveHighWaterBytes);
+  EXPECT_EQ(2500, TcpClient::Settings.ConnectTimeoutMs);
+  EXPECT_EQ(4000, TcpClient::Settings.SendTimeoutMs);
+  EXPECT_EQ(1048576, TcpClient::Settings.ReceiveHighWaterBytes);
   EXPECT_EQ(7000, VantorHttpClient::RequestTimeoutMs);
   EXPECT_EQ(9000, VantorHttpClient::FormPostTimeoutMs);
   EXPECT_EQ(4096u, kelvo::WebRequest::DefaultMaxBodyBytes());
@@ -63,12 +63,12 @@ TEST_F(NetworkSettingsTest, UnsetAndOutOfRangeValuesKeepTheDefaults) {
                        "FormPostTimeoutMs": "soon", "MaxWebBodyBytes": true})"));
   testing_support::LogCapture log;
   ApplyNetworkSettings();
-  EXPECT_EQ(saved_.connect, TcpClient::ConnectTimeoutMs);
-  EXPECT_EQ(saved_.send, TcpClient::SendTimeoutMs);
+  EXPECT_EQ(saved_.connect, TcpClient::Settings.ConnectTimeoutMs);
+  EXPECT_EQ(saved_.send, TcpClient::Settings.SendTimeoutMs);
   EXPECT_EQ(saved_.request, VantorHttpClient::RequestTimeoutMs);
   EXPECT_EQ(saved_.formPost, VantorHttpClient::FormPostTimeoutMs);
   EXPECT_EQ(saved_.maxBody, kelvo::WebRequest::DefaultMaxBodyBytes());
-  EXPECT_EQ(saved_.highWater, TcpClient::ReceiveHighWaterBytes);  // not set at all
+  EXPECT_EQ(saved_.highWater, TcpClient::Settings.ReceiveHighWaterBytes);  // not set at all
   EXPECT_EQ(3, log.Count(kelvo::LogType::Warning, "is out of range")) << log.Dump();
   // A value of the wrong type warns the same way.
   EXPECT_EQ(1, log.Count(kelvo::LogType::Warning, "FormPostTimeoutMs is not a whole number")) << log.Dump();

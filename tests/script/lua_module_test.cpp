@@ -10,6 +10,7 @@ extern "C" {
 #include "engine/core/game_object.h"
 #include "engine/routine/scheduler.h"
 #include "net/tcp/Packet.h"
+#include "res/ResourceManager.h"
 #include "script/Enigma.h"
 #include "script/LuaFileUtils.h"
 #include "script/LuaModule.h"
@@ -198,6 +199,15 @@ TEST_F(LuaModuleTest, ForwardersDoNothingOutsideTheModulesLife) {
   EXPECT_TRUE(host->CallFunction("Echo", {1LL}).empty());
 }
 
+TEST_F(LuaModuleTest, FinishedAssetLoadsReachTheScripts) {
+  StartHost();
+  Marlo::ResourceManager::InitCallBack("UI/Panel", std::any(std::string("loaded")));
+  EXPECT_EQ(Calls(), "Main;UINotify,UI/Panel,loaded");
+  host->OnRelease();
+  Marlo::ResourceManager::InitCallBack("UI/Panel", std::any(std::string("late")));
+  EXPECT_TRUE(Marlo::ResourceManager::InitCallBack.empty()) << "the host's forwarder goes with it";
+}
+
 TEST_F(LuaModuleTest, NativeReportsReachTheScriptsThroughTheirIds) {
   Marlo::NativeModule native;
   StartHost();
@@ -234,6 +244,21 @@ TEST_F(LuaModuleTest, NativeModulesAreThereWithoutFiles) {
     local socket = require "socket.core"
     assert(type(socket.gettime()) == "number")
     assert(type(require("pb").encode) == "function")
+    -- The Lua halves of LuaSocket and LPeg come with the shell.
+    local re = require "re"
+    assert(re.match("key = value", "{%w+} ' = ' {%w+}") == "key")
+    local url = require "socket.url"
+    local parsed = url.parse("http://user@example.org:8080/a/b?q=1#top")
+    assert(parsed.host == "example.org" and parsed.port == "8080" and parsed.query == "q=1")
+    assert(url.escape("a b&c") == "a%20b%26c")
+    assert(require("socket").gettime() > 0 and require("socket")._VERSION:match("LuaSocket"))
+    local mime = require "mime"
+    assert(mime.b64("hello") == "aGVsbG8=" and mime.unb64("aGVsbG8=") == "hello")
+    local ltn12 = require "ltn12"
+    local out = {}
+    ltn12.pump.all(ltn12.source.string("abc"), (ltn12.sink.table(out)))
+    assert(table.concat(out) == "abc")
+    assert(type(require("socket.http").request) == "function")
   )");
   // Nothing is read from the default search paths.
   EXPECT_THROW(Run("require 'lpeg.re'"), LuaException);

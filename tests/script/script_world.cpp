@@ -82,14 +82,13 @@ std::unique_ptr<LuaFramework::LuaModule> ScriptTest::MakeHost(bool debugMode) {
 
 void ScriptTest::Run(const std::string& code) {
   lua_State* L = LuaFramework::LuaModule::Instance()->lua;
+  const LuaFramework::bind::StackGuard guard(L);
   if (luaL_loadbuffer(L, code.data(), code.size(), "=test") != 0) {
     const std::string message = lua_tostring(L, -1);
     lua_pop(L, 1);
     throw LuaFramework::LuaException(message, "");
   }
-  const int base = lua_gettop(L) - 1;
-  LuaFramework::ProtectedCall(L, 0);
-  lua_settop(L, base);
+  LuaFramework::bind::CallProtected(L, 0, LuaFramework::bind::OnScriptError::Raise);
 }
 
 std::string ScriptTest::Global(const std::string& name) {

@@ -69,6 +69,10 @@ TEST(NativeHostTest, TheNullHostRefusesEverythingUntilABackendIsSet) {
 
 class ScriptedHostTest : public testing_support::EngineTest {
  protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    HostMessages::InstallFrameSystem();  // as the player sets up its frame
+  }
   void TearDown() override {
     HostMessages::Reset();
     EngineTest::TearDown();

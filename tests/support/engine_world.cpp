@@ -3,6 +3,7 @@
 #include "engine/core/player.h"
 #include "engine/log/log.h"
 #include "engine/time/time.h"
+#include "engine/web/web_request.h"
 
 namespace testing_support {
 
@@ -13,6 +14,7 @@ void StepFrames(int frames, double dt) {
 void EngineTest::SetUp() {
   kelvo::Log::SetMainThread();  // lines from a test's workers wait for the frame
   kelvo::Player::Reset();
+  kelvo::WebRequest::InstallFrameSystem();  // the engine's own system the frame runs (as the player sets up)
   clock_ = kelvo::Time::UseDeterministicClock();
 }
 

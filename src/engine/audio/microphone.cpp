@@ -56,7 +56,6 @@ struct AudioState {
   std::unique_ptr<AudioBackend> backend;
   std::shared_ptr<ClipSink> capture;
   std::string captureDevice;
-  bool pumpHooked = false;
 };
 
 AudioState& State() {
@@ -64,11 +63,9 @@ AudioState& State() {
   return state;
 }
 
+// Installing a backend fills the frame's "microphone" system.
 void HookPump() {
-  AudioState& state = State();
-  if (state.pumpHooked) return;
-  state.pumpHooked = true;
-  Player::onFrameStart().Add([] {
+  Player::SetFrameSystem(FrameSystem::Microphone, [] {
     if (State().backend) State().backend->Pump();
   });
 }

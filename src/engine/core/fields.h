@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/enum_names.h"
 #include "engine/log/log.h"
 #include "engine/math/color.h"
 #include "engine/math/quaternion.h"
@@ -65,6 +66,19 @@ class Fields {
       Log::Warning(where_ + ": field \"" + std::string(key) + "\" has the wrong kind of value (" + error.what() + ")");
       return false;
     }
+  }
+  // A name of `names` into `out` when present; an unknown name logs a
+  // warning ("unknown <key> \"<name>\"") and leaves `out` as it was.
+  template <class E, std::size_t N>
+  bool ReadEnum(std::string_view key, const EnumNames<E, N>& names, E& out) const {
+    std::string text;
+    if (!Read(key, text)) return false;
+    if (const std::optional<E> value = names.FromName(text)) {
+      out = *value;
+      return true;
+    }
+    Log::Warning(where_ + ": unknown " + std::string(key) + " \"" + text + "\"");
+    return false;
   }
   // The object named by {"ref": id}; null (with a warning for a bad id)
   // when absent or unknown.

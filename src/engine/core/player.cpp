@@ -1,6 +1,7 @@
 #include "engine/core/player.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/app/application.h"
 #include "engine/core/internal.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr int kDefaultFrameRate = 60;
 
 struct Loop {
+  std::array<std::function<void()>, kFrameSystemCount> systems;
   Multicast<> frameStart;
   Multicast<> input;
   Multicast<> draw;
@@ -96,6 +98,9 @@ void Player::Step(double dt) {
   l.inFrame = true;
   Time::BeginFrame(dt);
   GuardEdge([] { Log::DeliverPending(); });
+  for (const auto& system : l.systems) {
+    if (system) GuardEdge(system);
+  }
   CallHooks(l.frameStart);
   GuardEdge([dt] { Input::BeginFrame(static_cast<float>(dt)); });
   CallHooks(l.input);
@@ -135,6 +140,25 @@ int Player::Run(const PlayerOptions& options) {
   }
   SendApplicationQuit();
   return frames;
+}
+
+const char* FrameSystemName(FrameSystem system) {
+  switch (system) {
+    case FrameSystem::HostMessages: return "host messages";
+    case FrameSystem::WindowEvents: return "window events";
+    case FrameSystem::WebRequests: return "web requests";
+    case FrameSystem::Microphone: return "microphone";
+    case FrameSystem::Physics2D: return "2D triggers";
+  }
+  return "?";
+}
+
+void Player::SetFrameSystem(FrameSystem system, std::function<void()> step) {
+  loop().systems.at(static_cast<std::size_t>(system)) = std::move(step);
+}
+
+bool Player::HasFrameSystem(FrameSystem system) {
+  return static_cast<bool>(loop().systems.at(static_cast<std::size_t>(system)));
 }
 
 Multicast<>& Player::onFrameStart() { return loop().frameStart; }

@@ -2,7 +2,9 @@
 // The frame loop.
 //
 // Player::Step(dt) runs one frame:
-//   Log::DeliverPending, onFrameStart, onInput, background scene loads,
+//   Log::DeliverPending, the frame systems by name (host messages, window
+//   events, web requests, microphone, 2D triggers), onFrameStart, onInput,
+//   background scene loads,
 //   Start of new behaviours, fixed steps of Time::fixedDeltaTime (scaled time
 //   accumulated), Update, routines (next frame, seconds, until, async),
 //   LateUpdate, end-of-frame routines, deferred destroys and scene switches,
@@ -25,8 +27,19 @@ struct PlayerOptions {
   double fixedDt = 0.0;
 };
 
+// The systems the frame calls by name at its start, in this order (the
+// order of the enumeration). Nothing subscribes itself: whoever sets the
+// app up fills the slots once (app/FrameSystems.cpp for the player, the
+// engine test fixture for the engine's own); an empty slot is skipped.
+enum class FrameSystem { HostMessages, WindowEvents, WebRequests, Microphone, Physics2D };
+inline constexpr int kFrameSystemCount = 5;
+const char* FrameSystemName(FrameSystem system);
+
 class Player {
  public:
+  // Puts `step` in the system's slot (an empty function clears it).
+  static void SetFrameSystem(FrameSystem system, std::function<void()> step);
+  static bool HasFrameSystem(FrameSystem system);
   static void Step(double dt);
   // Runs until Application::isQuitting() (or the frame limit), then
   // broadcasts OnApplicationQuit. Returns the number of frames run.

@@ -56,6 +56,15 @@ class Multicast {
   }
   void Invoke(Args... args) const { (*this)(args...); }
 
+  // Visits (token, function) of every entry as the list is now; for finding
+  // a listener by what it wraps (the script binding tells its own entries).
+  template <class Visit>
+  void ForEach(Visit&& visit) const {
+    const std::shared_ptr<const List> snapshot = entries_;
+    if (!snapshot) return;
+    for (const auto& entry : *snapshot) visit(entry.token, entry.fn);
+  }
+
  private:
   struct Entry {
     Token token;

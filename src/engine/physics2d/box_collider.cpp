@@ -94,7 +94,6 @@ using Pair = std::pair<Handle<BoxCollider>, Handle<BoxCollider>>;
 
 struct TriggerState {
   std::vector<Pair> touching;
-  bool installed = false;
 };
 
 TriggerState& triggers() {
@@ -125,11 +124,7 @@ bool Contains(const std::vector<Pair>& pairs, const BoxCollider* a, const BoxCol
 
 }  // namespace
 
-void Physics2D::Install() {
-  if (triggers().installed) return;
-  triggers().installed = true;
-  Player::onFrameStart().Add([] { UpdateTriggers(); });
-}
+void Physics2D::Install() { Player::SetFrameSystem(FrameSystem::Physics2D, &Physics2D::UpdateTriggers); }
 
 void Physics2D::ResetTriggers() { triggers().touching.clear(); }
 

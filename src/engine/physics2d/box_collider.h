@@ -4,7 +4,8 @@
 // counts (x and y); z is ignored. Physics2D::OverlapPoint lists the enabled
 // colliders on active objects whose box contains a world point.
 //
-// Triggers: once Physics2D::Install ran, every frame start compares which
+// Triggers: once Physics2D::Install ran (it fills the frame's "2D triggers"
+// system), every frame start compares which
 // trigger colliders overlap (world bounds) with the frame before and tells
 // the TriggerReceiver components on both objects: OnTriggerEnter2D when a
 // pair starts overlapping, OnTriggerExit2D when it stops (also when one of

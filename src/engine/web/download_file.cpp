@@ -1,7 +1,6 @@
 #include "engine/web/download_file.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <cstring>
 
 #include "engine/fs/fs.h"
+#include "engine/digest/digest.h"
 
 namespace kelvo {
 
@@ -16,17 +16,6 @@ namespace {
 
 std::string Describe(std::string_view what, const std::filesystem::path& path, int errorNumber) {
   return std::string(what) + " \"" + path.string() + "\": " + std::strerror(errorNumber);
-}
-
-std::string Hex(const unsigned char* bytes, unsigned length) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(length * 2);
-  for (unsigned i = 0; i < length; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 0x0f];
-  }
-  return text;
 }
 
 // Makes the rename durable; a file system that refuses fsync on a folder
@@ -41,28 +30,10 @@ void SyncFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 struct DownloadFile::Digest {
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  Digest() {
-    if (context) EVP_DigestInit_ex(context, EVP_md5(), nullptr);
-  }
-  ~Digest() { EVP_MD_CTX_free(context); }
-  void Update(std::string_view bytes) {
-    if (context) EVP_DigestUpdate(context, bytes.data(), bytes.size());
-  }
-  // The digest so far, leaving the running context as it is.
-  std::string Peek() const {
-    if (!context) return {};
-    EVP_MD_CTX* copy = EVP_MD_CTX_new();
-    if (!copy) return {};
-    unsigned char value[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    std::string text;
-    if (EVP_MD_CTX_copy_ex(copy, context) == 1 && EVP_DigestFinal_ex(copy, value, &length) == 1) {
-      text = Hex(value, length);
-    }
-    EVP_MD_CTX_free(copy);
-    return text;
-  }
+  digest::Md5 md5;
+  void Update(std::string_view bytes) { md5.Update(bytes); }
+  // The digest so far, leaving the running digest as it is.
+  std::string Peek() const { return md5.PeekHex(); }
 };
 
 DownloadFile::DownloadFile() = default;
@@ -79,11 +50,8 @@ std::filesystem::path DownloadFile::PartialPath(const std::filesystem::path& tar
   // A short name, whatever the target's length: a name near the file
   // system's limit plus a suffix would not fit.
   const std::string name = target.filename().string();
-  unsigned char value[EVP_MAX_MD_SIZE];
-  unsigned length = 0;
-  EVP_Digest(name.data(), name.size(), value, &length, EVP_md5(), nullptr);
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  return folder / (".dl-" + Hex(value, 8) + ".part");
+  return folder / (".dl-" + digest::Md5Hex(name).substr(0, 16) + ".part");
 }
 
 bool DownloadFile::OpenResumable(const std::filesystem::path& target) {
@@ -97,7 +65,6 @@ bool DownloadFile::OpenResumable(const std::filesystem::path& target) {
   if (target.empty() || !target.has_filename()) return Fail("cannot download to \"" + target.string() + "\": no file name");
   temp_ = PartialPath(target);
   digest_ = std::make_unique<Digest>();
-  if (!digest_->context) return Fail("cannot start the MD5 digest for \"" + target.string() + "\"");
   const int fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return Fail(Describe("cannot open the partial download of", target, errno));
   fd_ = fd;
@@ -140,8 +107,11 @@ bool DownloadFile::Open(const std::filesystem::path& target) {
   struct stat info {};
   const unsigned mode = (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ? (info.st_mode & 07777) : 0644;
   if (::fchmod(fd_, mode) != 0) return Fail(Describe("cannot set the mode of the download file for", target, errno));
-  digest_ = std::make_unique<Digest>();
-  if (!digest_->context) return Fail("cannot start the MD5 digest for \"" + target.string() + "\"");
+  try {
+    digest_ = std::make_unique<Digest>();
+  } catch (const std::exception&) {
+    return Fail("cannot start the MD5 digest for \"" + target.string() + "\"");
+  }
   return true;
 }
 

@@ -1,3 +1,4 @@
+#include "engine/digest/digest.h"
 #include "engine/web/web_request.h"
 
 #include <curl/curl.h>
@@ -120,7 +121,6 @@ bool RestrictToHttp(CURL* easy, bool httpsOnlyRedirects, std::string& error) {
   return false;
 }
 
-bool SameHex(std::string_view a, std::string_view b) { return EqualsIgnoreCase(a, b); }
 
 bool IsSuccess(long status) { return status >= 200 && status < 300; }
 
@@ -152,9 +152,6 @@ struct WebRequest::Private {
       if (init != CURLE_OK) Log::Error(std::string("WebRequest: libcurl cannot start: ") + curl_easy_strerror(init));
       // Without a multi handle every request fails when it is added.
       handle = curl_multi_init();
-      // Every frame moves the transfers on; the player keeps its hooks
-      // across resets, so one subscription lasts the process.
-      Player::onFrameStart().Add([] { WebRequest::PumpAll(); });
     }
     ~Multi() {
       for (auto& [easy, request] : active) curl_multi_remove_handle(handle, easy);
@@ -396,7 +393,7 @@ void WebRequest::Send() {
     // An attempt cut off after its last byte (a kill before the rename)
     // left the whole file: nothing is left to fetch.
     if (resumable_ && downloadFile_->resumeOffset() > 0 && !expectedMd5_.empty() &&
-        SameHex(downloadFile_->md5(), expectedMd5_)) {
+        digest::SameHex(downloadFile_->md5(), expectedMd5_)) {
       responseCode_ = 200;
       statusLine_ = "HTTP/1.1 200 OK";
       receivedBytes_ = 0;
@@ -454,6 +451,8 @@ bool WebRequest::WaitBlocking(double timeoutSeconds) {
   }
   return done_;
 }
+
+void WebRequest::InstallFrameSystem() { Player::SetFrameSystem(FrameSystem::WebRequests, &WebRequest::PumpAll); }
 
 void WebRequest::PumpAll() {
   if (Private::multi().active.empty()) return;
@@ -568,7 +567,7 @@ void WebRequest::CompleteDownloadFile() {
                                            downloadTarget_.string() + "\" was left as it was");
     return;
   }
-  if (!expectedMd5_.empty() && !SameHex(downloadMd5_, expectedMd5_)) {
+  if (!expectedMd5_.empty() && !digest::SameHex(downloadMd5_, expectedMd5_)) {
     file->DiscardPartial();  // wrong bytes must not be resumed from
     FinishWith(WebErrorKind::Digest, "the download of " + url_ + " has MD5 " + downloadMd5_ + ", expected " +
                                          expectedMd5_ + "; \"" + downloadTarget_.string() + "\" was left as it was");

@@ -163,6 +163,9 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
 
   // Process-wide.
   static void PumpAll();
+  // Makes the frame move the transfers on (its "web requests" system);
+  // the player's setup and the engine test fixture call it once.
+  static void InstallFrameSystem();
   static std::size_t ActiveCount();
   // Trusted CA bundle for https; empty = the system bundle.
   static void SetCAFile(std::string path);

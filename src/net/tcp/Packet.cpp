@@ -1,5 +1,6 @@
 #include "net/tcp/Packet.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -21,7 +22,7 @@ std::uint64_t GetLittleEndian(const std::uint8_t* in, int width) {
 
 std::int32_t CheckedCapacity(std::int32_t size) {
   if (size < 0) throw std::out_of_range("OutputPacket: negative buffer capacity");
-  return size;
+  return std::min(size, OutputPacket::MaxBodyLength);
 }
 
 }  // namespace
@@ -45,11 +46,14 @@ OutputPacket::OutputPacket(std::int32_t cmdId, std::int16_t mark, std::int32_t s
 }
 
 OutputPacket::OutputPacket(std::int32_t cmdId, std::int16_t mark, const Bytes& body, std::int32_t size) {
-  if (static_cast<std::int64_t>(body.size()) > CheckedCapacity(size)) {
+  const std::int32_t capacity = CheckedCapacity(size);
+  if (static_cast<std::int64_t>(body.size()) > size) {
     throw std::out_of_range("OutputPacket: body of " + std::to_string(body.size()) +
                             " bytes exceeds the capacity " + std::to_string(size));
   }
-  m_pBuffer.resize(static_cast<std::size_t>(size));
+  // Only the room past the body is cut: an oversized body stays whole, so
+  // sending refuses it with its true size.
+  m_pBuffer.resize(std::max(body.size(), static_cast<std::size_t>(capacity)));
   if (!body.empty()) std::memcpy(m_pBuffer.data(), body.data(), body.size());
   m_iBodyLen = static_cast<std::int32_t>(body.size());
   m_iBufferIdx = m_iBodyLen;
@@ -113,6 +117,19 @@ void OutputPacket::WriteByteBuffer(const Bytes& bytes, std::int32_t size) {
 }
 
 // ---------------------------------------------------------------------------
+
+InputPacket InputPacket::FromFields(std::uint16_t cmdId, std::int32_t indexId, std::int16_t mark, std::int16_t error,
+                                    ByteView body) {
+  // The frame without its length field: command header, then the body.
+  Bytes frame(static_cast<std::size_t>(HEAD_LENGTH) + body.size());
+  PutLittleEndian(frame.data(), cmdId, 2);
+  PutLittleEndian(frame.data() + 2, static_cast<std::uint32_t>(indexId), 4);
+  PutLittleEndian(frame.data() + 6, static_cast<std::uint16_t>(mark), 2);
+  PutLittleEndian(frame.data() + 8, static_cast<std::uint16_t>(error), 2);
+  if (!body.empty()) std::memcpy(frame.data() + HEAD_LENGTH, body.data(), body.size());
+  const auto length = static_cast<std::int32_t>(frame.size());
+  return InputPacket(std::move(frame), length, false);
+}
 
 InputPacket::InputPacket(std::int32_t id, Bytes input) {
   m_iCmdId = static_cast<std::uint16_t>(id);

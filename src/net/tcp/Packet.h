@@ -23,6 +23,9 @@ namespace Marlo::TCP {
 using Bytes = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
 
+// The largest frame the game server takes: length field, header and body.
+inline constexpr std::int32_t kMaxFrameLength = 65536;
+
 class Packet {
  public:
   static constexpr std::int32_t PACK_LENGTH = 4;   // the length field
@@ -71,12 +74,17 @@ class OutputPacket : public Packet {
   // Advances s_indexid (2147483647 wraps to 10000) and returns the new value.
   static std::int32_t GetNextIndexID();
 
+  // The largest body a frame can carry; a larger capacity is cut to it (a
+  // body that large could never be sent). A body given at construction is
+  // kept whole, so sending refuses an oversized one with its size.
+  static constexpr std::int32_t MaxBodyLength = kMaxFrameLength - PACK_LENGTH - HEAD_LENGTH;
+
   OutputPacket(std::int32_t cmdId, std::int16_t mark, std::int32_t size);
   OutputPacket(std::int32_t cmdId, std::int16_t mark, const Bytes& body, std::int32_t size);
 
   // The complete frame; nothing when the command id is 0.
   std::optional<Bytes> BufferData() const;
-  // The capacity given at construction.
+  // The capacity given at construction (at most MaxBodyLength).
   std::int32_t Capacity() const { return static_cast<std::int32_t>(m_pBuffer.size()); }
 
   void WriteByte(std::uint8_t value);
@@ -115,6 +123,10 @@ class InputPacket : public Packet {
   // The same, taking over the frame's storage instead of copying the body:
   // the body stays where it is, after the header.
   InputPacket(Bytes&& input, std::int32_t lenth, bool isProtoBuf);
+  // A received packet with these header fields and body, as the transport
+  // would deliver it (a recorded session played back).
+  static InputPacket FromFields(std::uint16_t cmdId, std::int32_t indexId, std::int16_t mark, std::int16_t error,
+                                ByteView body);
   // Makes this packet what the constructor above makes of a frame in normal
   // mode, reusing the object (the transport's per-frame path).
   void Refill(Bytes&& input, std::int32_t lenth);

@@ -38,9 +38,7 @@ struct CipherContextDeleter {
 std::shared_ptr<Client> TcpClient::client;
 bool TcpClient::IsEncrypt = false;
 std::string TcpClient::EncryptKey;
-std::int32_t TcpClient::ConnectTimeoutMs = 10000;
-std::int32_t TcpClient::SendTimeoutMs = 5000;
-std::int64_t TcpClient::ReceiveHighWaterBytes = ReceiveQueue::kDefaultHighWaterBytes;
+TcpSettings TcpClient::Settings;
 
 TcpClient* TcpClient::getInstance() {
   static TcpClient* instance = new TcpClient();  // lives until the process ends
@@ -59,9 +57,7 @@ void TcpClient::connectWithIP(const std::string& serverIP, std::int32_t serverPo
   port = serverPort;
   // The previous transport, if any, is dropped; its events are not read again.
   auto transport = std::make_shared<Client>();
-  transport->ConnectTimeoutMs = ConnectTimeoutMs;
-  transport->SendTimeout = SendTimeoutMs;
-  transport->ReceiveHighWaterBytes = ReceiveHighWaterBytes;
+  static_cast<TcpSettings&>(*transport) = Settings;
   client = transport;  // the old one, if any, closes and joins its threads
   transport->Connect(false, serverIP, serverPort);
 }
@@ -86,9 +82,9 @@ void TcpClient::send(std::int32_t id) {
 
 void TcpClient::send(std::shared_ptr<OutputPacket> pack) {
   if (!pack) return;  // nothing to send
-  if (pack->PacketLength() > kDefaultMaxMessageSize) {
+  if (pack->PacketLength() > Settings.MaxMessageSize) {
     Logger::Error("TcpClient.send: message too big: " + std::to_string(pack->PacketLength()) +
-                  ". Limit: " + std::to_string(kDefaultMaxMessageSize) + "; command " +
+                  ". Limit: " + std::to_string(Settings.MaxMessageSize) + "; command " +
                   std::to_string(pack->CommandID()) + " not queued");
     return;
   }

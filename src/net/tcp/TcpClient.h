@@ -32,7 +32,7 @@ class TcpClient {
   void disConnect();
   bool isConnected() const;
 
-  // A packet whose frame would exceed kDefaultMaxMessageSize is refused
+  // A packet whose frame would exceed Settings.MaxMessageSize is refused
   // with an error line and not queued, so it cannot block those behind it.
   static void send(std::int32_t id);
   static void send(std::shared_ptr<OutputPacket> pack);
@@ -58,10 +58,9 @@ class TcpClient {
   std::deque<std::shared_ptr<OutputPacket>> sendQueue;
 
   static std::shared_ptr<Client> client;  // the current transport, or none
-  // Settings handed to every new transport (see Common).
-  static std::int32_t ConnectTimeoutMs;
-  static std::int32_t SendTimeoutMs;
-  static std::int64_t ReceiveHighWaterBytes;
+  // Settings handed to every new transport; MaxMessageSize is also the
+  // limit `send` and `sendPbf` check.
+  static TcpSettings Settings;
   static bool IsEncrypt;
   static std::string EncryptKey;  // a secret: never logged
 

@@ -394,7 +394,7 @@ void Client::JoinReceiveThread() {
 
 bool Client::SettingsValid() {
   std::string refused;
-  if (SendTimeout <= 0) refused = "SendTimeout must be a positive number of milliseconds, not " + std::to_string(SendTimeout);
+  if (SendTimeoutMs <= 0) refused = "SendTimeoutMs must be a positive number of milliseconds, not " + std::to_string(SendTimeoutMs);
   if (ConnectTimeoutMs <= 0) {
     refused = "ConnectTimeoutMs must be a positive number of milliseconds, not " + std::to_string(ConnectTimeoutMs);
   }
@@ -423,7 +423,7 @@ void Client::Connect(bool ipv6, const std::string& ip, std::int32_t port) {
   connection->ipv6 = ipv6;
   connection->noDelay = NoDelay;
   connection->maxMessageSize = MaxMessageSize;
-  connection->sendTimeout = SendTimeout;
+  connection->sendTimeout = SendTimeoutMs;
   connection->connectTimeout = ConnectTimeoutMs;
   connection->receiveQueue = receiveQueue;
   connection_ = connection;

@@ -36,7 +36,7 @@
 namespace Marlo::TCP {
 
 // The largest frame either side accepts, length field included when sending.
-inline constexpr std::int32_t kDefaultMaxMessageSize = 65536;
+inline constexpr std::int32_t kDefaultMaxMessageSize = kMaxFrameLength;
 
 enum class EventType : std::int32_t { Connected = 0, Data = 1, Disconnected = 2 };
 
@@ -106,20 +106,26 @@ class ReceiveQueue {
 
 struct Connection;  // per-connection state shared with the threads (Transport.cpp)
 
-class Common {
- public:
-  static constexpr int messageQueueSizeWarning = 100000;
-
+// The settings of a game-server connection, their defaults kept here once:
+// every transport starts from them, the TCP client hands its copy (filled
+// from the build settings) to each new transport and checks queued packets
+// against the same MaxMessageSize.
+struct TcpSettings {
   bool NoDelay = true;
   std::int32_t MaxMessageSize = kDefaultMaxMessageSize;
   // Milliseconds one batch of frames may take to write, all of it; must be
   // positive (Connect refuses other values).
-  std::int32_t SendTimeout = 5000;
+  std::int32_t SendTimeoutMs = 5000;
   // Milliseconds one connect attempt may take, per address; must be positive.
   std::int32_t ConnectTimeoutMs = 10000;
   // Queued received bytes past which the receive thread stops reading; must
   // be positive.
   std::int64_t ReceiveHighWaterBytes = ReceiveQueue::kDefaultHighWaterBytes;
+};
+
+class Common : public TcpSettings {
+ public:
+  static constexpr int messageQueueSizeWarning = 100000;
 
   virtual ~Common() = default;
 

@@ -20,6 +20,7 @@
 
 #include "engine/app/application.h"
 #include "base/Logger.h"
+#include "net/tcp/Socket.h"
 
 const std::string NetWorkUtils::NET_WORK_PERMISSION = "android.permission.INTERNET";
 
@@ -43,7 +44,12 @@ struct PingState {
   std::atomic<bool> finished{false};  // the worker body has returned
   std::atomic<int> timeMs{-1};
   std::atomic<bool> cancelled{false};
+  Marlo::TCP::WakeSignal wake;  // raised with `cancelled`: cuts a connect short
   std::string resolveError;
+  void Cancel() {
+    cancelled = true;
+    wake.Raise();
+  }
 };
 
 int ElapsedMs(Clock::time_point start) {
@@ -119,21 +125,17 @@ int TcpConnectTime(Target target, std::uint16_t port, const PingState& state) {
   } else {
     reinterpret_cast<sockaddr_in6*>(&target.address)->sin6_port = htons(port);
   }
-  const int fd = ::socket(target.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
+  addrinfo entry{};
+  entry.ai_family = target.family;
+  entry.ai_socktype = SOCK_STREAM;
+  entry.ai_protocol = IPPROTO_TCP;
+  entry.ai_addr = reinterpret_cast<sockaddr*>(&target.address);
+  entry.ai_addrlen = target.length;
   const auto start = Clock::now();
-  int result = -1;
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&target.address), target.length) == 0 ||
-      errno == ECONNREFUSED) {
-    result = ElapsedMs(start);
-  } else if (errno == EINPROGRESS && WaitFor(fd, POLLOUT, start + kTcpConnectWait, state) != 0) {
-    int error = 0;
-    socklen_t length = sizeof error;
-    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
-    if (error == 0 || error == ECONNREFUSED) result = ElapsedMs(start);
-  }
-  ::close(fd);
-  return result;
+  Marlo::TCP::Socket socket;
+  const Marlo::TCP::SocketResult result = Marlo::TCP::Socket::ConnectToAny(&entry, kTcpConnectWait, &state.wake, socket);
+  const bool refused = result.status == Marlo::TCP::SocketStatus::Failed && result.error == ECONNREFUSED;
+  return result.ok() || refused ? ElapsedMs(start) : -1;
 }
 
 int MeasurePing(const std::string& address, const PingState& state) {
@@ -161,7 +163,7 @@ class PingWorkers {
   ~PingWorkers() {
     std::lock_guard lock(mutex_);
     for (auto& [state, thread] : parked_) {
-      state->cancelled = true;
+      state->Cancel();
       thread.join();
     }
   }
@@ -217,7 +219,7 @@ class PingProbe {
     });
   }
   ~PingProbe() {
-    state_->cancelled = true;
+    state_->Cancel();
     if (state_->finished) {
       thread_.join();
     } else {

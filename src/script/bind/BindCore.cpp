@@ -1,5 +1,6 @@
 #include "script/bind/BindCore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <new>
@@ -8,6 +9,7 @@
 #include "engine/log/log.h"
 #include "script/bind/LuaBind.h"
 #include "script/bind/ScriptCallScope.h"
+#include "script/bind/LuaCall.h"
 
 namespace LuaFramework::bind {
 
@@ -21,17 +23,23 @@ struct BindState {
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
   std::vector<std::unique_ptr<ClassInfo>> classes;
   std::unordered_map<TypeKey, ClassInfo*> byType;
+  std::map<std::string, ClassInfo*, std::less<>> byName;
   std::vector<const ClassInfo*> engineClasses;
+  // The most derived registered class per dynamic C++ type of an engine
+  // object; emptied when a class is registered.
+  std::unordered_map<std::type_index, const ClassInfo*> classOfDynamicType;
+  int proxiesRef = LUA_NOREF;  // engine objects' proxies: weak values, keyed by instance id
   std::map<std::string, std::unique_ptr<Method>> methods;  // "<class>.<name>" or "<class>:<name>"
   std::vector<std::unique_ptr<PropertyBase>> properties;
   std::unordered_map<std::type_index, AnyPusher> anyPushers;
-  struct Subscription {
-    const void* list;
-    int functionRef;  // the script function, to tell a repeated assignment
-    std::uint64_t token;
-    std::function<void(std::uint64_t)> remove;
+  // Script functions in the shell's lists (the entries own them): what
+  // closing the VM takes off the lists that are still there.
+  struct ListenerNote {
+    std::weak_ptr<LuaFunctionRef> function;
+    std::function<void()> remove;
   };
-  std::vector<Subscription> subscriptions;
+  std::vector<ListenerNote> listenerNotes;
+  std::size_t pruneNotesAt = 64;
   // For DescribeApi: members in registration order, enumerations.
   struct MemberRecord {
     const ClassInfo* cls;
@@ -50,7 +58,9 @@ char stateKey;
 int CloseState(lua_State* L) {
   auto* state = static_cast<BindState*>(lua_touserdata(L, 1));
   *state->alive = false;  // function references stop touching the VM from here on
-  for (auto& subscription : state->subscriptions) subscription.remove(subscription.token);
+  for (auto& note : state->listenerNotes) {
+    if (!note.function.expired()) note.remove();
+  }
   state->~BindState();
   return 0;
 }
@@ -88,6 +98,12 @@ BindState& EnsureState(lua_State* L) {
   lua_rawset(L, LUA_REGISTRYINDEX);
   lua_pushcfunction(L, ObjectsEqual);
   state->eqRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_newtable(L);
+  lua_createtable(L, 0, 1);
+  lua_pushliteral(L, "v");
+  lua_setfield(L, -2, "__mode");
+  lua_setmetatable(L, -2);
+  state->proxiesRef = luaL_ref(L, LUA_REGISTRYINDEX);
   return *state;
 }
 
@@ -134,7 +150,7 @@ int RaiseError(lua_State* L) {
 // refused with the member's name.
 int AssignMember(lua_State* L, int members, const ClassInfo& cls) {
   lua_pushvalue(L, 2);
-  lua_rawget(L, members);
+  lua_gettable(L, members);  // through the parents' members
   if (lua_islightuserdata(L, -1)) {
     auto* property = static_cast<PropertyBase*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
@@ -164,10 +180,10 @@ int GetProperty(lua_State* L) {
 // lookup into the caller's trace; only the member itself is a C call. The
 // property read is a tail call, so its errors name the script's line.
 const char* const kObjectIndex = R"(
-  local members, statics, getProperty, rawget, type = ...
+  local members, statics, getProperty, type = ...
   return function(object, key)
     local member = members[key]
-    if member == nil then return rawget(statics, key) end
+    if member == nil then return statics[key] end
     if type(member) == "function" then return member end
     return getProperty(object, member)
   end
@@ -179,9 +195,8 @@ void PushObjectIndex(lua_State* L, const ClassInfo& cls) {
   lua_rawgeti(L, LUA_REGISTRYINDEX, cls.membersRef);
   lua_rawgeti(L, LUA_REGISTRYINDEX, cls.classTableRef);
   lua_pushcfunction(L, GetProperty);
-  lua_getglobal(L, "rawget");
   lua_getglobal(L, "type");
-  lua_call(L, 5, 1);
+  lua_call(L, 4, 1);
 }
 
 // Object __newindex: upvalue 1 the members, 2 the class.
@@ -190,7 +205,9 @@ int ObjectNewIndex(lua_State* L) {
   return AssignMember(L, lua_upvalueindex(1), *cls);
 }
 
-// Class table __index / __newindex: upvalue 1 the static properties.
+// Class table __index / __newindex: upvalue 1 the static properties, 2 the
+// class. A name the class lacks is looked up in its parent's class table,
+// so statics added to a base at any time reach every class below it.
 int ClassIndex(lua_State* L) {
   lua_pushvalue(L, 2);
   lua_rawget(L, lua_upvalueindex(1));
@@ -199,12 +216,45 @@ int ClassIndex(lua_State* L) {
     lua_pop(L, 1);
     return ProtectedCall(L, property->fullName, PropertyGetBody, property);
   }
-  return 1;  // nil
+  const auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(2)));
+  if (cls->parent == nullptr) return 1;  // nil
+  lua_pop(L, 1);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, cls->parent->classTableRef);
+  lua_pushvalue(L, 2);
+  lua_gettable(L, -2);
+  return 1;
 }
 
+// Assignment to a class table: a writable static property of the class or
+// of a parent takes it.
 int ClassNewIndex(lua_State* L) {
   const auto* cls = static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(2)));
-  return AssignMember(L, lua_upvalueindex(1), *cls);
+  bool isMethod = false;
+  for (const ClassInfo* owner = cls; owner != nullptr; owner = owner->parent) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, owner->staticsRef);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (lua_islightuserdata(L, -1)) {
+      auto* property = static_cast<PropertyBase*>(lua_touserdata(L, -1));
+      lua_pop(L, 2);
+      if (!property->writable) {
+        lua_pushfstring(L, "property %s is read-only", property->fullName.c_str());
+        return RaiseError(L);
+      }
+      return ProtectedCall(L, property->fullName, PropertySetBody, property);
+    }
+    lua_pop(L, 2);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, owner->classTableRef);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    isMethod = isMethod || lua_isfunction(L, -1);
+    lua_pop(L, 2);
+  }
+  PushMemberName(L, 2);
+  lua_pushfstring(L, isMethod ? "method %s.%s cannot be assigned" : "%s has no member named '%s'",
+                  cls->fullName.c_str(), lua_tostring(L, -1));
+  lua_remove(L, -2);
+  return RaiseError(L);
 }
 
 int ObjectGc(lua_State* L) {
@@ -233,10 +283,28 @@ int ReturnSelf(lua_State* L) {
   return 1;
 }
 
-ArgumentMismatch NoOverloadFits(const Method& method) {
-  return ArgumentMismatch(std::string(method.constructor ? "invalid arguments to ctor method: "
-                                                         : "invalid arguments to method: ") +
-                          method.fullName);
+// "invalid arguments to method: <Class>.<Member>", and where the
+// registration named the parameters, what each overload expects:
+// "; expected (key: string, luaEvtID: string)".
+ArgumentMismatch NoOverloadFits(lua_State* L, const Method& method) {
+  std::string text = std::string(method.constructor ? "invalid arguments to ctor method: "
+                                                    : "invalid arguments to method: ") +
+                     method.fullName;
+  std::string expected;
+  for (const auto& overload : method.overloads) {
+    if (overload->names.empty()) continue;
+    std::vector<std::string> kinds = overload->ParameterKinds(L);
+    // An object method's first kind is its object, which has no name.
+    const std::size_t skip = kinds.size() > overload->names.size() ? kinds.size() - overload->names.size() : 0;
+    std::string one;
+    for (std::size_t k = 0; k < overload->names.size(); ++k) {
+      if (k > 0) one += ", ";
+      one += overload->names[k];
+      if (k + skip < kinds.size()) one += ": " + kinds[k + skip];
+    }
+    expected += (expected.empty() ? "; expected (" : " or (") + one + ")";
+  }
+  return ArgumentMismatch(text + expected);
 }
 
 // One overload converts and checks in a single pass; several are scored
@@ -247,7 +315,7 @@ int DispatchBody(lua_State* L, void* context) {
   if (method.overloads.size() == 1) {
     const int results = method.overloads.front()->InvokeChecked(L, 1, count);
     if (results >= 0) return results;
-    throw NoOverloadFits(method);
+    throw NoOverloadFits(L, method);
   }
   const Overload* best = nullptr;
   int bestScore = 0;
@@ -258,7 +326,7 @@ int DispatchBody(lua_State* L, void* context) {
       bestScore = score;
     }
   }
-  if (best == nullptr) throw NoOverloadFits(method);
+  if (best == nullptr) throw NoOverloadFits(L, method);
   return best->Invoke(L, 1);
 }
 
@@ -266,12 +334,6 @@ int DispatchBody(lua_State* L, void* context) {
 int CallMethod(lua_State* L) {
   auto* method = static_cast<Method*>(lua_touserdata(L, lua_upvalueindex(1)));
   return ProtectedCall(L, method->fullName, DispatchBody, method);
-}
-
-int Traceback(lua_State* L) {
-  const char* message = lua_tostring(L, 1);
-  luaL_traceback(L, L, message != nullptr ? message : "(error object is not a string)", 1);
-  return 1;
 }
 
 }  // namespace
@@ -317,11 +379,48 @@ const ClassInfo& RequireClass(lua_State* L, TypeKey type, const char* typeName) 
 }
 
 const ClassInfo* EngineClassOf(lua_State* L, kelvo::Object* object) {
+  BindState& state = RequireState(L);
+  const std::type_index dynamicType = typeid(*object);
+  if (auto cached = state.classOfDynamicType.find(dynamicType); cached != state.classOfDynamicType.end())
+    return cached->second;
   const ClassInfo* best = nullptr;
-  for (const ClassInfo* cls : RequireState(L).engineClasses) {
+  for (const ClassInfo* cls : state.engineClasses) {
     if ((best == nullptr || cls->depth > best->depth) && cls->isInstance(object)) best = cls;
   }
+  state.classOfDynamicType.emplace(dynamicType, best);
   return best;
+}
+
+void PushEngineObject(lua_State* L, kelvo::Object* object, TypeKey staticType, const char* typeName,
+                      std::shared_ptr<void> owner) {
+  BindState& state = RequireState(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, state.proxiesRef);
+  const auto id = static_cast<lua_Number>(object->GetInstanceID());
+  lua_pushnumber(L, id);
+  lua_rawget(L, -2);
+  if (ObjectBox* box = ToBox(L, -1)) {
+    if (owner && !box->plain) box->plain = std::move(owner);  // now shared: the script's reference keeps it
+    lua_remove(L, -2);
+    return;
+  }
+  lua_pop(L, 1);
+  ObjectBox box;
+  box.cls = EngineClassOf(L, object);
+  if (box.cls == nullptr) box.cls = &RequireClass(L, staticType, typeName);
+  box.handle = kelvo::Handle<kelvo::Object>(object);
+  box.plain = std::move(owner);
+  PushBox(L, std::move(box));
+  lua_pushnumber(L, id);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, -4);
+  lua_remove(L, -2);
+}
+
+const ClassInfo* FindClassByName(lua_State* L, std::string_view fullName) {
+  BindState* state = FindState(L);
+  if (state == nullptr) return nullptr;
+  auto found = state->byName.find(fullName);
+  return found == state->byName.end() ? nullptr : found->second;
 }
 
 void PushNamespace(lua_State* L, std::string_view path) {
@@ -352,7 +451,11 @@ ClassInfo& BeginClass(lua_State* L, std::string_view fullName, TypeKey type,
   cls.isInstance = isInstance;
   cls.engineObject = isInstance != nullptr;
   state.byType[type] = &cls;
-  if (cls.engineObject) state.engineClasses.push_back(&cls);
+  state.byName.emplace(cls.fullName, &cls);
+  if (cls.engineObject) {
+    state.engineClasses.push_back(&cls);
+    state.classOfDynamicType.clear();  // a new class may be the better match
+  }
   state.classes.push_back(std::move(owned));
 
   lua_newtable(L);
@@ -366,7 +469,8 @@ ClassInfo& BeginClass(lua_State* L, std::string_view fullName, TypeKey type,
   lua_newtable(L);
   lua_createtable(L, 0, 2);
   lua_rawgeti(L, LUA_REGISTRYINDEX, cls.staticsRef);
-  lua_pushcclosure(L, ClassIndex, 1);
+  lua_pushlightuserdata(L, &cls);
+  lua_pushcclosure(L, ClassIndex, 2);
   lua_setfield(L, -2, "__index");
   lua_rawgeti(L, LUA_REGISTRYINDEX, cls.staticsRef);
   lua_pushlightuserdata(L, &cls);
@@ -402,16 +506,15 @@ void SetParent(lua_State* L, ClassInfo& cls, const ClassInfo& parent, void* (*to
   cls.parent = &parent;
   cls.toParent = toParent;
   cls.depth = parent.depth + 1;
-  // The parent's instance members, so lookups need no walk up.
+  // Members the class lacks are looked up in the parent's, at lookup time:
+  // members added to a parent later reach the class too.
   lua_rawgeti(L, LUA_REGISTRYINDEX, cls.membersRef);
+  lua_createtable(L, 0, 1);
   lua_rawgeti(L, LUA_REGISTRYINDEX, parent.membersRef);
-  lua_pushnil(L);
-  while (lua_next(L, -2) != 0) {
-    lua_pushvalue(L, -2);
-    lua_insert(L, -2);
-    lua_rawset(L, -5);
-  }
-  lua_pop(L, 2);
+  lua_setfield(L, -2, "__index");
+  lua_setmetatable(L, -2);
+  lua_pop(L, 1);
+  RequireState(L).classOfDynamicType.clear();  // depths changed
 }
 
 Method& AddMethod(lua_State* L, ClassInfo& cls, const std::string& name, bool isStatic, bool constructor) {
@@ -453,6 +556,11 @@ void MakeObjectsCallable(lua_State* L, ClassInfo& cls) {
 
 void RegisterEnum(lua_State* L, std::string_view fullName,
                   std::initializer_list<std::pair<const char*, lua_Number>> values) {
+  RegisterEnum(L, fullName, std::vector<std::pair<const char*, lua_Number>>(values));
+}
+
+void RegisterEnum(lua_State* L, std::string_view fullName,
+                  const std::vector<std::pair<const char*, lua_Number>>& values) {
   EnumDescription description{std::string(fullName), {}};
   const auto [space, leaf] = SplitName(fullName);
   PushNamespace(L, space);
@@ -500,6 +608,7 @@ ApiDescription DescribeApi(lua_State* L) {
       for (const auto& overload : record.method->overloads) {
         member.parameterKinds.push_back(overload->ParameterKinds(L));
         member.resultKinds.push_back(overload->ResultKinds(L));
+        member.parameterNames.push_back(overload->names);
       }
     } else {
       member.kind = record.property->listener ? Kind::Listener
@@ -524,54 +633,15 @@ AnyPusher FindAnyPusher(lua_State* L, std::type_index type) {
   return found == state->anyPushers.end() ? nullptr : found->second;
 }
 
-void Conv<std::any>::Push(lua_State* L, const std::any& value) {
-  if (!value.has_value()) {
-    lua_pushnil(L);
-  } else if (AnyPusher push = FindAnyPusher(L, value.type())) {
-    push(L, value);
-  } else if (const auto* text = std::any_cast<std::string>(&value)) {
-    Conv<std::string>::Push(L, *text);
-  } else if (const auto* flag = std::any_cast<bool>(&value)) {
-    lua_pushboolean(L, *flag ? 1 : 0);
-  } else if (const auto* number = std::any_cast<int>(&value)) {
-    lua_pushnumber(L, *number);
-  } else if (const auto* real = std::any_cast<double>(&value)) {
-    lua_pushnumber(L, *real);
-  } else if (const auto* single = std::any_cast<float>(&value)) {
-    lua_pushnumber(L, *single);
-  } else {
-    lua_pushnil(L);
-  }
-}
+void Conv<std::any>::Push(lua_State* L, const std::any& value) { PushAny(L, value); }
 
-void AddScriptListener(lua_State* L, const void* list, int function, const std::function<std::uint64_t()>& add,
-                       std::function<void(std::uint64_t)> remove) {
+void NoteScriptListener(lua_State* L, const std::shared_ptr<LuaFunctionRef>& function, std::function<void()> remove) {
   BindState& state = RequireState(L);
-  for (const auto& subscription : state.subscriptions) {
-    if (subscription.list != list) continue;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, subscription.functionRef);
-    const bool same = lua_rawequal(L, -1, function) != 0;
-    lua_pop(L, 1);
-    if (same) return;  // the same function again: already listening
+  if (state.listenerNotes.size() >= state.pruneNotesAt) {
+    std::erase_if(state.listenerNotes, [](const BindState::ListenerNote& note) { return note.function.expired(); });
+    state.pruneNotesAt = std::max<std::size_t>(64, 2 * state.listenerNotes.size());
   }
-  const std::uint64_t token = add();
-  lua_pushvalue(L, function);
-  const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-  state.subscriptions.push_back({list, ref, token, std::move(remove)});
-}
-
-void RemoveScriptListeners(lua_State* L, const void* list) {
-  BindState& state = RequireState(L);
-  std::vector<BindState::Subscription> removed;
-  std::erase_if(state.subscriptions, [&](BindState::Subscription& subscription) {
-    if (subscription.list != list) return false;
-    removed.push_back(std::move(subscription));
-    return true;
-  });
-  for (auto& subscription : removed) {
-    subscription.remove(subscription.token);
-    luaL_unref(L, LUA_REGISTRYINDEX, subscription.functionRef);
-  }
+  state.listenerNotes.push_back({function, std::move(remove)});
 }
 
 LuaFunctionRef::LuaFunctionRef(lua_State* L, int index) {
@@ -592,17 +662,25 @@ bool LuaFunctionRef::Push() const {
   return true;
 }
 
+bool LuaFunctionRef::Of(lua_State* L) const {
+  if (!*alive_) return false;
+  BindState* state = FindState(L);
+  return state != nullptr && state->main == L_;
+}
+
+bool LuaFunctionRef::Is(lua_State* L, int index) const {
+  if (!Of(L)) return false;
+  if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+  const bool same = lua_rawequal(L, -1, index) != 0;
+  lua_pop(L, 1);
+  return same;
+}
+
 void LuaFunctionRef::CallPushed(int nargs) const {
   const ScriptCallScope call;
   const int function = lua_gettop(L_) - nargs;
-  lua_pushcfunction(L_, Traceback);
-  lua_insert(L_, function);
-  if (lua_pcall(L_, nargs, 0, function) != 0) {
-    const char* message = lua_tostring(L_, -1);
-    LogCallbackError(message != nullptr ? message : "(error object is not a string)");
-    lua_pop(L_, 1);
-  }
-  lua_remove(L_, function);
+  if (CallProtected(L_, nargs, OnScriptError::LogAndGoOn) > 0) lua_settop(L_, function - 1);
 }
 
 }  // namespace LuaFramework::bind

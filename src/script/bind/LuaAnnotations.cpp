@@ -48,7 +48,14 @@ std::string Type(const std::string& kind) {
   return kind;
 }
 
-std::string ParameterName(std::size_t index) { return "arg" + std::to_string(index + 1); }
+// The registered name of a parameter, or "arg<n>" where none was given.
+std::string ParameterName(const MemberDescription& member, std::size_t overload, std::size_t index) {
+  if (overload < member.parameterNames.size() && index < member.parameterNames[overload].size()) {
+    const std::string& name = member.parameterNames[overload][index];
+    if (IsIdentifier(name)) return name;
+  }
+  return "arg" + std::to_string(index + 1);
+}
 
 // An object method's first parameter is its object: left out here.
 std::vector<std::string> Parameters(const MemberDescription& member, std::size_t overload) {
@@ -64,8 +71,8 @@ std::string Results(const std::vector<std::string>& kinds) {
 }
 
 // fun(self: C, arg1: K, ...): R
-std::string FunctionType(const std::string& selfType, const std::vector<std::string>& parameters,
-                         const std::vector<std::string>& results) {
+std::string FunctionType(const std::string& selfType, const MemberDescription& member, std::size_t overload,
+                         const std::vector<std::string>& parameters, const std::vector<std::string>& results) {
   std::string text = "fun(";
   bool first = true;
   if (!selfType.empty()) {
@@ -73,7 +80,7 @@ std::string FunctionType(const std::string& selfType, const std::vector<std::str
     first = false;
   }
   for (std::size_t i = 0; i < parameters.size(); ++i) {
-    text += (first ? "" : ", ") + ParameterName(i) + ": " + Type(parameters[i]);
+    text += (first ? "" : ", ") + ParameterName(member, overload, i) + ": " + Type(parameters[i]);
     first = false;
   }
   text += ")";
@@ -87,15 +94,17 @@ void WriteFunction(std::ostream& out, const ClassDescription& cls, const MemberD
   const std::vector<std::string> parameters = Parameters(member, 0);
   if (member.kind == Kind::Constructor) out << "---Constructor of " << cls.fullName << ".\n";
   for (std::size_t i = 0; i < parameters.size(); ++i) {
-    out << "---@param " << ParameterName(i) << " " << Type(parameters[i]) << "\n";
+    out << "---@param " << ParameterName(member, 0, i) << " " << Type(parameters[i]) << "\n";
   }
   for (const std::string& result : member.resultKinds[0]) out << "---@return " << Type(result) << "\n";
   for (std::size_t overload = 1; overload < member.parameterKinds.size(); ++overload) {
-    out << "---@overload " << FunctionType(method ? cls.fullName : "", Parameters(member, overload), member.resultKinds[overload])
+    out << "---@overload "
+        << FunctionType(method ? cls.fullName : "", member, overload, Parameters(member, overload),
+                        member.resultKinds[overload])
         << "\n";
   }
   std::string names;
-  for (std::size_t i = 0; i < parameters.size(); ++i) names += (i ? ", " : "") + ParameterName(i);
+  for (std::size_t i = 0; i < parameters.size(); ++i) names += (i ? ", " : "") + ParameterName(member, 0, i);
   if (method && IsIdentifier(member.name)) {
     out << "function " << cls.fullName << ":" << member.name << "(" << names << ") end\n\n";
   } else if (!method && IsIdentifier(member.name)) {
@@ -113,7 +122,7 @@ std::string FieldLine(const MemberDescription& member) {
     // functions off; reading tells whether the list has listeners.
     std::string arguments;
     for (std::size_t i = 0; i < member.valueKinds.size(); ++i) {
-      arguments += (i ? ", " : "") + ParameterName(i) + ": " + Type(member.valueKinds[i]);
+      arguments += (i ? ", " : "") + ParameterName(member, 0, i) + ": " + Type(member.valueKinds[i]);
     }
     return "---@field " + member.name + " boolean|nil|fun(" + arguments +
            ") listeners: assign a function to add it, nil to remove the scripts' functions; reads whether any are set\n";

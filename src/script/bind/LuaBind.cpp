@@ -8,36 +8,17 @@
 
 namespace LuaFramework::bind {
 
-namespace {
-
-std::vector<Registration>& Registrations() {
-  static std::vector<Registration> registrations;
+const Registrations& BindingRegistrations() {
+  static const Registrations registrations = {
+      &RegisterEngineClasses, &RegisterNetClasses, &RegisterLogClasses,   &RegisterResClasses,     &RegisterVoiceClasses,
+      &RegisterBootClasses,   &RegisterUiClasses,  &RegisterAudioClasses, &RegisterToolkitClasses, &RegisterSlotsClasses, &RegisterCallbackTypes,
+  };
   return registrations;
 }
 
-}  // namespace
-
-void AddRegistration(Registration registration) {
-  auto& registrations = Registrations();
-  for (Registration known : registrations) {
-    if (known == registration) return;
-  }
-  registrations.push_back(registration);
-}
-
-void RegisterAll(lua_State* L) {
+void RegisterAll(lua_State* L, const Registrations& registrations) {
   if (FindClass(L, KeyOf<kelvo::GameObject>()) != nullptr) return;  // this VM has them already
-  RegisterEngineClasses(L);
-  RegisterNetClasses(L);
-  RegisterLogClasses(L);
-  RegisterResClasses(L);
-  RegisterVoiceClasses(L);
-  RegisterBootClasses(L);
-  RegisterUiClasses(L);
-  RegisterAudioClasses(L);
-  RegisterToolkitClasses(L);
-  RegisterSlotsClasses(L);
-  for (Registration registration : Registrations()) registration(L);
+  for (Registration registration : registrations) registration(L);
 }
 
 bool PushObject(lua_State* L, const std::any& value) {

@@ -1,9 +1,10 @@
 #pragma once
 // The scripts' view of the shell's classes. The script host calls RegisterAll
-// once after opening the VM's libraries; everything registered belongs to
-// that VM (main thread only). Class tables appear under their full names
-// ("Marlo.TCP.TcpClient", "Logger", ...); see BindCore.h for how members
-// behave and bind/README.md for the list.
+// once after opening the VM's libraries, with the list of registration steps
+// its settings carry; everything registered belongs to that VM (main thread
+// only). Class tables appear under their full names ("Marlo.TCP.TcpClient",
+// "Logger", ...); see BindCore.h for how members behave and bind/README.md
+// for the list.
 
 #include <lua.hpp>
 
@@ -14,9 +15,18 @@
 
 namespace LuaFramework::bind {
 
-// Registers every exposed class, enumeration and the registration hooks
-// added with AddRegistration. A second call on the same VM does nothing.
-void RegisterAll(lua_State* L);
+// A registration step: registers one area's classes in a VM.
+using Registration = void (*)(lua_State*);
+using Registrations = std::vector<Registration>;
+
+// The binding's own areas (engine, net, log, res, voice, boot, ui, audio,
+// toolkit), in the order they register. Higher layers append their steps to
+// a copy of this list (the script host, then the application core).
+const Registrations& BindingRegistrations();
+
+// Runs every step of `registrations` in order. A second call on the same VM
+// does nothing.
+void RegisterAll(lua_State* L, const Registrations& registrations);
 
 // Pushes an object reference handed to a script call: engine objects (a
 // kelvo::Handle<T> or T* of a registered engine class) as weak handles,
@@ -38,6 +48,9 @@ struct MemberDescription {
   std::vector<std::vector<std::string>> parameterKinds;
   std::vector<std::vector<std::string>> resultKinds;
   std::vector<std::string> valueKinds;
+  // Per overload, the names of the Lua arguments (an object method's object
+  // not counted); empty where the registration gave none.
+  std::vector<std::vector<std::string>> parameterNames;
 };
 struct ClassDescription {
   std::string fullName;
@@ -55,10 +68,5 @@ struct ApiDescription {
 };
 // Empty when nothing is registered in this VM.
 ApiDescription DescribeApi(lua_State* L);
-
-// A registration step of a higher layer (the application core registers its
-// classes this way); RegisterAll runs every added step after its own.
-using Registration = void (*)(lua_State*);
-void AddRegistration(Registration registration);
 
 }  // namespace LuaFramework::bind

@@ -1,5 +1,5 @@
 #pragma once
-// The registration steps of each area, run in this order by RegisterAll.
+// The registration steps of each area; BindingRegistrations lists them in order.
 
 #include <lua.hpp>
 
@@ -19,14 +19,6 @@ void RegisterUiClasses(lua_State* L);      // wrap_ui.cpp
 void RegisterAudioClasses(lua_State* L);   // wrap_audio.cpp
 void RegisterToolkitClasses(lua_State* L); // wrap_toolkit.cpp
 void RegisterSlotsClasses(lua_State* L);   // wrap_slots.cpp
-
-// Lets GetComponent("Name") and its kin find a component type registered
-// outside the toolkit's file (wrap_toolkit.cpp keeps the list).
-using ScriptComponentTest = bool (*)(const kelvo::Component*);
-void AddScriptComponentTypeTest(const std::string& name, ScriptComponentTest test);
-template <class T>
-void AddScriptComponentType(const std::string& name) {
-  AddScriptComponentTypeTest(name, [](const kelvo::Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
-}
+void RegisterCallbackTypes(lua_State* L);  // wrap_callbacks.cpp
 
 }  // namespace LuaFramework::bind

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/CoroutineManager.h"
+#include "engine/web/web_request.h"
 #include "net/http/VantorHttpArgument.h"
 #include "net/http/VantorHttpClient.h"
 #include "net/tcp/NetRTT.h"
@@ -39,49 +40,49 @@ using Marlo::TCP::Packet;
 using Marlo::TCP::TcpClient;
 using Marlo::Net::VantorHttpArgument;
 using Marlo::Net::VantorHttpClient;
+using WebRequestPtr = VantorHttpClient::WebRequestPtr;
 
 void RegisterPackets(lua_State* L) {
   Class<Packet>(L, "Marlo.TCP.Packet")
-      .ReadOnly("PacketLength", [](const Packet& self) { return self.PacketLength(); })
-      .ReadOnly("BodyLength", [](const Packet& self) { return self.BodyLength(); })
-      .ReadOnly("CommandID", [](const Packet& self) { return self.CommandID(); })
-      .ReadOnly("Body", [](const Packet& self) { return self.Body(); })
-      .ReadOnly("IndexID", [](const Packet& self) { return self.IndexID(); })
-      .ReadOnly("MarkCode", [](const Packet& self) { return self.MarkCode(); })
-      .Property(
-          "ErrorCode", [](const Packet& self) { return self.ErrorCode(); },
-          [](Packet& self, std::int16_t code) { self.setErrorCode(code); })
+      .Constructor<>()
+      .ReadOnly("PacketLength", &Packet::PacketLength)
+      .ReadOnly("BodyLength", &Packet::BodyLength)
+      .ReadOnly("CommandID", &Packet::CommandID)
+      .ReadOnly("Body", &Packet::Body)
+      .ReadOnly("IndexID", &Packet::IndexID)
+      .ReadOnly("MarkCode", &Packet::MarkCode)
+      .Property("ErrorCode", &Packet::ErrorCode, &Packet::setErrorCode)
       .StaticReadOnly("PACK_LENGTH", [] { return Packet::PACK_LENGTH; })
       .StaticReadOnly("HEAD_LENGTH", [] { return Packet::HEAD_LENGTH; });
 
   Class<OutputPacket>(L, "Marlo.TCP.OutputPacket")
       .Base<Packet>()
-      .Constructor<std::int32_t, std::int16_t, std::int32_t>()
-      .Constructor<std::int32_t, std::int16_t, const Bytes&, std::int32_t>()
-      .Method("WriteByte", &OutputPacket::WriteByte)
-      .Method("WriteShort", &OutputPacket::WriteShort)
-      .Method("WriteInt", &OutputPacket::WriteInt)
-      .Method("WriteUint", &OutputPacket::WriteUint)
-      .Method("WriteLong", &OutputPacket::WriteLong)
-      .Method("WriteString", &OutputPacket::WriteString)
-      .Method("WriteByteBuffer", &OutputPacket::WriteByteBuffer)
+      .Constructor<std::int32_t, std::int16_t, std::int32_t>({"cmdId", "mark", "size"})
+      .Constructor<std::int32_t, std::int16_t, const Bytes&, std::int32_t>({"cmdId", "mark", "body", "size"})
+      .Method("WriteByte", &OutputPacket::WriteByte, {"value"})
+      .Method("WriteShort", &OutputPacket::WriteShort, {"value"})
+      .Method("WriteInt", &OutputPacket::WriteInt, {"value"})
+      .Method("WriteUint", &OutputPacket::WriteUint, {"value"})
+      .Method("WriteLong", &OutputPacket::WriteLong, {"value"})
+      .Method("WriteString", &OutputPacket::WriteString, {"value"})
+      .Method("WriteByteBuffer", &OutputPacket::WriteByteBuffer, {"bytes", "size"})
       .Method("BufferData", &OutputPacket::BufferData)
-      .ReadOnly("Capacity", [](const OutputPacket& self) { return self.Capacity(); })
+      .ReadOnly("Capacity", &OutputPacket::Capacity)
       .StaticReadOnly("DefaultPacketSize", [] { return OutputPacket::DefaultPacketSize; })
       .Static("GetNextIndexID", [] { return OutputPacket::GetNextIndexID(); });
 
   Class<InputPacket>(L, "Marlo.TCP.InputPacket")
       .Base<Packet>()
-      .Constructor<std::int32_t, Bytes>()
-      .Constructor<const Bytes&, bool>()
-      .Constructor<const Bytes&, std::int32_t, bool>()
+      .Constructor<std::int32_t, Bytes>({"id", "input"})
+      .Constructor<const Bytes&, bool>({"input", "isProtoBuf"})
+      .Constructor<const Bytes&, std::int32_t, bool>({"input", "lenth", "isProtoBuf"})
       .Method("ReadByte", &InputPacket::ReadByte)
       .Method("ReadShort", &InputPacket::ReadShort)
       .Method("ReadInt", &InputPacket::ReadInt)
       .Method("ReadLong", &InputPacket::ReadLong)
       .Method("ReadString", &InputPacket::ReadString)
-      .Method("ReadByteBuffer", &InputPacket::ReadByteBuffer)
-      .ReadOnly("Position", [](const InputPacket& self) { return self.Position(); });
+      .Method("ReadByteBuffer", &InputPacket::ReadByteBuffer, {"size"})
+      .ReadOnly("Position", &InputPacket::Position);
 }
 
 std::shared_ptr<OutputPacket> RequirePacket(std::shared_ptr<OutputPacket> packet) {
@@ -90,17 +91,23 @@ std::shared_ptr<OutputPacket> RequirePacket(std::shared_ptr<OutputPacket> packet
 }
 
 void RegisterTcpClient(lua_State* L) {
+  // There is one client per process: `New` gives it too (a second client
+  // would be connected to nothing).
   Class<TcpClient>(L, "Marlo.TCP.TcpClient")
+      .Factory([] { return TcpClient::getInstance(); })
       .Static("getInstance", [] { return TcpClient::getInstance(); })
-      .Static("SetEncrypt", [](bool encrypt, const std::string& key) { TcpClient::SetEncrypt(encrypt, key); })
-      .Method("connectWithIP", &TcpClient::connectWithIP)
-      .Method("connectWithName", &TcpClient::connectWithName)
+      .Static("SetEncrypt", [](bool encrypt, const std::string& key) { TcpClient::SetEncrypt(encrypt, key); },
+              {"encrypt", "key"})
+      .Method("connectWithIP", &TcpClient::connectWithIP, {"serverIP", "serverPort"})
+      .Method("connectWithName", &TcpClient::connectWithName, {"serverName", "serverPort"})
       .Method("disConnect", &TcpClient::disConnect)
       .Method("isConnected", &TcpClient::isConnected)
-      .Static("send", [](std::int32_t id) { TcpClient::send(id); })
-      .Static("send", [](std::shared_ptr<OutputPacket> packet) { TcpClient::send(RequirePacket(std::move(packet))); })
-      .Static("sendPbf", [](std::int32_t id, std::string_view body) { TcpClient::sendPbf(id, body); })
-      .Static("Encrypt", [](const Bytes& bytes, const std::string& key) { return TcpClient::Encrypt(bytes, key); })
+      .Static("send", [](std::int32_t id) { TcpClient::send(id); }, {"id"})
+      .Static("send", [](std::shared_ptr<OutputPacket> packet) { TcpClient::send(RequirePacket(std::move(packet))); },
+              {"pack"})
+      .Static("sendPbf", [](std::int32_t id, std::string_view body) { TcpClient::sendPbf(id, body); }, {"id", "mes"})
+      .Static("Encrypt", [](const Bytes& bytes, const std::string& key) { return TcpClient::Encrypt(bytes, key); },
+              {"bytes", "key"})
       .Method("TickClient", &TcpClient::TickClient)
       .Listener("SendTcpHanler", &TcpClient::SendTcpHanler)
       .Listener("ReceiveTcpHanler", &TcpClient::ReceiveTcpHanler)
@@ -110,6 +117,7 @@ void RegisterTcpClient(lua_State* L) {
 
 void RegisterNetRtt(lua_State* L) {
   Class<NetRTT>(L, "Marlo.TCP.NetRTT")
+      .Factory([] { return NetRTT::Instance(); })  // the one recorder, as for the client
       .Instance([] { return NetRTT::Instance(); })
       .Method("OnDestroy", [](NetRTT&) {})
       .Method("Enable", &NetRTT::Enable)
@@ -122,42 +130,99 @@ void RegisterNetRtt(lua_State* L) {
       .Method("CheckDiscardList", &NetRTT::CheckDiscardList);
 }
 
+std::shared_ptr<kelvo::WebRequest> RequireRequest(std::shared_ptr<kelvo::WebRequest> request) {
+  if (!request) throw std::invalid_argument("the web request is nil");
+  if (request->sent()) throw std::invalid_argument("the web request was sent already");
+  return request;
+}
+
+// The engine's web request, for VantorHttpClient.request: made, given
+// headers and a body, then handed over; read once it is done.
+void RegisterWebRequest(lua_State* L) {
+  using kelvo::WebRequest;
+  Class<WebRequest>(L, "WebRequest")
+      .Static("Get", [](const std::string& url) { return WebRequest::Get(url); }, {"url"})
+      .Static("Post",
+              [](const std::string& url, const std::string& body, const std::string& contentType) {
+                return WebRequest::Post(url, body, contentType);
+              },
+              {"url", "body", "contentType"})
+      .Static("Head", [](const std::string& url) { return WebRequest::Head(url); }, {"url"})
+      .Method("SetRequestHeader",
+              [](WebRequest& self, const std::string& name, const std::string& value) {
+                self.SetRequestHeader(name, value);
+              },
+              {"name", "value"})
+      .Method("SetTimeout", [](WebRequest& self, int seconds) { self.SetTimeout(seconds); }, {"seconds"})
+      .Method("GetResponseHeader",
+              [](const WebRequest& self, const std::string& name) { return self.GetResponseHeader(name); }, {"name"})
+      .ReadOnly("url", &WebRequest::url)
+      .ReadOnly("method", &WebRequest::method)
+      .ReadOnly("isDone", &WebRequest::isDone)
+      .ReadOnly("downloadProgress", &WebRequest::downloadProgress)
+      .ReadOnly("responseCode", [](const WebRequest& self) { return static_cast<std::int64_t>(self.responseCode()); })
+      .ReadOnly("text", &WebRequest::text)
+      .ReadOnly("error", &WebRequest::error)
+      .ReadOnly("isNetworkError", &WebRequest::isNetworkError)
+      .ReadOnly("isHttpError", &WebRequest::isHttpError);
+}
+
 void RegisterHttp(lua_State* L) {
+  RegisterWebRequest(L);
   Class<VantorHttpArgument>(L, "Marlo.Net.VantorHttpArgument")
-      .Constructor<std::string, std::string, std::string>()
-      .Constructor<std::string, std::string, std::int32_t, std::string>()
-      .Constructor<std::string, std::string, std::string, std::int32_t, std::string>()
+      .Constructor<std::string, std::string, std::string>({"protocol", "host", "api"})
+      .Constructor<std::string, std::string, std::int32_t, std::string>({"protocol", "host", "port", "api"})
+      .Constructor<std::string, std::string, std::string, std::int32_t, std::string>({"cmdId", "protocol", "host", "port", "api"})
       .Method("addArgument",
               [](VantorHttpArgument& self, const std::string& key, const std::string& value) {
                 return self.addArgument(key, value);
-              })
+              },
+              {"key", "value"})
       .Method("addArgument",
               [](VantorHttpArgument& self, const std::string& key, std::int32_t value) {
                 return self.addArgument(key, value);
-              })
+              },
+              {"key", "value"})
       .Method("addArgument", [](VantorHttpArgument& self, const std::string& key,
-                                float value) { return self.addArgument(key, value); })
+                                float value) { return self.addArgument(key, value); }, {"key", "value"})
       .Field("Protocol", &VantorHttpArgument::Protocol)
       .Field("Host", &VantorHttpArgument::Host)
       .Field("Port", &VantorHttpArgument::Port)
       .Field("API", &VantorHttpArgument::API)
-      .ReadOnly("CommandID", [](const VantorHttpArgument& self) { return self.CommandID(); })
-      .ReadOnly("Args", [](const VantorHttpArgument& self) { return self.Args(); });
+      .ReadOnly("CommandID", &VantorHttpArgument::CommandID)
+      .ReadOnly("Args", &VantorHttpArgument::Args);
 
   Class<VantorHttpClient>(L, "Marlo.Net.VantorHttpClient")
+      .Factory([] { return VantorHttpClient::getInstance(); })  // the one client, as for TCP
       .Static("getInstance", [] { return VantorHttpClient::getInstance(); })
-      .Method("post", [](VantorHttpClient& self, const VantorHttpArgument& argument) { self.post(argument); })
+      .Method("post", [](VantorHttpClient& self, const VantorHttpArgument& argument) { self.post(argument); },
+              {"argument"})
       .Method("post", [](VantorHttpClient& self, const std::string& id, const std::string& url,
-                         const std::string& data) { self.post(id, url, data); })
-      .Method("postChinese", &VantorHttpClient::postChinese)
+                         const std::string& data) { self.post(id, url, data); },
+              {"id", "url", "data"})
+      .Method("postChinese", &VantorHttpClient::postChinese, {"argument"})
       .Method("HttpPostRequest",
               [](VantorHttpClient& self, const VantorHttpArgument& argument) {
                 Marlo::CoroutineManager::AddCoroutine(self.HttpPostRequest(argument));
-              })
-      .Method("get", [](VantorHttpClient& self, const VantorHttpArgument& argument) { self.get(argument); })
+              }, {"argument"})
+      .Method("get", [](VantorHttpClient& self, const VantorHttpArgument& argument) { self.get(argument); },
+              {"argument"})
       .Method("get",
-              [](VantorHttpClient& self, const std::string& cmd, const std::string& url) { self.get(cmd, url); })
-      .Method("getRedirectURL", &VantorHttpClient::getRedirectURL)
+              [](VantorHttpClient& self, const std::string& cmd, const std::string& url) { self.get(cmd, url); },
+              {"cmd", "url"})
+      .Method("getRedirectURL", &VantorHttpClient::getRedirectURL, {"cmd", "url"})
+      .Method("request",
+              [](VantorHttpClient& self, const std::string& id, const WebRequestPtr& webRequest, bool isByte) {
+                Marlo::CoroutineManager::AddCoroutine(self.request(id, RequireRequest(webRequest), isByte));
+              },
+              {"id", "webRequest", "isByte"})
+      .Method("request",
+              [](VantorHttpClient& self, const WebRequestPtr& webRequest, VantorHttpClient::RequestAction succAc,
+                 VantorHttpClient::RequestAction failedAc) {
+                Marlo::CoroutineManager::AddCoroutine(
+                    self.request(RequireRequest(webRequest), std::move(succAc), std::move(failedAc)));
+              },
+              {"webRequest", "succAc", "failedAc"})
       .Method("releaseMessage", &VantorHttpClient::releaseMessage)
       .Method("TestLuaToCs", &VantorHttpClient::TestLuaToCs)
       .Listener("HttpErrorHandler", &VantorHttpClient::HttpErrorHandler)
@@ -171,17 +236,19 @@ void RegisterHttp(lua_State* L) {
 void RegisterNetWorkUtils(lua_State* L) {
   struct NetWorkUtilsClass {};
   Class<NetWorkUtilsClass>(L, "NetWorkUtils")
-      .Static("OpenNetworkDetection", [](bool canSkip) { NetWorkUtils::OpenNetworkDetection(canSkip); })
+      .Constructor<>()
+      .Static("OpenNetworkDetection", [](bool canSkip) { NetWorkUtils::OpenNetworkDetection(canSkip); }, {"canSkip"})
       .Static("IsConnectedNetwork", [] { return NetWorkUtils::IsConnectedNetwork(); })
       .Static("HasNetWorkPermission", [] { return NetWorkUtils::HasNetWorkPermission(); })
       .Static("RequestNetWorkPermission", [] { NetWorkUtils::RequestNetWorkPermission(); })
       .Static("PingCheck",
               [](const std::string& host, std::function<void(std::int32_t, const std::string&)> callback) {
                 Marlo::CoroutineManager::AddCoroutine(NetWorkUtils::PingCheck(host, std::move(callback)));
-              })
+              },
+              {"hostName", "callback"})
       .Static("ResolveHostNameToIP", [](const std::string& host, std::string& error) {
         return NetWorkUtils::ResolveHostNameToIP(host, error);
-      });
+      }, {"host"});
 }
 
 }  // namespace

@@ -396,15 +396,6 @@ void RegisterSlotsClasses(lua_State* L) {
   RegisterTheme(L);
   RegisterTweenEvent(L);
   RegisterTweenUtil(L);
-  AddScriptComponentType<SlotsController>("SlotsController");
-  AddScriptComponentType<SlotsReel>("SlotsReel");
-  AddScriptComponentType<SlotsCell>("SlotsCell");
-  AddScriptComponentType<SlotsSpeed>("SlotsSpeed");
-  AddScriptComponentType<Theme2SlotsCell>("Theme2SlotsCell");
-  AddScriptComponentType<Theme2SlotsReel>("Theme2SlotsReel");
-  AddScriptComponentType<LineItem>("LineItem");
-  AddScriptComponentType<iTweenEvent>("iTweenEvent");
-  AddScriptComponentType<GameObjectPool>("GameObjectPool");
 }
 
 }  // namespace LuaFramework::bind

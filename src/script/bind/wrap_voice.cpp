@@ -22,35 +22,23 @@ namespace {
 
 void RegisterAudio(lua_State* L) {
   Class<kelvo::AudioClip>(L, "AudioClip")
-      .Property(
-          "name", [](kelvo::AudioClip& self) { return self.name(); },
-          [](kelvo::AudioClip& self, const std::string& name) { self.setName(name); })
-      .ReadOnly("samples", [](kelvo::AudioClip& self) { return self.samples(); })
-      .ReadOnly("channels", [](kelvo::AudioClip& self) { return self.channels(); })
-      .ReadOnly("frequency", [](kelvo::AudioClip& self) { return self.frequency(); })
-      .ReadOnly("length", [](kelvo::AudioClip& self) { return self.length(); });
+      .Property("name", &kelvo::AudioClip::name, &kelvo::AudioClip::setName)
+      .ReadOnly("samples", &kelvo::AudioClip::samples)
+      .ReadOnly("channels", &kelvo::AudioClip::channels)
+      .ReadOnly("frequency", &kelvo::AudioClip::frequency)
+      .ReadOnly("length", &kelvo::AudioClip::length);
 
   Class<kelvo::AudioSource>(L, "AudioSource")
       .Base<kelvo::Behaviour>()
       .Property(
           "clip", [](kelvo::AudioSource& self) { return self.clip(); },
           [](kelvo::AudioSource& self, std::shared_ptr<kelvo::AudioClip> clip) { self.setClip(std::move(clip)); })
-      .Property(
-          "loop", [](kelvo::AudioSource& self) { return self.loop(); },
-          [](kelvo::AudioSource& self, bool loop) { self.setLoop(loop); })
-      .Property(
-          "volume", [](kelvo::AudioSource& self) { return self.volume(); },
-          [](kelvo::AudioSource& self, float volume) { self.setVolume(volume); })
-      .Property(
-          "spatialBlend", [](kelvo::AudioSource& self) { return self.spatialBlend(); },
-          [](kelvo::AudioSource& self, float blend) { self.setSpatialBlend(blend); })
-      .Property(
-          "time", [](kelvo::AudioSource& self) { return self.time(); },
-          [](kelvo::AudioSource& self, float seconds) { self.setTime(seconds); })
-      .Property(
-          "timeSamples", [](kelvo::AudioSource& self) { return self.timeSamples(); },
-          [](kelvo::AudioSource& self, int samples) { self.setTimeSamples(samples); })
-      .ReadOnly("isPlaying", [](kelvo::AudioSource& self) { return self.isPlaying(); })
+      .Property("loop", &kelvo::AudioSource::loop, &kelvo::AudioSource::setLoop)
+      .Property("volume", &kelvo::AudioSource::volume, &kelvo::AudioSource::setVolume)
+      .Property("spatialBlend", &kelvo::AudioSource::spatialBlend, &kelvo::AudioSource::setSpatialBlend)
+      .Property("time", &kelvo::AudioSource::time, &kelvo::AudioSource::setTime)
+      .Property("timeSamples", &kelvo::AudioSource::timeSamples, &kelvo::AudioSource::setTimeSamples)
+      .ReadOnly("isPlaying", &kelvo::AudioSource::isPlaying)
       .Method("Play", &kelvo::AudioSource::Play)
       .Method("Stop", &kelvo::AudioSource::Stop)
       .Method("Pause", &kelvo::AudioSource::Pause)
@@ -67,8 +55,8 @@ void RegisterVoice(lua_State* L) {
   Class<AudioInputDeviceBase>(L, "AudioInputDeviceBase").Base<kelvo::Behaviour>();
   Class<ClipAudioPlayer>(L, "ClipAudioPlayer")
       .Base<kelvo::Behaviour>()
-      .ReadOnly("PlayingSound", [](ClipAudioPlayer& self) { return self.PlayingSound(); })
-      .ReadOnly("Source", [](ClipAudioPlayer& self) { return self.Source(); })
+      .ReadOnly("PlayingSound", &ClipAudioPlayer::PlayingSound)
+      .ReadOnly("Source", &ClipAudioPlayer::Source)
       .Field("Equalize", &ClipAudioPlayer::Equalize);
 
   Class<VoiceControllerBase>(L, "VoiceControllerBase")
@@ -77,8 +65,8 @@ void RegisterVoice(lua_State* L) {
       .Method("CalcEndTime", &VoiceControllerBase::CalcEndTime)
       .Field("DebugAudio", &VoiceControllerBase::DebugAudio)
       .Field("Mute", &VoiceControllerBase::Mute)
-      .ReadOnly("IsLocal", [](VoiceControllerBase& self) { return self.IsLocal(); })
-      .ReadOnly("AudioInputDevice", [](VoiceControllerBase& self) { return self.AudioInputDevice(); })
+      .ReadOnly("IsLocal", &VoiceControllerBase::IsLocal)
+      .ReadOnly("AudioInputDevice", &VoiceControllerBase::AudioInputDevice)
       .ReadOnly("AudioOutputDevice",
                 [](VoiceControllerBase& self) { return dynamic_cast<ClipAudioPlayer*>(self.AudioOutputDevice()); })
       .StaticField("Quality", &VoiceControllerBase::Quality)
@@ -92,7 +80,7 @@ void RegisterVoice(lua_State* L) {
       .Method("CancelRecording", &MicrophoneManager::CancelRecording)
       .Method("Decode", [](MicrophoneManager& self, int seconds, const Bytes& allData) {
         return self.Decode(seconds, allData);
-      })
+      }, {"seconds", "allData"})
       .Method("SetMicphoneRecordingMode", &MicrophoneManager::SetMicphoneRecordingMode)
       .Method("SetMaxRecordingTime", &MicrophoneManager::SetMaxRecordingTime)
       .Field("PacketLoss", &MicrophoneManager::PacketLoss);

@@ -1,12 +1,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/app/application.h"
 #include "engine/core/player.h"
 #include "engine/routine/scheduler.h"
 #include "engine/time/time.h"
+#include "engine/web/web_request.h"
 #include "recorder.h"
 #include "support/engine_world.h"
 #include "support/log_capture.h"
@@ -140,6 +145,44 @@ TEST_F(FrameLoop, DeltaTimeInsideFixedUpdateIsTheFixedStep) {
   StepFrames(1, 0.05);
   EXPECT_THAT(probe->seen, ElementsAre(0.02f, 0.02f));
   EXPECT_FLOAT_EQ(0.05f, kelvo::Time::deltaTime());
+}
+
+}  // namespace
+}  // namespace engine_core_tests
+
+namespace engine_core_tests {
+namespace {
+
+// The frame calls its systems by name, in the order of FrameSystem, before
+// any frame-start hook, whatever order they were installed in; a failing
+// one is logged and the others still run; an empty slot is skipped.
+TEST_F(FrameLoop, FrameSystemsRunByNameInTheirStatedOrder) {
+  using kelvo::FrameSystem;
+  std::vector<std::string> calls;
+  const std::vector<FrameSystem> installOrder = {FrameSystem::Physics2D, FrameSystem::Microphone,
+                                                 FrameSystem::WebRequests, FrameSystem::HostMessages,
+                                                 FrameSystem::WindowEvents};
+  for (FrameSystem system : installOrder) {
+    Player::SetFrameSystem(system, [&calls, system] {
+      calls.push_back(kelvo::FrameSystemName(system));
+      if (system == FrameSystem::WindowEvents) throw std::runtime_error("the window broke");
+    });
+  }
+  const auto hook = Player::onFrameStart().Add([&calls] { calls.push_back("frame-start hook"); });
+  testing_support::LogCapture log;
+  Player::Step(0.02);
+  EXPECT_THAT(calls, ElementsAre("host messages", "window events", "web requests", "microphone", "2D triggers",
+                                 "frame-start hook"));
+  EXPECT_TRUE(log.Contains("the window broke"));
+
+  calls.clear();
+  Player::SetFrameSystem(FrameSystem::Microphone, {});
+  Player::SetFrameSystem(FrameSystem::WindowEvents, {});
+  Player::Step(0.02);
+  EXPECT_THAT(calls, ElementsAre("host messages", "web requests", "2D triggers", "frame-start hook"));
+  Player::onFrameStart().Remove(hook);
+  for (FrameSystem system : installOrder) Player::SetFrameSystem(system, {});
+  kelvo::WebRequest::InstallFrameSystem();  // as the fixture had it
 }
 
 }  // namespace

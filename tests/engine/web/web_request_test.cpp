@@ -41,6 +41,7 @@ struct Seen {
 class WebRequestTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    WebRequest::InstallFrameSystem();
     auto& http = server_.http();
     http.Get("/hello", [this](const httplib::Request& request, httplib::Response& response) {
       seen_.Record(request);

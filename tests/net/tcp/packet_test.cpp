@@ -276,3 +276,23 @@ TEST(PacketRoundTripTest, OutputFrameParsesBackToTheSamePacket) {
 
 }  // namespace
 }  // namespace Marlo::TCP
+
+namespace {
+
+// A played-back packet reads like the frame an OutputPacket with the same
+// fields would put on the wire.
+TEST(InputPacketTest, FromFieldsMatchesTheFrameOfThoseFields) {
+  const Marlo::TCP::Bytes body{0, 0, 0, 7, 'o', 'k'};
+  const auto packet = Marlo::TCP::InputPacket::FromFields(1201, 10042, -3, 5, body);
+  EXPECT_EQ(packet.CommandID(), 1201);
+  EXPECT_EQ(packet.IndexID(), 10042);
+  EXPECT_EQ(packet.MarkCode(), -3);
+  EXPECT_EQ(packet.ErrorCode(), 5);
+  EXPECT_EQ(packet.BodyLength(), 6);
+  EXPECT_EQ(packet.PacketLength(), 20);
+  auto copy = packet;
+  EXPECT_EQ(copy.ReadInt(), 7 << 24) << "bodies are read little-endian";
+  EXPECT_EQ(Marlo::TCP::InputPacket::FromFields(3, 0, 0, 0, {}).BodyLength(), 0);
+}
+
+}  // namespace

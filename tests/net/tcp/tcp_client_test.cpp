@@ -274,10 +274,10 @@ TEST_F(TcpClientTest, BlackHoledServerReachesTheErrorListenerAfterTheConnectDead
   ASSERT_TRUE(hole.ready()) << hole.failure();
   int disconnects = 0;
   tcp->TcpErrorHandler.Add([&](const std::string&) { ++disconnects; });
-  const std::int32_t saved = TcpClient::ConnectTimeoutMs;
-  TcpClient::ConnectTimeoutMs = 300;
+  const std::int32_t saved = TcpClient::Settings.ConnectTimeoutMs;
+  TcpClient::Settings.ConnectTimeoutMs = 300;
   tcp->connectWithIP("127.0.0.1", hole.port());
-  TcpClient::ConnectTimeoutMs = saved;
+  TcpClient::Settings.ConnectTimeoutMs = saved;
   ASSERT_TRUE(TickUntil([&] { return disconnects > 0; }));
   EXPECT_EQ(disconnects, 1);
   EXPECT_FALSE(tcp->isConnected());

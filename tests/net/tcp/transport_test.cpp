@@ -348,8 +348,8 @@ TEST_F(TransportTest, SettingsOutOfRangeAreRefusedWithALossEventAndNoConnection)
     const char* line;
   };
   const Case cases[] = {
-      {"send time-out 0", [](Client& c) { c.SendTimeout = 0; }, "Client.Connect: SendTimeout must be a positive number of milliseconds, not 0"},
-      {"send time-out -1", [](Client& c) { c.SendTimeout = -1; }, "Client.Connect: SendTimeout must be a positive number of milliseconds, not -1"},
+      {"send time-out 0", [](Client& c) { c.SendTimeoutMs = 0; }, "Client.Connect: SendTimeoutMs must be a positive number of milliseconds, not 0"},
+      {"send time-out -1", [](Client& c) { c.SendTimeoutMs = -1; }, "Client.Connect: SendTimeoutMs must be a positive number of milliseconds, not -1"},
       {"connect time-out 0", [](Client& c) { c.ConnectTimeoutMs = 0; }, "Client.Connect: ConnectTimeoutMs must be a positive number of milliseconds, not 0"},
       {"high-water mark 0", [](Client& c) { c.ReceiveHighWaterBytes = 0; }, "Client.Connect: ReceiveHighWaterBytes must be positive, not 0"},
   };
@@ -451,7 +451,7 @@ TEST_F(TransportTest, SendTimeOutBoundsTheWholeBatchAgainstStalledAndTricklingPe
     LogCapture caseLog;
     LoopbackPeer peer;
     Client client;
-    client.SendTimeout = 500;
+    client.SendTimeoutMs = 500;
     ConnectTo(client, peer);
     std::atomic<bool> stop{false};
     std::thread reader([&] {

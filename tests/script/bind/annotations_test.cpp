@@ -160,7 +160,6 @@ void ExpectAnnotationsMatch(const ApiDescription& api, const std::string& text) 
 }
 
 TEST(LuaApiAnnotations, TheWholeScriptSurfaceReadsBack) {
-  LuaFramework::bind::AddRegistration(&LuaFramework::RegisterCoreClasses);  // as the player does
   bind_test::LuaVm vm;
   const ApiDescription api = LuaFramework::bind::DescribeApi(vm.L());
   ASSERT_FALSE(api.classes.empty());
@@ -173,16 +172,28 @@ TEST(LuaApiAnnotations, TheWholeScriptSurfaceReadsBack) {
   ExpectAnnotationsMatch(api, LuaFramework::bind::LuaApiAnnotations(api));
 }
 
+TEST(LuaApiAnnotations, ParametersCarryTheirRegisteredNames) {
+  bind_test::LuaVm vm;
+  const std::string text = LuaFramework::bind::LuaApiAnnotations(LuaFramework::bind::DescribeApi(vm.L()));
+  for (const char* expected : {"---@param serverIP string\n---@param serverPort integer\n",
+                               "function Marlo.TCP.TcpClient:connectWithIP(serverIP, serverPort) end",
+                               "function InputManager:RegisterKey(key, luaEvtID) end",
+                               "---@overload fun(input: string, isProtoBuf: boolean): Marlo.TCP.InputPacket",
+                               "function Vector3.Distance(arg1, arg2) end"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
+  }
+}
+
 // Names and kinds the real surface does not have (yet): a class inside a
 // class registered before it, a member named like a Lua keyword, optional
 // arrays, an enumeration inside a namespace with a fraction.
 TEST(LuaApiAnnotations, AwkwardNamesAndKindsStayValid) {
   ApiDescription api;
-  MemberDescription keyword{"end", Kind::Method, false, {{"A", "integer"}}, {{"string?[]"}}, {}};
-  MemberDescription ctor{"New", Kind::Constructor, false, {{}, {"number"}}, {{"A.B"}, {"A.B"}}, {}};
-  MemberDescription field{"items", Kind::Property, true, {}, {}, {"A.B[]"}};
-  MemberDescription listener{"OnDone", Kind::Listener, false, {}, {}, {"string", "Game.Mode"}};
-  MemberDescription staticField{"Count", Kind::StaticProperty, false, {}, {}, {"integer?"}};
+  MemberDescription keyword{"end", Kind::Method, false, {{"A", "integer"}}, {{"string?[]"}}, {}, {}};
+  MemberDescription ctor{"New", Kind::Constructor, false, {{}, {"number"}}, {{"A.B"}, {"A.B"}}, {}, {}};
+  MemberDescription field{"items", Kind::Property, true, {}, {}, {"A.B[]"}, {}};
+  MemberDescription listener{"OnDone", Kind::Listener, false, {}, {}, {"string", "Game.Mode"}, {}};
+  MemberDescription staticField{"Count", Kind::StaticProperty, false, {}, {}, {"integer?"}, {}};
   api.classes.push_back({"A.B", "A", false, {ctor, field}});
   api.classes.push_back({"A", "", true, {keyword, listener, staticField}});
   api.enums.push_back({"Game.Mode", {{"Solo", 0}, {"Half", 0.5}, {"end", -1}}});

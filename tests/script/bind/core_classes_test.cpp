@@ -20,11 +20,6 @@ class BindCoreClasses : public ::testing::Test {
     LuaFramework::AppConst::DebugMode = false;
     AppData::SetChannelData(std::nullopt);
   }
-  static bool AddStep() {
-    LuaFramework::bind::AddRegistration(&LuaFramework::RegisterCoreClasses);
-    return true;
-  }
-  bool stepAdded_ = AddStep();  // before the VM is made
   bind_test::LuaVm vm_;
 };
 

@@ -69,14 +69,9 @@ class ScriptRecords : public ::testing::Test {
     kelvo::Resources::SetRoot({});
     kelvo::Resources::ClearCache();
   }
-  static bool AddStep() {
-    LuaFramework::bind::AddRegistration(&LuaFramework::RegisterCoreClasses);
-    return true;
-  }
 
   testing_support::TempDir dir_;
   std::map<std::string, std::string> settings_;
-  bool stepAdded_ = AddStep();  // before the VM is made
   bind_test::LuaVm vm_;
 };
 

@@ -1,12 +1,13 @@
 #include "lua_vm.h"
 
+#include "core/wrap_core.h"
 #include "script/bind/LuaBind.h"
 
 namespace bind_test {
 
 LuaVm::LuaVm() : L_(luaL_newstate()) {
   luaL_openlibs(L_);
-  LuaFramework::bind::RegisterAll(L_);
+  LuaFramework::bind::RegisterAll(L_, LuaFramework::RunStateRegistrations());
 }
 
 LuaVm::~LuaVm() { Close(); }

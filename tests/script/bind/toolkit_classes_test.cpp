@@ -140,7 +140,7 @@ const Snippet kSnippets[] = {
      "UITweener.method: no such value: 9"},
     {"an unknown component type", "return lgo:GetComponent('UINothing')", "no component type named 'UINothing'"},
     {"an unknown component to add", "lgo:AddComponent('UINothing')",
-     "no component type named 'UINothing' can be added"},
+     "GameObject.AddComponent: no component type named 'UINothing'"},
     {"an unknown member", "l.Foo = 1", "UILabel has no member named 'Foo'"},
     {"a root's design height of 0", "panel.transform.parent.gameObject:GetComponent('UIRoot').manualHeight = 0",
      "UIRoot.manualHeight: a size is 1 or more, got 0"},

@@ -145,8 +145,8 @@ class TcpClientDemoServerE2E : public ::testing::TestWithParam<Case> {
     tcp->TcpErrorHandler.Clear();
     tcp->TcpConnectHandler.Clear();
     TcpClient::SetEncrypt(false, "");
-    TcpClient::ReceiveHighWaterBytes = Marlo::TCP::ReceiveQueue::kDefaultHighWaterBytes;
-    TcpClient::SendTimeoutMs = 5000;
+    TcpClient::Settings.ReceiveHighWaterBytes = Marlo::TCP::ReceiveQueue::kDefaultHighWaterBytes;
+    TcpClient::Settings.SendTimeoutMs = 5000;
   }
 
   void SetUp() override {
@@ -343,7 +343,7 @@ int RequestsToFillTheWay(std::size_t bodySize) {
 // reading the client, and the client's send time-out (5 s, the default) ends
 // the connection. The replies queued before that are all delivered.
 void ServerStopsReading(Session& s) {
-  TcpClient::ReceiveHighWaterBytes = 1024 * 1024;
+  TcpClient::Settings.ReceiveHighWaterBytes = 1024 * 1024;
   s.tcp->disConnect();
   s.connects = 0;
   s.Connect();

@@ -74,13 +74,14 @@ bool WindowRenderBackend::Open(const std::string& title, int width, int height, 
   int w = width, h = height;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   Screen::SetSize(w, h);
-  pumpToken_ = Player::onFrameStart().Add([this] { PumpEvents(); });
+  Player::SetFrameSystem(FrameSystem::WindowEvents, [this] { PumpEvents(); });
+  pumping_ = true;
   return true;
 }
 
 void WindowRenderBackend::Close() {
-  if (pumpToken_ != 0) Player::onFrameStart().Remove(pumpToken_);
-  pumpToken_ = 0;
+  if (pumping_) Player::SetFrameSystem(FrameSystem::WindowEvents, {});
+  pumping_ = false;
   drawer_.reset();
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);

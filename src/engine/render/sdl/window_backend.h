@@ -55,7 +55,7 @@ class WindowRenderBackend final : public RenderBackend {
   std::shared_ptr<Texture2D> lastPicture_;
   bool capture_ = false;
   bool videoStarted_ = false;
-  Multicast<>::Token pumpToken_ = 0;
+  bool pumping_ = false;  // this window fills the frame's "window events" system
 };
 
 // The engine's key name for an SDL key code ("a", "return", "left shift"),

@@ -1,0 +1,176 @@
+// Events and controls: BoxCollider, UICamera with its notification lists
+// and touch records, UIEventListener, UIButton, UIToggle, UIProgressBar,
+// UISlider, UIInput.
+
+#include "script/bind/ToolkitWrap.h"
+
+namespace LuaFramework::bind::toolkit_wrap {
+
+void RegisterEvents(lua_State* L) {
+  Class<kelvo::BoxCollider>(L, "BoxCollider")
+      .Base<Behaviour>()
+      .Property("center", &kelvo::BoxCollider::center, &kelvo::BoxCollider::setCenter)
+      .Property("size", &kelvo::BoxCollider::size, &kelvo::BoxCollider::setSize);
+
+  Class<UICamera::MouseOrTouch>(L, "UICamera.MouseOrTouch")
+      .ReadOnly("id", [](const UICamera::MouseOrTouch& t) { return t.id; })
+      .ReadOnly("pos", [](const UICamera::MouseOrTouch& t) { return t.pos; })
+      .ReadOnly("lastPos", [](const UICamera::MouseOrTouch& t) { return t.lastPos; })
+      .ReadOnly("delta", [](const UICamera::MouseOrTouch& t) { return t.delta; })
+      .ReadOnly("totalDelta", [](const UICamera::MouseOrTouch& t) { return t.totalDelta; })
+      .ReadOnly("current", [](const UICamera::MouseOrTouch& t) { return t.current.get(); })
+      .ReadOnly("pressed", [](const UICamera::MouseOrTouch& t) { return t.pressed.get(); })
+      .ReadOnly("dragged", [](const UICamera::MouseOrTouch& t) { return t.dragged.get(); })
+      .ReadOnly("dragStarted", [](const UICamera::MouseOrTouch& t) { return t.dragStarted; });
+
+  Class<UICamera>(L, "UICamera")
+      .Base<Behaviour>()
+      .Field("eventReceiverMask", &UICamera::eventReceiverMask)
+      .Field("useMouse", &UICamera::useMouse)
+      .Field("useTouch", &UICamera::useTouch)
+      .Field("useKeyboard", &UICamera::useKeyboard)
+      .Field("mouseDragThreshold", &UICamera::mouseDragThreshold)
+      .Field("mouseClickThreshold", &UICamera::mouseClickThreshold)
+      .Field("touchDragThreshold", &UICamera::touchDragThreshold)
+      .Field("touchClickThreshold", &UICamera::touchClickThreshold)
+      .ReadOnly("cachedCamera", &UICamera::cachedCamera)
+      .StaticField("ignoreAllEvents", &UICamera::ignoreAllEvents)
+      .StaticReadOnly("currentCamera", [] { return UICamera::currentCamera(); })
+      // A copy: the record changes (or goes) as the pointer moves on.
+      .StaticReadOnly("currentTouch",
+                      [] {
+                        const UICamera::MouseOrTouch* touch = UICamera::currentTouch();
+                        return touch != nullptr ? std::make_optional(*touch) : std::nullopt;
+                      })
+      .StaticReadOnly("hoveredObject", [] { return UICamera::hoveredObject(); })
+      .StaticProperty(
+          "selectedObject", [] { return UICamera::selectedObject(); },
+          [](GameObject* object) { UICamera::setSelectedObject(object); })
+      .StaticReadOnly("isDragging", [] { return UICamera::isDragging(); })
+      .Static("Raycast", [](const Vector2& screen) { return UICamera::Raycast(screen); }, {"screen"})
+      .StaticReadOnly("list", [] { return UICamera::list(); })
+      .StaticListener("onHover", &UICamera::onHover())
+      .StaticListener("onPress", &UICamera::onPress())
+      .StaticListener("onClick", &UICamera::onClick())
+      .StaticListener("onDoubleClick", &UICamera::onDoubleClick())
+      .StaticListener("onSelect", &UICamera::onSelect())
+      .StaticListener("onScroll", &UICamera::onScroll())
+      .StaticListener("onDragStart", &UICamera::onDragStart())
+      .StaticListener("onDrag", &UICamera::onDrag())
+      .StaticListener("onDragOver", &UICamera::onDragOver())
+      .StaticListener("onDragOut", &UICamera::onDragOut())
+      .StaticListener("onDragEnd", &UICamera::onDragEnd())
+      .StaticListener("onDrop", &UICamera::onDrop())
+      .StaticListener("onKey", &UICamera::onKey());
+
+  Class<UIEventListener>(L, "UIEventListener")
+      .Base<Behaviour>()
+      .Static("Get", [](GameObject* object) { return UIEventListener::Get(object); }, {"object"})
+      .Listener("onSubmit", &UIEventListener::onSubmit)
+      .Listener("onClick", &UIEventListener::onClick)
+      .Listener("onDoubleClick", &UIEventListener::onDoubleClick)
+      .Listener("onHover", &UIEventListener::onHover)
+      .Listener("onPress", &UIEventListener::onPress)
+      .Listener("onSelect", &UIEventListener::onSelect)
+      .Listener("onScroll", &UIEventListener::onScroll)
+      .Listener("onDragStart", &UIEventListener::onDragStart)
+      .Listener("onDrag", &UIEventListener::onDrag)
+      .Listener("onDragOver", &UIEventListener::onDragOver)
+      .Listener("onDragOut", &UIEventListener::onDragOut)
+      .Listener("onDragEnd", &UIEventListener::onDragEnd)
+      .Listener("onDrop", &UIEventListener::onDrop)
+      .Listener("onKey", &UIEventListener::onKey);
+}
+
+void RegisterControls(lua_State* L) {
+  Class<UIButton>(L, "UIButton")
+      .Base<Behaviour>()
+      .Field("hover", &UIButton::hover)
+      .Field("pressed", &UIButton::pressed)
+      .Field("disabledColor", &UIButton::disabledColor)
+      .Field("normalSprite", &UIButton::normalSprite)
+      .Field("hoverSprite", &UIButton::hoverSprite)
+      .Field("pressedSprite", &UIButton::pressedSprite)
+      .Field("disabledSprite", &UIButton::disabledSprite)
+      .Property("isEnabled", &UIButton::isEnabled, &UIButton::setIsEnabled)
+      .ReadOnly("state", &UIButton::state)
+      .Property(
+          "tweenTarget", [](UIButton& b) { return b.tweenTarget(); },
+          [](UIButton& b, GameObject* target) { b.setTweenTarget(target); })
+      .Property("defaultColor", &UIButton::defaultColor, &UIButton::setDefaultColor)
+      .Listener("onClick", &UIButton::onClick)
+      .StaticReadOnly("current", [] { return UIButton::current(); });
+
+  Class<UIToggle>(L, "UIToggle")
+      .Base<Behaviour>()
+      .Field("group", &UIToggle::group)
+      .Field("startsActive", &UIToggle::startsActive)
+      .Field("optionCanBeNone", &UIToggle::optionCanBeNone)
+      .Property("value", &UIToggle::value, &UIToggle::setValue)
+      .Property(
+          "activeSprite", [](UIToggle& t) { return t.activeSprite(); },
+          [](UIToggle& t, UIWidget* w) { t.setActiveSprite(w); })
+      .Listener("onChange", &UIToggle::onChange)
+      .StaticReadOnly("current", [] { return UIToggle::current(); })
+      .Static("GetActiveToggle", [](int group) { return UIToggle::GetActiveToggle(group); }, {"group"});
+
+  Class<UIProgressBar>(L, "UIProgressBar")
+      .Base<Behaviour>()
+      .Property(
+          "fillDirection", [](UIProgressBar& p) { return p.fillDirection; },
+          [](UIProgressBar& p, int v) { p.fillDirection = EnumValue<UIProgressBar::FillDirection, 4>(v); })
+      .Property(
+          "numberOfSteps", [](UIProgressBar& p) { return p.numberOfSteps; },
+          [](UIProgressBar& p, int steps) {
+            if (steps < 0) throw BindError("a step count is 0 or more");
+            p.numberOfSteps = steps;
+          })
+      .Property("value", &UIProgressBar::value, &UIProgressBar::setValue)
+      .Property(
+          "foregroundWidget", [](UIProgressBar& p) { return p.foregroundWidget(); },
+          [](UIProgressBar& p, UIWidget* w) { p.setForegroundWidget(w); })
+      .Property(
+          "backgroundWidget", [](UIProgressBar& p) { return p.backgroundWidget(); },
+          [](UIProgressBar& p, UIWidget* w) { p.setBackgroundWidget(w); })
+      .Property(
+          "thumb", [](UIProgressBar& p) { return p.thumb(); }, [](UIProgressBar& p, GameObject* t) { p.setThumb(t); })
+      .ReadOnly("isHorizontal", &UIProgressBar::isHorizontal)
+      .ReadOnly("isInverted", &UIProgressBar::isInverted)
+      .Method("ForceUpdate", [](UIProgressBar& p) { p.ForceUpdate(); })
+      .Listener("onChange", &UIProgressBar::onChange)
+      .StaticReadOnly("current", [] { return UIProgressBar::current(); });
+
+  Class<UISlider>(L, "UISlider")
+      .Base<UIProgressBar>()
+      .Field("mFirstDrag", &UISlider::mFirstDrag)
+      .Field("mDragVaild", &UISlider::mDragVaild)
+      .Field("isDragSV", &UISlider::isDragSV)
+      .Method("DragVaild", [](UISlider& s, const Vector2& delta) { return s.DragVaild(delta); }, {"delta"})
+      .Listener("onDragFinished", &UISlider::onDragFinished);
+
+  Class<UIInput>(L, "UIInput")
+      .Base<Behaviour>()
+      .Field("defaultText", &UIInput::defaultText)
+      .Field("characterLimit", &UIInput::characterLimit)
+      .Property(
+          "inputType", [](UIInput& i) { return i.inputType; },
+          [](UIInput& i, int v) { i.inputType = EnumValue<UIInput::InputType, 2>(v); })
+      .Property(
+          "validation", [](UIInput& i) { return i.validation; },
+          [](UIInput& i, int v) { i.validation = EnumValue<UIInput::Validation, 4>(v); })
+      .Property("value", &UIInput::value, &UIInput::setValue)
+      .ReadOnly("isSelected", &UIInput::isSelected)
+      .Property(
+          "label", [](UIInput& i) { return i.label(); }, [](UIInput& i, UILabel* label) { i.setLabel(label); })
+      .Listener("onChange", &UIInput::onChange)
+      .Listener("onSubmit", &UIInput::onSubmit)
+      .StaticReadOnly("current", [] { return UIInput::current(); });
+  // Enumerations nested in their classes: after the class tables exist.
+  RegisterEnum(L, "UIButtonColor.State", {{"Normal", 0}, {"Hover", 1}, {"Pressed", 2}, {"Disabled", 3}});
+  RegisterEnum(L, "UIProgressBar.FillDirection",
+               {{"LeftToRight", 0}, {"RightToLeft", 1}, {"BottomToTop", 2}, {"TopToBottom", 3}});
+  RegisterEnum(L, "UIInput.InputType", {{"Standard", 0}, {"Password", 1}});
+  RegisterEnum(L, "UIInput.Validation", {{"None", 0}, {"Integer", 1}, {"Float", 2}, {"Alphanumeric", 3}});
+}
+
+}  // namespace LuaFramework::bind::toolkit_wrap
