@@ -143,8 +143,9 @@ kelvo::Routine NetWorkDetectionView::RunTest(kelvo::Handle<NetWorkDetectionView>
   if (hostsSource) hosts = hostsSource();
 
   auto server = std::make_shared<PingAnswer>();
-  // The nested routines are made in statements of their own: GCC 12
-  // destroys the temporaries of a co_await expression twice.
+  // The nested routines are made in statements of their own: with the
+  // temporaries inside the co_await expression, GCC 12 freed the shared
+  // answer under this routine (its error text read back as garbage).
   kelvo::Routine serverPing = Ping(PingHostOf(hosts.server), server);
   co_await serverPing;
   if (!self.alive()) co_return;

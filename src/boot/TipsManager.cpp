@@ -19,6 +19,8 @@ void RunAction(const TipsData::Action& action, const std::string& id) {
     action();
   } catch (const std::exception& error) {
     Logger::Error("TipsManager: the action of the dialog \"" + id + "\" failed: " + error.what());
+  } catch (...) {
+    Logger::Error("TipsManager: the action of the dialog \"" + id + "\" failed");
   }
 }
 

@@ -25,6 +25,7 @@
 #include "res/ResourceManager.h"
 #include "support/engine_world.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "toolkit/UIRoot.h"
 #include "toolkit/UIToolkit.h"
 #include "ui/IMO.h"
@@ -142,16 +143,20 @@ TEST_F(BootScreensTest, ADialogDestroyedWhileShowingCountsAsFinishedAndAThrowing
 }
 
 TEST_F(BootScreensTest, ADialogWhoseTemplateDoesNotLoadFinishesAtOnceAndTheNextComesUp) {
-  const std::filesystem::path empty = std::filesystem::temp_directory_path() / "no-templates-here";
-  kelvo::Resources::SetRoot(empty);
+  // Resources with the UI root but without the dialog template.
+  testing_support::TempDir resources;
+  std::filesystem::create_directories(resources / "UI");
+  std::filesystem::copy_file(std::filesystem::path(SHELL_SOURCE_DIR) / "game/Resources/UI/UIRoot.json",
+                             resources / "UI/UIRoot.json");
+  kelvo::Resources::SetRoot(resources.path());
   kelvo::Resources::ClearCache();
   LogCapture log;
   tips().Push("lost", "no template", [] {}, nullptr, "", "");
   EXPECT_TRUE(tips().tipsList().empty());
   EXPECT_TRUE(log.Contains(kelvo::LogType::Error, "the dialog \"lost\" cannot be shown")) << log.Dump();
+  EXPECT_TRUE(log.Contains("UI/Reservation/Prefab/LocalTipsPanel")) << log.Dump();
   kelvo::Resources::SetRoot(std::filesystem::path(SHELL_SOURCE_DIR) / "game/Resources");
   kelvo::Resources::ClearCache();
-  IMO::Reset();
   tips().Push("found", "template back", [] {}, nullptr, "", "");
   ASSERT_NE(Head(), nullptr);
   EXPECT_EQ(Head()->state, TipsState::Showing);

@@ -1,7 +1,11 @@
 // The test content server against libcurl: nginx over TLS with the test CA,
 // and every fault of the proxy as a client sees it.
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -94,6 +98,7 @@ TEST_F(ContentServerE2E, NginxServesTheContentOverTlsWithTheTestCa) {
   EXPECT_TRUE(found.body == Data());
   const Fetched missing = Fetch(nginx_->baseUrl() + "/rev/9/data.bin", certs_);
   EXPECT_EQ(missing.status, 404);
+  EXPECT_TRUE(nginx_->AccessLogShows("\"GET /rev/9/data.bin HTTP/1.1\"")) << nginx_->AccessLog();
   EXPECT_NE(nginx_->AccessLog().find("404 "), std::string::npos) << nginx_->AccessLog();
 
   TestCertificates strangers = MakeTestCertificates(*folder_ / "other-ca");
@@ -193,6 +198,23 @@ TEST_F(ContentServerE2E, PlainHttpProxyAndAStallEndedByStop) {
   proxy.Stop();  // ends the stall; the client sees the connection close
   client.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// A client that connects and says nothing does not hold Stop for the
+// sockets' ten-second time-out.
+TEST_F(ContentServerE2E, StopDoesNotWaitForASilentClient) {
+  FaultProxy proxy({certs_, nginx_->port()});
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(proxy.port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the proxy is in its TLS handshake now
+  const auto start = std::chrono::steady_clock::now();
+  proxy.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  close(fd);
 }
 
 }  // namespace

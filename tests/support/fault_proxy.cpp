@@ -24,12 +24,13 @@ constexpr size_t kMaxHead = 64 * 1024;
 constexpr size_t kMaxUpstreamAnswer = size_t(1) << 30;
 
 // One end of a connection, plain or TLS; blocking with the socket's time-outs.
+// A client socket is closed by its serving thread's owner, not here.
 class Stream {
  public:
-  Stream(int fd, SSL* ssl) : fd_(fd), ssl_(ssl) {}
+  Stream(int fd, SSL* ssl, bool ownsSocket) : fd_(fd), ssl_(ssl), ownsSocket_(ownsSocket) {}
   ~Stream() {
     if (ssl_) SSL_free(ssl_);
-    if (fd_ >= 0) close(fd_);
+    if (ownsSocket_ && fd_ >= 0) close(fd_);
   }
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
@@ -58,16 +59,11 @@ class Stream {
     if (ssl_) SSL_shutdown(ssl_);
     shutdown(fd_, SHUT_WR);
   }
-  // RST instead of FIN: linger on with a zero time-out, then close.
+  // RST instead of FIN when the socket is closed: linger on with a zero
+  // time-out.
   void Reset() {
     linger off{1, 0};
     setsockopt(fd_, SOL_SOCKET, SO_LINGER, &off, sizeof off);
-    if (ssl_) {
-      SSL_free(ssl_);
-      ssl_ = nullptr;
-    }
-    close(fd_);
-    fd_ = -1;
   }
   // True when the peer has closed or sent something (a stall ends early).
   bool PeerGone() const {
@@ -79,6 +75,7 @@ class Stream {
  private:
   int fd_;
   SSL* ssl_;
+  bool ownsSocket_;
 };
 
 void SetTimeouts(int fd) {
@@ -261,6 +258,10 @@ void FaultProxy::ClearRequests() {
 void FaultProxy::Stop() {
   if (stopping_.exchange(true)) return;
   if (acceptThread_.joinable()) acceptThread_.join();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const int fd : openClients_) shutdown(fd, SHUT_RDWR);  // wakes a thread blocked on its client
+  }
   ReapFinished(true);
   if (listenFd_ >= 0) close(listenFd_);
   listenFd_ = -1;
@@ -290,12 +291,18 @@ void FaultProxy::AcceptLoop() {
     SetTimeouts(fd);
     auto connection = std::make_unique<Connection>();
     Connection* raw = connection.get();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      connections_.push_back(std::move(connection));
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    openClients_.push_back(fd);
+    connections_.push_back(std::move(connection));
     raw->thread = std::thread([this, fd, raw] {
       Serve(fd);
+      {
+        // Closed under the lock, so Stop never shuts down a number that
+        // another socket has taken since.
+        std::lock_guard<std::mutex> done(mutex_);
+        openClients_.erase(std::find(openClients_.begin(), openClients_.end(), fd));
+        close(fd);
+      }
       raw->done = true;
     });
   }
@@ -323,11 +330,10 @@ void FaultProxy::Serve(int fd) {
     SSL_set_fd(ssl, fd);
     if (SSL_accept(ssl) != 1) {
       SSL_free(ssl);
-      close(fd);
       return;
     }
   }
-  Stream client(fd, ssl);
+  Stream client(fd, ssl, /*ownsSocket=*/false);
   std::string head, body;
   if (!ReadHead(client, head, body)) return;
   const size_t lineEnd = head.find("\r\n");
@@ -385,7 +391,7 @@ void FaultProxy::Serve(int fd) {
     X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(upstreamSsl), "127.0.0.1");
     connected = SSL_connect(upstreamSsl) == 1;
   }
-  Stream upstream(upstreamFd, upstreamSsl);
+  Stream upstream(upstreamFd, upstreamSsl, /*ownsSocket=*/true);
   std::string answer;
   if (connected && upstream.WriteAll(WithHeader(head, "Connection", "close") + body)) {
     long got;

@@ -26,8 +26,11 @@
 // `.Times(k)` applies a rule to the next k matching requests only (default: all).
 //
 // Threads: one accepting thread and one per open connection, all owned by the
-// proxy and joined by Stop() or the destructor; a stall ends early when the
-// proxy stops or the client hangs up. Every socket wait has a deadline (10 s).
+// proxy and joined by Stop() or the destructor; Stop shuts the open client
+// connections down, so no thread is left waiting, and a stall ends early when
+// the proxy stops or the client hangs up. Every socket wait has a deadline
+// (10 s). Request bodies are read by their Content-Length (no chunked
+// uploads).
 // The proxy sets SIGPIPE to ignored for the process (a client that hangs up
 // must not kill the test). The public members are thread-safe.
 
@@ -119,6 +122,7 @@ class FaultProxy {
   std::vector<std::pair<std::string, FaultRule>> rules_;
   std::vector<ProxiedRequest> requests_;
   std::vector<std::unique_ptr<Connection>> connections_;
+  std::vector<int> openClients_;  // client sockets being served
 };
 
 }  // namespace testing_support

@@ -131,6 +131,15 @@ std::string NginxServer::baseUrl() const { return "https://127.0.0.1:" + std::to
 std::string NginxServer::ErrorLog() const { return ReadFile(config_.runFolder / "error.log"); }
 std::string NginxServer::AccessLog() const { return ReadFile(config_.runFolder / "access.log"); }
 
+bool NginxServer::AccessLogShows(const std::string& text, std::chrono::milliseconds deadline) const {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (AccessLog().find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 // One try on one port: false when nginx ended before it listened (the port
 // was taken in between, say); the caller tries another port.
 bool NginxServer::StartOnce(int port) {

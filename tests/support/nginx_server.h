@@ -25,6 +25,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -51,6 +52,9 @@ class NginxServer {
   const std::filesystem::path& configFile() const { return configFile_; }
   std::string ErrorLog() const;   // what nginx wrote to its error log so far
   std::string AccessLog() const;  // one line per request: "<status> <bytes sent> \"<request line>\" \"<range>\""
+  // nginx writes a request's line after the answer has gone out: waits (up
+  // to `deadline`) until the access log holds `text`.
+  bool AccessLogShows(const std::string& text, std::chrono::milliseconds deadline = std::chrono::seconds(2)) const;
   void Stop();                    // idempotent
 
   // Writes `templateText` with the placeholders replaced (for tools that
