@@ -143,3 +143,50 @@ TEST_F(RedirectE2E, TooLittleSpaceRefusesBeforeWriting) {
 
 }  // namespace
 }  // namespace boot_e2e
+
+namespace boot_e2e {
+namespace {
+
+// A small file system mounted for one test (tmpfs; needs the right to
+// mount, else the test is skipped), unmounted again whatever happens.
+class SmallDisk {
+ public:
+  SmallDisk(const std::filesystem::path& folder, const std::string& size) : folder_(folder) {
+    std::filesystem::create_directories(folder);
+    const auto result = testing_support::RunProgram("/bin/mount", {"-t", "tmpfs", "-o", "size=" + size, "tmpfs",
+                                                                  folder.string()});
+    mounted_ = result.exitCode == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) testing_support::RunProgram("/bin/umount", {folder_.string()});
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::filesystem::path folder_;
+  bool mounted_ = false;
+};
+
+// The disk fills while a file is written (the free-space answer said there
+// was room): the boot stops under "Device space insufficient!" instead of
+// offering a download again that cannot succeed, and records nothing of it.
+TEST_F(RedirectE2E, AFullDiskWhileWritingStopsUnderTheSpaceDialog) {
+  const std::filesystem::path disk = Folder("small-disk");
+  SmallDisk small(disk, "3m");
+  if (!small.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+  const std::filesystem::path data = disk / "data";
+  PublishInfoFor(102);
+  RunOptions options;
+  options.frames = 120;
+  options.environment = {"KELVO_FREE_SPACE_BYTES=" + std::to_string(1ull << 40)};
+  const ShellRun run = RunShell(data, options);
+  EXPECT_TRUE(run.has("decision HaveNewerData")) << run.log;
+  EXPECT_TRUE(run.has("TipsManager.Push(AError): Device space insufficient!")) << run.log;
+  EXPECT_FALSE(run.pushed("loadError")) << run.log;
+  EXPECT_FALSE(run.reachedRun());
+  EXPECT_EQ(StoredRevision(data), 100);
+  EXPECT_EQ(Consistency(data, false), "");
+}
+
+}  // namespace
+}  // namespace boot_e2e
