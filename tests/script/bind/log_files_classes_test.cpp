@@ -1,0 +1,77 @@
+// GameLogUtil and ADLocalLog through the binding.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/app/application.h"
+#include "engine/core/game_object.h"
+#include "log/ADLocalLog.h"
+#include "log/GameLogUtil.h"
+#include "lua_vm.h"
+#include "support/engine_world.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class BindLogFiles : public testing_support::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    savedData_ = kelvo::Application::persistentDataPath();
+    savedCache_ = kelvo::Application::temporaryCachePath();
+    stdfs::create_directories(dir_ / "data");
+    stdfs::create_directories(dir_ / "cache");
+    kelvo::Application::SetPersistentDataPath((dir_ / "data").string());
+    kelvo::Application::SetTemporaryCachePath((dir_ / "cache").string());
+    ADLocalLog::cacheFolder = (dir_ / "cache").string() + "/";
+  }
+  void TearDown() override {
+    vm_.Close();
+    GameLogUtil::CloseLogFile();
+    GameLogUtil::SetRootPath("");
+    EngineTest::TearDown();
+    ADLocalLog::caches.clear();
+    ADLocalLog::cacheFolder.clear();
+    kelvo::Application::SetPersistentDataPath(savedData_);
+    kelvo::Application::SetTemporaryCachePath(savedCache_);
+  }
+  std::string Run(const std::string& code) { return vm_.Run(code); }
+
+  testing_support::TempDir dir_;
+  std::string savedData_, savedCache_;
+  bind_test::LuaVm vm_;
+};
+
+TEST_F(BindLogFiles, ScriptsWriteAndManageTheirLogFiles) {
+  const std::string root = (dir_ / "data" / "logs").string() + "/";
+  Run("GameLogUtil.RootPath = '" + root + "'");
+  EXPECT_EQ(Run("GameLogUtil.Write('a.log', 'hello'); return GameLogUtil.GetFileLength('a.log')"), "6");
+  EXPECT_EQ(Run("return GameLogUtil.FileExists('" + root + "a.log')"), "true");
+  EXPECT_EQ(Run("return GameLogUtil.DirectorySize('" + root + "')"), "6");
+  EXPECT_EQ(Run("return GameLogUtil.FileDelete('/etc/passwd')"), "false");
+  EXPECT_EQ(Run("return GameLogUtil.SendFileSegmentToServer('id', 'http://127.0.0.1:9/', '" + root +
+                "a.log', 0, 99, 'txt')"),
+            "false");
+  EXPECT_EQ(testing_support::ReadText(dir_ / "data" / "logs" / "a.log"), "hello\n");
+}
+
+TEST_F(BindLogFiles, TheRecorderTakesLinesAndAnswersIntervals) {
+  kelvo::GameObject::Create("root")->AddComponent<ADLocalLog>();
+  EXPECT_EQ(Run("return ADLocalLog.IsCanLog() and ADLocalLog.isEnable"), "true");
+  Run("ADLocalLog.AddLog('from a script')");
+  ASSERT_EQ(ADLocalLog::caches, std::vector<std::string>{"from a script"});
+  ADLocalLog::Instance->WriteCache();
+  EXPECT_EQ(Run("local ok, s, e = ADLocalLog.Instance:GetTimeInterval(os.date('%Y%m%d'), os.time()); "
+                "return tostring(ok) .. ' ' .. s .. ' ' .. e"),
+            "true 0 " + std::to_string(stdfs::file_size(dir_ / "cache/LogicLog" / Run("return os.date('%Y%m%d')"))));
+  EXPECT_EQ(Run("local ok = ADLocalLog.Instance:GetTimeInterval('19990101', os.time()); return ok"), "false");
+  EXPECT_EQ(Run("ADLocalLog.logUrl = 'http://h/{0}/{1}'; return ADLocalLog.logUrl"), "http://h/{0}/{1}");
+}
+
+}  // namespace
