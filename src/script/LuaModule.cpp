@@ -20,6 +20,7 @@ int luaopen_socket_core(lua_State* L);
 #include "engine/app/application.h"
 #include "engine/log/log.h"
 #include "net/tcp/Packet.h"
+#include "res/WWWFileUtil.h"
 #include "script/LuaFileUtils.h"
 #include "script/LuaFileWatcher.h"
 #include "script/LuaGameObjectBridge.h"
@@ -342,6 +343,15 @@ void LuaModule::HookEvents() {
     HandleGameObjectNotify(id, text != nullptr ? *text : std::string());
   });
   unhooks.push_back([bridgeToken] { LuaGameObjectBridge::gameobjectNotify.Remove(bridgeToken); });
+  const auto textToken = WWWFileUtil::textDownloaded.Add(&LuaModule::HandleTextDownload);
+  const auto textureToken = WWWFileUtil::textureDownloaded.Add(
+      [](const std::string& url, int result, const std::shared_ptr<kelvo::Texture2D>& texture) {
+        HandleTextureDownload(url, result, std::any(texture));
+      });
+  unhooks.push_back([textToken, textureToken] {
+    WWWFileUtil::textDownloaded.Remove(textToken);
+    WWWFileUtil::textureDownloaded.Remove(textureToken);
+  });
 }
 
 void LuaModule::UnhookEvents() {

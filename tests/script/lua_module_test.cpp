@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "res/WWWFileUtil.h"
+
 extern "C" {
 #include <lua.h>
 }
@@ -147,6 +149,15 @@ TEST_F(LuaModuleTest, ForwardersDoNothingOutsideTheModulesLife) {
   LuaModule::HandleTextDownload("u", 2, "after");
   LuaModule::HandleGuestureDragEvent("GuestureEvent.OnDragStart", {});
   EXPECT_TRUE(host->CallFunction("Echo", {1LL}).empty());
+}
+
+TEST_F(LuaModuleTest, UrlDownloadResultsReachTheScriptsWhileTheModuleLives) {
+  StartHost();
+  WWWFileUtil::textDownloaded("http://h/a.txt", 3, "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(Calls(), "Main;Text,http://h/a.txt,3,HTTP/1.1 404 Not Found");
+  host->OnRelease();
+  EXPECT_TRUE(WWWFileUtil::textDownloaded.empty());
+  EXPECT_TRUE(WWWFileUtil::textureDownloaded.empty());
 }
 
 TEST_F(LuaModuleTest, NativeReportsReachTheScriptsThroughTheirIds) {

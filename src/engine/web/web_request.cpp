@@ -258,6 +258,13 @@ void WebRequest::SetRedirectLimit(int limit) { redirectLimit_ = std::max(0, limi
 
 void WebRequest::SetTimeoutMs(long milliseconds) { timeoutMs_ = std::max(0L, milliseconds); }
 
+void WebRequest::SetConnectTimeoutMs(long milliseconds) { connectTimeoutMs_ = std::max(0L, milliseconds); }
+
+void WebRequest::SetLowSpeedLimit(long bytesPerSecond, long seconds) {
+  lowSpeedBytes_ = std::max(0L, bytesPerSecond);
+  lowSpeedSeconds_ = std::max(0L, seconds);
+}
+
 void WebRequest::SetDownloadFile(std::filesystem::path target, std::string expectedMd5) {
   downloadTarget_ = std::move(target);
   expectedMd5_ = std::move(expectedMd5);
@@ -289,6 +296,11 @@ bool WebRequest::Configure(std::string& error) {
   ok = ok && SetOption(easy, CURLOPT_FOLLOWLOCATION, redirectLimit_ > 0 ? 1L : 0L, "redirect mode", error);
   ok = ok && SetOption(easy, CURLOPT_MAXREDIRS, static_cast<long>(redirectLimit_), "redirect limit", error);
   ok = ok && SetOption(easy, CURLOPT_TIMEOUT_MS, timeoutMs_, "time-out", error);
+  ok = ok && SetOption(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs_, "connect time-out", error);
+  if (lowSpeedSeconds_ > 0) {
+    ok = ok && SetOption(easy, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, lowSpeedBytes_), "low-speed limit", error);
+    ok = ok && SetOption(easy, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds_, "low-speed time", error);
+  }
   if (!ok) return false;
 
   if (method_ == "HEAD") {

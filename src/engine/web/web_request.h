@@ -89,6 +89,11 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // 0 = no time-out.
   void SetTimeout(int seconds) { SetTimeoutMs(static_cast<long>(seconds) * 1000); }
   void SetTimeoutMs(long milliseconds);
+  // Time allowed to set up the connection; 0 = libcurl's default (300 s).
+  void SetConnectTimeoutMs(long milliseconds);
+  // Aborts (error kind Timeout) when fewer than `bytesPerSecond` arrive for
+  // `seconds` in a row; 0 seconds = never.
+  void SetLowSpeedLimit(long bytesPerSecond, long seconds);
   // The raw body of a POST replaced after the fact (content type left as set).
   void SetBody(std::string body);
   // Streams the response body to `target` (its folder must exist) instead
@@ -174,6 +179,9 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   std::vector<MultipartPart> parts_;
   int redirectLimit_ = kDefaultRedirectLimit;
   long timeoutMs_ = 0;
+  long connectTimeoutMs_ = 0;
+  long lowSpeedBytes_ = 0;
+  long lowSpeedSeconds_ = 0;
   std::uint64_t maxBodyBytes_ = 0;
   std::filesystem::path downloadTarget_;
   std::string expectedMd5_;

@@ -37,6 +37,7 @@ void RegisterAll(lua_State* L) {
   RegisterAudioClasses(L);
   RegisterToolkitClasses(L);
   RegisterLogFileClasses(L);
+  RegisterDownloadClasses(L);
   for (Registration registration : Registrations()) registration(L);
 }
 

@@ -15,5 +15,6 @@ void RegisterUiClasses(lua_State* L);      // wrap_ui.cpp
 void RegisterAudioClasses(lua_State* L);   // wrap_audio.cpp
 void RegisterToolkitClasses(lua_State* L); // wrap_toolkit.cpp
 void RegisterLogFileClasses(lua_State* L);  // wrap_logfiles.cpp
+void RegisterDownloadClasses(lua_State* L);  // wrap_downloads.cpp
 
 }  // namespace LuaFramework::bind

@@ -1,4 +1,5 @@
-// GameLogUtil and ADLocalLog through the binding.
+// The content and UI classes of the scripts through the binding: log files,
+// URL downloads.
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,17 @@ TEST_F(BindLogFiles, TheRecorderTakesLinesAndAnswersIntervals) {
             "true 0 " + std::to_string(stdfs::file_size(dir_ / "cache/LogicLog" / Run("return os.date('%Y%m%d')"))));
   EXPECT_EQ(Run("local ok = ADLocalLog.Instance:GetTimeInterval('19990101', os.time()); return ok"), "false");
   EXPECT_EQ(Run("ADLocalLog.logUrl = 'http://h/{0}/{1}'; return ADLocalLog.logUrl"), "http://h/{0}/{1}");
+}
+
+TEST_F(BindLogFiles, UrlDownloadsAreOneInstanceWithTheirOperations) {
+  EXPECT_EQ(Run("return WWWFileUtil.Instance == WWWFileUtil.Instance() and WWWFileUtil.New() == WWWFileUtil.Instance"),
+            "true");
+  EXPECT_EQ(Run("local ok, name = WWWFileUtil.ChangeURLToNative('http://h/a/b.png?x=1'); return tostring(ok) .. name"),
+            "trueab.pngx=1");
+  EXPECT_EQ(Run("return type(WWWFileUtil.Instance.DownloadTexture)"), "function");
+  EXPECT_EQ(Run("WWWFileUtil.Instance:AddDownloadCoroutine('u'); WWWFileUtil.Instance:RemoveDownloadCoroutine('u', true); "
+                "return 'ok'"),
+            "ok");
 }
 
 }  // namespace
