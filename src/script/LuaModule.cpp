@@ -21,6 +21,8 @@ int luaopen_socket_core(lua_State* L);
 #include "engine/log/log.h"
 #include "net/tcp/Packet.h"
 #include "res/WWWFileUtil.h"
+#include "ui/GuestureCheck.h"
+#include "ui/UIEventHandle.h"
 #include "script/LuaFileUtils.h"
 #include "script/LuaFileWatcher.h"
 #include "script/LuaGameObjectBridge.h"
@@ -351,6 +353,24 @@ void LuaModule::HookEvents() {
   unhooks.push_back([textToken, textureToken] {
     WWWFileUtil::textDownloaded.Remove(textToken);
     WWWFileUtil::textureDownloaded.Remove(textureToken);
+  });
+  HookUIEvents();
+}
+
+void LuaModule::HookUIEvents() {
+  const auto object2 = UIEventHandle::object2Handle.Add(&LuaModule::HandleUIEvent);
+  const auto object = UIEventHandle::objectHandle.Add(&LuaModule::HandleUIClickEvent);
+  const auto vector = UIEventHandle::objectVector2Handle.Add(&LuaModule::HandleObjectVector2Event);
+  const auto collision = UIEventHandle::onCollisionEnter.Add(&LuaModule::HandleGameObject2Event);
+  const auto press = GuestureCheck::pressNotify.Add(&LuaModule::HandleGuesturePressEvent);
+  const auto drag = GuestureCheck::dragNotify.Add(&LuaModule::HandleGuestureDragEvent);
+  unhooks.push_back([=] {
+    UIEventHandle::object2Handle.Remove(object2);
+    UIEventHandle::objectHandle.Remove(object);
+    UIEventHandle::objectVector2Handle.Remove(vector);
+    UIEventHandle::onCollisionEnter.Remove(collision);
+    GuestureCheck::pressNotify.Remove(press);
+    GuestureCheck::dragNotify.Remove(drag);
   });
 }
 

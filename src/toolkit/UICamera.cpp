@@ -7,6 +7,7 @@
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
 #include "engine/physics2d/box_collider.h"
+#include "engine/render/screen.h"
 #include "engine/time/time.h"
 #include "toolkit/UIPanel.h"
 #include "toolkit/UIWidget.h"
@@ -34,6 +35,9 @@ struct EventState {
   Multicast<GameObject*, Vector2> onDrag;
   Multicast<GameObject*, GameObject*> onDragOver, onDragOut, onDrop;
   Multicast<GameObject*, const std::string&> onKey;
+  Multicast<GameObject*, bool> onTooltip;
+  Handle<GameObject> tooltip;  // the object whose tooltip shows
+  double hoverSince = 0;
 };
 
 EventState& state() {
@@ -79,10 +83,21 @@ bool InsideClipping(const Transform* transform, const Vector3& world) {
   return true;
 }
 
+void HideTooltip() {
+  EventState& s = state();
+  GameObject* shown = s.tooltip.get();
+  s.tooltip = Handle<GameObject>();
+  if (shown == nullptr) return;
+  Notify(shown, [](UIEventReceiver& r) { r.OnTooltip(false); });
+  s.onTooltip(shown, false);
+}
+
 void SetHovered(GameObject* object) {
   EventState& s = state();
   GameObject* old = s.hovered.get();
   if (old == object) return;
+  HideTooltip();
+  s.hoverSince = Time::realtimeSinceStartup();
   if (old != nullptr) {
     Notify(old, [](UIEventReceiver& r) { r.OnHover(false); });
     s.onHover(old, false);
@@ -116,14 +131,13 @@ void ProcessPointer(UICamera::MouseOrTouch& p, const PointerInput& in, float dra
   if (!p.touch && !in.down && !in.held && !in.up) SetHovered(hit);
 
   if (in.down) {
+    HideTooltip();
     p.pressed = hit != nullptr ? hit->handle<GameObject>() : Handle<GameObject>();
     p.dragged = Handle<GameObject>();
     p.dragStarted = false;
     p.totalDelta = Vector2();
-    if (hit != nullptr) {
-      Notify(hit, [](UIEventReceiver& r) { r.OnPress(true); });
-      s.onPress(hit, true);
-    }
+    if (hit != nullptr) Notify(hit, [](UIEventReceiver& r) { r.OnPress(true); });
+    s.onPress(hit, true);  // also a press on nothing: screen-wide gestures hear every press
     UICamera::setSelectedObject(hit);
   } else if (in.held && (p.delta.x != 0.0f || p.delta.y != 0.0f)) {
     p.totalDelta += p.delta;
@@ -154,10 +168,8 @@ void ProcessPointer(UICamera::MouseOrTouch& p, const PointerInput& in, float dra
 
   if (in.up) {
     GameObject* pressed = p.pressed.get();
-    if (pressed != nullptr) {
-      Notify(pressed, [](UIEventReceiver& r) { r.OnPress(false); });
-      s.onPress(pressed, false);
-    }
+    if (pressed != nullptr) Notify(pressed, [](UIEventReceiver& r) { r.OnPress(false); });
+    s.onPress(pressed, false);
     GameObject* dragged = p.dragStarted ? p.dragged.get() : nullptr;
     if (dragged != nullptr) {
       Notify(dragged, [](UIEventReceiver& r) { r.OnDragEnd(); });
@@ -293,6 +305,14 @@ void UICamera::ProcessInput() {
       ProcessPointer(s.mouse, in, settings.mouseDragThreshold, settings.mouseClickThreshold, !s.mouseSeen);
       s.mouseSeen = true;
     }
+    GameObject* hovered = hoveredObject();
+    if (hovered == nullptr || s.mouse.pressed.alive()) {
+      if (s.tooltip.get() != hovered || hovered == nullptr) HideTooltip();
+    } else if (!s.tooltip.alive() && Time::realtimeSinceStartup() - s.hoverSince >= settings.tooltipDelay) {
+      s.tooltip = hovered->handle<GameObject>();
+      Notify(hovered, [](UIEventReceiver& r) { r.OnTooltip(true); });
+      s.onTooltip(hovered, true);
+    }
     const Vector2 scroll = Input::mouseScrollDelta();
     if (scroll.y != 0.0f) {
       if (GameObject* target = hoveredObject() != nullptr ? hoveredObject() : Raycast(in.position)) {
@@ -341,6 +361,7 @@ void UICamera::ResetState() {
   s.currentTouch = nullptr;
   s.processedFrame = -1;
   s.mouseSeen = false;
+  s.tooltip = Handle<GameObject>();
   ignoreAllEvents = false;
 }
 
@@ -367,6 +388,17 @@ void UICamera::ReadFields(const Fields& fields) {
   fields.Read("mouseClickThreshold", mouseClickThreshold);
   fields.Read("touchDragThreshold", touchDragThreshold);
   fields.Read("touchClickThreshold", touchClickThreshold);
+  fields.Read("tooltipDelay", tooltipDelay);
+}
+
+Multicast<int, int>& UICamera::onScreenResize() {
+  static Multicast<int, int> list;
+  static const bool hooked = [] {
+    Screen::resized().Add([](int width, int height) { list(width, height); });
+    return true;
+  }();
+  (void)hooked;
+  return list;
 }
 
 #define KELVO_UI_EVENT_LIST(name, ...) \
@@ -384,6 +416,7 @@ KELVO_UI_EVENT_LIST(onDragOut, GameObject*, GameObject*)
 KELVO_UI_EVENT_LIST(onDragEnd, GameObject*)
 KELVO_UI_EVENT_LIST(onDrop, GameObject*, GameObject*)
 KELVO_UI_EVENT_LIST(onKey, GameObject*, const std::string&)
+KELVO_UI_EVENT_LIST(onTooltip, GameObject*, bool)
 #undef KELVO_UI_EVENT_LIST
 
 }  // namespace kelvo::gui

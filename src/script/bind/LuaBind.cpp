@@ -38,6 +38,7 @@ void RegisterAll(lua_State* L) {
   RegisterToolkitClasses(L);
   RegisterLogFileClasses(L);
   RegisterDownloadClasses(L);
+  RegisterUiHelperClasses(L);
   for (Registration registration : Registrations()) registration(L);
 }
 

@@ -11,6 +11,8 @@
 #include "engine/core/game_object.h"
 #include "log/ADLocalLog.h"
 #include "log/GameLogUtil.h"
+#include "ui/UITools.h"
+#include "ui/UIEventHandle.h"
 #include "lua_vm.h"
 #include "support/engine_world.h"
 #include "support/files.h"
@@ -84,6 +86,19 @@ TEST_F(BindLogFiles, UrlDownloadsAreOneInstanceWithTheirOperations) {
   EXPECT_EQ(Run("WWWFileUtil.Instance:AddDownloadCoroutine('u'); WWWFileUtil.Instance:RemoveDownloadCoroutine('u', true); "
                 "return 'ok'"),
             "ok");
+}
+
+TEST_F(BindLogFiles, ScriptsRegisterAndRemoveWidgetEvents) {
+  kelvo::GameObject* button = kelvo::GameObject::Create("Button");
+  kelvo::GameObject::Create("Label", button->transform());
+  EXPECT_EQ(Run("btn = GameObject.Find('Button'); id = UITools.AddEvtArg(btn, 'Label', 'x', 'onClick'); return id > 0"),
+            "true");
+  EXPECT_EQ(Run("return id"), std::to_string(UITools::UIEventHandleMap().begin()->first));
+  EXPECT_EQ(Run("return UITools.AddEvtArg(btn, 'Missing', 'x', 'onClick')"), "0");
+  EXPECT_EQ(Run("UITools.DelEvtArg(id); return UITools.AddEvtArg(btn, 'Label', 'y', 'onPress') == id"), "true");
+  EXPECT_EQ(Run("UITools.DelGameEvtArg(btn.transform:Find('Label').gameObject); return 'ok'"), "ok");
+  EXPECT_EQ(Run("return GuestureCheck.Instance ~= nil and GuestureCheck.IsValid"), "true");
+  EXPECT_EQ(Run("GuestureCheck.pressNotify = function() end; return GuestureCheck.pressNotify"), "true");
 }
 
 }  // namespace
