@@ -208,6 +208,24 @@ bool UICamera::ignoreAllEvents = false;
 Camera* UICamera::currentCamera() { return state().currentCamera.get(); }
 UICamera::MouseOrTouch* UICamera::currentTouch() { return state().currentTouch; }
 GameObject* UICamera::hoveredObject() { return state().hovered.get(); }
+
+bool UICamera::IsPressed(const GameObject* object) {
+  if (object == nullptr) return false;
+  const auto below = [object](const MouseOrTouch& pointer) {
+    for (const GameObject* at = pointer.pressed.get(); at != nullptr;) {
+      if (at == object) return true;
+      const Transform* parent = at->transform()->parent();
+      at = parent != nullptr ? parent->gameObject() : nullptr;
+    }
+    return false;
+  };
+  const EventState& s = state();
+  if (below(s.mouse)) return true;
+  for (const auto& [id, touch] : s.touches) {
+    if (below(touch)) return true;
+  }
+  return false;
+}
 GameObject* UICamera::selectedObject() { return state().selected.get(); }
 
 bool UICamera::isDragging() {

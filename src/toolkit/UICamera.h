@@ -97,6 +97,8 @@ class UICamera : public Cloneable<UICamera> {
   // Moves the selection (OnSelect(false) to the old, OnSelect(true) to the new).
   static void setSelectedObject(GameObject* object);
   static bool isDragging();
+  // Whether a pointer is held down on the object or on something below it.
+  static bool IsPressed(const GameObject* object);
   // What is under a screen point, or null; `camera` receives its camera.
   static GameObject* Raycast(Vector2 screen, Camera** camera = nullptr);
   // Enabled UICameras, highest camera depth first.

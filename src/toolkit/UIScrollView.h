@@ -58,8 +58,9 @@ class UIScrollView : public Cloneable<UIScrollView> {
   static constexpr int kEndEdge = -1;
 
   UIPanel* panel() const;
-  // The content's widgets in the panel's local space.
-  Bounds bounds() const;
+  // The content's widgets in the panel's local space (virtual: a long list
+  // measures its content once).
+  virtual Bounds bounds() const;
   bool isDragging() const { return pressed_ && dragStarted_; }
   const Vector3& currentMomentum() const { return momentum_; }
   void StopMomentum() {

@@ -28,6 +28,7 @@
 #include "engine/render/screen.h"
 #include "engine/render/texture.h"
 #include "script/bind/BindCore.h"
+#include "script/bind/ComponentTypes.h"
 #include "script/bind/Registrations.h"
 #include "toolkit/UIButton.h"
 #include "toolkit/UICamera.h"
@@ -148,6 +149,17 @@ void AddLookUps(lua_State* L) {
     return FindComponentsInChildren(*self.gameObject(), type, includeInactive);
   });
 }
+
+}  // namespace
+
+void AddNamedComponentType(const std::string& name, bool (*test)(const Component*)) {
+  for (const auto& known : ComponentTypes()) {
+    if (known.first == name) return;
+  }
+  ComponentTypes().emplace_back(name, test);
+}
+
+namespace {
 
 void RegisterComponentLookUps(lua_State* L) {
   kelvo::gui::RegisterToolkitComponents();  // AddComponent by name; a second call does nothing

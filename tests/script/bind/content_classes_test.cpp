@@ -12,6 +12,9 @@
 #include "log/ADLocalLog.h"
 #include "log/GameLogUtil.h"
 #include "ui/UITools.h"
+#include "ui/ScrollViewAnimController.h"
+#include "engine/assets/instantiate.h"
+#include <nlohmann/json.hpp>
 #include "ui/UIEventHandle.h"
 #include "lua_vm.h"
 #include "support/engine_world.h"
@@ -99,6 +102,29 @@ TEST_F(BindLogFiles, ScriptsRegisterAndRemoveWidgetEvents) {
   EXPECT_EQ(Run("UITools.DelGameEvtArg(btn.transform:Find('Label').gameObject); return 'ok'"), "ok");
   EXPECT_EQ(Run("return GuestureCheck.Instance ~= nil and GuestureCheck.IsValid"), "true");
   EXPECT_EQ(Run("GuestureCheck.pressNotify = function() end; return GuestureCheck.pressNotify"), "true");
+}
+
+TEST_F(BindLogFiles, ContainersFillScriptTablesAndListsCascade) {
+  RegisterListComponents();
+  const auto node = nlohmann::json::parse(R"({"name": "Card", "components": [{"type": "UIContainer", "items": [
+      {"name": "title", "type": {"ref": 1}},
+      {"name": "items", "mold": "Array", "client": [{"type": {"ref": 2}}, {"type": {"ref": 1}}]},
+      {"name": "info", "mold": "Table", "client": [{"name": "value", "type": {"ref": 2}}]}]}],
+    "children": [{"name": "Title", "id": 1}, {"name": "Value", "id": 2}]})");
+  ASSERT_NE(kelvo::Instantiate(node), nullptr);
+  EXPECT_EQ(Run("local t = {gameObject = GameObject.Find('Card')}; UIContainer.FillProperty(t); "
+                "return t.title.name .. ',' .. t.items[1].name .. ',' .. t.items[2].name .. ',' .. t.info.value.name"),
+            "Title,Value,Title,Value");
+  EXPECT_EQ(Run("local t = {}; UIContainer.FillProperty(GameObject.Find('Card'), t); return t.title.name"), "Title");
+  EXPECT_EQ(Run("local t = {gameObject = 'not an object'}; UIContainer.FillProperty(t); return next(t) == 'gameObject'"),
+            "true");
+  EXPECT_NE(Run("UIContainer.FillProperty(5)").find("UIContainer.FillProperty: a script table is needed"),
+            std::string::npos);
+
+  kelvo::GameObject::Create("List")->AddComponent<ScrollViewAnimController>();
+  EXPECT_EQ(Run("local c = GameObject.Find('List'):GetComponent('ScrollViewAnimController'); c.animGap = 0.5; "
+                "c:Reset(); return c.animGap"),
+            "0.5");
 }
 
 }  // namespace
