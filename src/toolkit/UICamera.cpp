@@ -282,7 +282,8 @@ GameObject* UICamera::Raycast(Vector2 screen, Camera** cameraOut) {
     int bestPanel = 0, bestWidget = 0;
     for (BoxCollider* collider : Physics2D::OverlapPoint(world, mask)) {
       GameObject* object = collider->gameObject();
-      if (const UIWidget* widget = object->GetComponent<UIWidget>(); widget != nullptr && widget->finalAlpha() <= 0.001f) {
+      if (const UIWidget* widget = object->GetComponent<UIWidget>();
+          widget != nullptr && (widget->finalAlpha() <= 0.001f || (widget->hitTest && !widget->hitTest(world)))) {
         continue;
       }
       if (!InsideClipping(object->transform(), world)) continue;

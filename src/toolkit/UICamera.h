@@ -5,7 +5,8 @@
 //
 // Hit test: cameras with higher depth first; on a camera, the BoxColliders
 // under the point on layers its culling mask and eventReceiverMask share,
-// outside no clipping panel's region and not on an invisible widget; the hit
+// outside no clipping panel's region and not on an invisible widget (nor
+// where a widget's hitTest refuses the point); the hit
 // is the one with the highest panel depth, then the highest widget depth.
 //
 // Notifications go to every enabled UIEventReceiver on the target object

@@ -247,6 +247,8 @@ void UIPanel::Submit() const {
     command.vertices = call->vertices_;
     command.texture = call->material_.mainTexture();
     command.shader = call->material_.shader();
+    if (!call->material_.properties().empty())
+      command.properties = std::make_shared<const MaterialProperties>(call->material_.properties());
     command.renderQueue = call->material_.renderQueue();
     command.layer = gameObject()->layer();
     command.clipped = clipped;

@@ -10,6 +10,8 @@
 #include "script/bind/Registrations.h"
 #include "script/bind/UIToolsEvents.h"
 #include "ui/GuestureCheck.h"
+#include "ui/GuideMask.h"
+#include "toolkit/UIWidget.h"
 #include "ui/ScrollViewAnimController.h"
 #include "ui/UIContainer.h"
 #include "ui/UIEventHandle.h"
@@ -115,9 +117,25 @@ void RegisterScrollViewAnimController(lua_State* L) {
       .Field("isTweenAlpha", &ScrollViewAnimController::isTweenAlpha);
 }
 
+void RegisterGuideMask(lua_State* L) {
+  RegisterEnum(L, "MaskType", {{"UIWidget", 0}, {"UISprite", 1}, {"UITexture", 2}});
+  AddNamedComponentType<GuideMask>("GuideMask");
+  Class<GuideMask>(L, "GuideMask")
+      .Base<kelvo::Behaviour>()
+      .Method("ShowMask",
+              [](GuideMask& self, float atten, kelvo::gui::UIWidget* target, int maskType, float alpha,
+                 float followTargetDuration, float scale, const kelvo::Vector3& offset) {
+                if (maskType < 0 || maskType > 2) throw BindError("no MaskType " + std::to_string(maskType));
+                self.ShowMask(atten, target, static_cast<MaskType>(maskType), alpha, followTargetDuration, scale,
+                              offset);
+              })
+      .Method("ResetMask", [](GuideMask& self) { self.ResetMask(); });
+}
+
 }  // namespace
 
 void RegisterUiHelperClasses(lua_State* L) {
+  RegisterGuideMask(L);
   RegisterUIEventHandle(L);
   RegisterGuestureCheck(L);
   RegisterUIContainer(L);

@@ -12,6 +12,8 @@
 #include "log/ADLocalLog.h"
 #include "log/GameLogUtil.h"
 #include "ui/UITools.h"
+#include "ui/GuideMask.h"
+#include "toolkit/UITexture.h"
 #include "ui/ScrollViewAnimController.h"
 #include "engine/assets/instantiate.h"
 #include <nlohmann/json.hpp>
@@ -125,6 +127,21 @@ TEST_F(BindLogFiles, ContainersFillScriptTablesAndListsCascade) {
   EXPECT_EQ(Run("local c = GameObject.Find('List'):GetComponent('ScrollViewAnimController'); c.animGap = 0.5; "
                 "c:Reset(); return c.animGap"),
             "0.5");
+}
+
+TEST_F(BindLogFiles, ScriptsOpenAndCloseTheGuideMask) {
+  kelvo::GameObject* guide = kelvo::GameObject::Create("Guide");
+  auto* overlay = kelvo::GameObject::Create("Overlay", guide->transform())->AddComponent<kelvo::gui::UITexture>();
+  overlay->SetDimensions(100, 100);
+  guide->AddComponent<GuideMask>();
+  auto* target = kelvo::GameObject::Create("Target")->AddComponent<kelvo::gui::UIWidget>();
+  target->SetDimensions(10, 10);
+  EXPECT_EQ(Run("m = GameObject.Find('Guide'):GetComponent('GuideMask'); "
+                "m:ShowMask(0.1, GameObject.Find('Target'):GetComponent('UIWidget'), MaskType.UISprite, 0.7, -1, 1, "
+                "Vector3.New(0, 0, 0)); return MaskType.UITexture"),
+            "2");
+  EXPECT_EQ(Run("m:ResetMask(); return 'closed'"), "closed");
+  EXPECT_NE(Run("m:ShowMask(0.1, nil, 7, 0.7, 0, 1, Vector3.New(0, 0, 0))").find("no MaskType 7"), std::string::npos);
 }
 
 }  // namespace
