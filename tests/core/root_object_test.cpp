@@ -16,6 +16,7 @@
 #include "engine/time/time.h"
 #include "log/ADLocalLog.h"
 #include "log/GameLogUtil.h"
+#include "ui/LogManager.h"
 
 namespace {
 
@@ -231,7 +232,7 @@ TEST_F(CreationTest, CreationStepsRunInOrder) {
       "VarorAdiviz creation: 1 Instance set", "VarorAdiviz creation: 2 mIsPause = False",
       "VarorAdiviz creation: 3 engine log output on", "VarorAdiviz creation: 5.1 local log recorder", "FBToolKit.FacebookInit()",
       "OnesignalUtil.Init()", "CrashReporter.Init(appId, debug=true)", "CrashReporter.EnableExceptionCapture()",
-      "LogManager.Awake()", "FirebaseUtils.Instance", "TalkingDataToolKit.Init(\"\")", "AppsFlyerToolKit.Init()",
+      "VarorAdiviz creation: 5.5 log window", "FirebaseUtils.Instance", "TalkingDataToolKit.Init(\"\")", "AppsFlyerToolKit.Init()",
       "UmengToolKit.Init()", "ProductAnalytics.Init(apiKey)", "AdjustToolKit.Init()",
       "VarorAdiviz creation: 6 state machine built with 1 states", "VarorAdiviz creation: 7 Android 8 crash fix not needed"};
   int previous = -1;
@@ -250,7 +251,7 @@ TEST_F(CreationTest, ReleaseBuildSwitchesEngineLoggingOffAndHasNoLogWindow) {
   kelvo::Log::SetEnabled(true);
   EXPECT_FALSE(root->logM.alive());
   EXPECT_TRUE(log.Contains("VarorAdiviz creation: 3 engine log output off"));
-  EXPECT_FALSE(log.Contains("LogManager.Awake()"));
+  EXPECT_EQ(kelvo::FindObjectOfType<LogManager>(), nullptr);
 }
 
 TEST_F(CreationTest, FirstTicksWithoutStatesLeaveTheMachineIdle) {
