@@ -125,6 +125,40 @@ const std::vector<Option>& Options() {
          o.runScripts = true;
          return std::string();
        }},
+      {"--ca-file", nullptr, "FILE", "trust this CA (PEM) beside the system's for this run (the boot's content server)",
+       [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.caFile); }},
+      {"--reachability", nullptr, "wifi|mobile|none", "the network the device reports (the boot's mobile-data and no-network branches)",
+       [](ShellOptions& o, const std::string& v) {
+         if (v != "wifi" && v != "mobile" && v != "none") return "needs wifi, mobile or none, not \"" + v + "\"";
+         o.reachability = v;
+         return std::string();
+       }},
+      {"--log", nullptr, nullptr, "write the engine log (standard error) without turning developer mode on",
+       [](ShellOptions& o, const std::string&) {
+         o.log = true;
+         return std::string();
+       }},
+      {"--quit-after-boot", nullptr, nullptr, "end in the frame after the boot entered the run state (tests, timings)",
+       [](ShellOptions& o, const std::string&) {
+         o.quitAfterBoot = true;
+         return std::string();
+       }},
+      {"--answer-dialogs", nullptr, "confirm|cancel,...", "tests: press these buttons on the boot's dialogs, one per dialog shown, in turn",
+       [](ShellOptions& o, const std::string& v) {
+         std::vector<std::string> answers;
+         std::size_t start = 0;
+         while (start <= v.size()) {
+           const std::size_t comma = std::min(v.find(',', start), v.size());
+           const std::string answer = v.substr(start, comma - start);
+           if (answer != "confirm" && answer != "cancel") {
+             return "needs confirm or cancel separated by commas, not \"" + v + "\"";
+           }
+           answers.push_back(answer);
+           start = comma + 1;
+         }
+         o.dialogAnswers = std::move(answers);
+         return std::string();
+       }},
       {"--host-scenario", nullptr, "FILE", "scripted native host answers from this JSON scenario",
        [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.hostScenario); }},
       {"--record-net", nullptr, "FILE", "record what the network bridge hands the scripts, frame by frame",
@@ -258,6 +292,9 @@ std::string CheckShellFolders(const ShellOptions& options) {
   }
   if (!options.micFile.empty()) {
     if (auto reason = CheckExistingFile("--mic-file", options.micFile); !reason.empty()) return reason;
+  }
+  if (!options.caFile.empty()) {
+    if (auto reason = CheckExistingFile("--ca-file", options.caFile); !reason.empty()) return reason;
   }
   if (!options.dataDir.empty()) return CheckDataFolder(options.dataDir);
   return {};

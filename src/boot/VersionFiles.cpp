@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
@@ -29,6 +30,23 @@ std::optional<std::int32_t> ParseInt32(std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<std::int32_t> WholeNumber32(const nlohmann::json& value) {
+  if (value.is_string()) return ParseInt32(value.get<std::string>());
+  if (value.is_number_integer()) {
+    const auto number = value.get<long long>();
+    if (number < INT32_MIN || number > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(number);
+  }
+  if (value.is_number_float()) {
+    const double number = value.get<double>();
+    if (!(number >= INT32_MIN && number <= INT32_MAX) || number != static_cast<double>(static_cast<long long>(number))) {
+      return std::nullopt;
+    }
+    return static_cast<std::int32_t>(number);
+  }
+  return std::nullopt;
+}
 
 FileVersionStruct::FileVersionStruct(std::string name, std::string md5, float size)
     : name(std::move(name)), md5(std::move(md5)) {
@@ -162,13 +180,11 @@ bool ParseAppTimeStamp(const std::string& text, std::optional<std::int32_t>& sta
   };
   const nlohmann::json object = nlohmann::json::parse(text, nullptr, false);
   if (!object.is_object()) return fail("AppVersion.txt is not a JSON object");
-  for (const auto& [key, value] : object.items()) {
-    if (!value.is_string()) return fail("AppVersion.txt: \"" + key + "\" is not text");
-  }
+  // Members other than the stamp are not read, whatever their type.
   stamp.reset();
   const auto found = object.find("timestamp");
   if (found == object.end()) return true;
-  stamp = ParseInt32(found->get<std::string>());
+  stamp = WholeNumber32(*found);
   if (!stamp) return fail("AppVersion.txt: the timestamp is not a 32-bit integer");
   return true;
 }

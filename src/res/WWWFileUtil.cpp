@@ -28,7 +28,7 @@ RequestPtr NewGet(const std::string& url, long timeoutSeconds) {
   auto request = kelvo::WebRequest::Get(url);
   request->SetTimeout(static_cast<int>(timeoutSeconds));
   request->SetConnectTimeoutMs(WWWFileUtil::ConnectTimeoutMs);
-  request->SetLowSpeedLimit(WWWFileUtil::LowSpeedBytesPerSecond, WWWFileUtil::LowSpeedSeconds);
+  request->SetLowSpeedAbort(WWWFileUtil::LowSpeedBytesPerSecond, WWWFileUtil::LowSpeedSeconds);
   return request;
 }
 

@@ -33,7 +33,8 @@ TEST_F(ShellCommandLineE2E, HelpListsEveryOptionWithItsMeaning) {
     for (const char* option : {"--package DIR", "--data DIR", "--cache DIR", "--settings FILE", "--headless",
                                "--frames N", "--fixed-dt SECONDS", "--run-scripts", "--host-scenario FILE",
                                "--record-net FILE", "--replay-net FILE", "--game-server ADDRESS:PORT", "--dump-lua-api DIR",
-                               "--help, -h"}) {
+                               "--ca-file FILE", "--reachability wifi|mobile|none", "--log", "--quit-after-boot",
+                               "--answer-dialogs confirm|cancel,...", "--help, -h"}) {
       EXPECT_NE(std::string::npos, result.out.find(option)) << flag << " lacks " << option;
     }
   }
@@ -72,6 +73,10 @@ TEST_F(ShellCommandLineE2E, RefusesBadArgumentsWithTheirReason) {
        1,
        "cannot use the settings file"},
       {{"--record-net", "a", "--replay-net", "b"}, 2, "cannot be used together"},
+      {{"--reachability", "cable"}, 2, "needs wifi, mobile or none"},
+      {{"--answer-dialogs", "confirm,maybe"}, 2, "needs confirm or cancel"},
+      {{"--ca-file", (folder_ / "missing.pem").string()}, 1, "--ca-file " + (folder_ / "missing.pem").string() + ": no such file"},
+      {{"--ca-file", folder_.path().string()}, 1, "a folder, not a file"},
       {{"--dump-lua-api", file}, 1, "not a folder"},
       {{"--dump-lua-api", (folder_ / "missing" / "deeper").string()}, 1, "cannot be created"},
       {{"--game-server", "localhost"}, 2, "needs ADDRESS:PORT"},

@@ -450,5 +450,25 @@ TEST_F(ResourceManagerTest, TheChannelRecordLoadsThroughTheManagerDuringItsStart
   EXPECT_EQ(ResourceManager::appName, "luckycards");
 }
 
+// After the boot puts a new index in force and replaced bundles on disk
+// (an extraction or a promoted update), the configuration is read again and
+// the bundles opened from the old files are dropped: loads serve the new
+// assets, not the ones cached from before.
+TEST_F(ResourceManagerTest, ANewIndexInForceServesTheNewBundles) {
+  WriteIndex(R"({"both": {"name": "both", "isbase": true, "assets": ["B/One"]}})");
+  WriteManifest({{"both", nlohmann::json::object()}});
+  BundleWriter().AddText("B/One", "revision 100").Write(bundles() / "both");
+  EXPECT_EQ(TextOf(ResourceManager::LoadAsync("B/One")), "revision 100");
+
+  WriteIndex(R"({"both": {"name": "both", "isbase": true, "assets": ["B/One", "B/Two"]}})");
+  BundleWriter().AddText("B/One", "revision 101").AddText("B/Two", "new in 101").Write(bundles() / "both");
+  EXPECT_EQ(TextOf(ResourceManager::LoadAsync("B/One")), "revision 100") << "the opened bundle still serves";
+
+  Marlo::VantorAssetbundleConfig::Reload();
+  ResourceManager::OnRelease();
+  EXPECT_EQ(TextOf(ResourceManager::LoadAsync("B/One")), "revision 101");
+  EXPECT_EQ(TextOf(ResourceManager::LoadAsync("B/Two")), "new in 101");
+}
+
 }  // namespace
 }  // namespace res_tests

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -63,14 +66,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Makes the rename itself durable. Some file systems refuse fsync on a
-// folder; the data is already safe then, so that is not an error.
-void SyncFolder(const stdfs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
 
 unsigned ModeForTarget(const stdfs::path& path, std::optional<unsigned> requested) {
   if (requested) return *requested;
@@ -93,9 +88,11 @@ bool ReplaceFile(const stdfs::path& path, std::string_view bytes, std::optional<
     return Fail(error, Describe(what, path, cause));
   };
   if (::fchmod(fd.get(), ModeForTarget(path, mode)) != 0) return abandon("cannot set the mode of");
+  DurableWritePoint("file write", path.native());
   if (!WriteAll(fd.get(), bytes)) return abandon("cannot write");
   if (::fsync(fd.get()) != 0) return abandon("cannot flush");
   if (fd.Close() != 0) return abandon("cannot close");
+  DurableWritePoint("rename", path.native());
   if (::rename(temp.c_str(), path.c_str()) != 0) return abandon("cannot rename into");
   SyncFolder(folder);
   return true;
@@ -246,6 +243,11 @@ bool IsInside(const std::filesystem::path& root, const std::filesystem::path& pa
 }
 
 std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& path, std::string* error) {
+  // Test hook: a fixed answer, so a test of a whole program can run it
+  // "short of space" without filling a disk.
+  if (const char* fixed = std::getenv("KELVO_FREE_SPACE_BYTES"); fixed != nullptr && *fixed != '\0') {
+    return static_cast<std::uint64_t>(std::strtoull(fixed, nullptr, 10));
+  }
   std::error_code code;
   stdfs::path probe = stdfs::absolute(path.empty() ? stdfs::path(".") : path, code);
   if (code) {
@@ -300,6 +302,39 @@ bool RemoveRecursive(const std::filesystem::path& root, const std::filesystem::p
   const bool ok = RemoveEntry(parentFd, folded->filename().string(), *parent / folded->filename(), error);
   ::close(parentFd);
   return ok;
+}
+
+// Makes renames durable. Some file systems refuse fsync on a folder; the
+// data is already safe then, so that is not an error.
+void SyncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+void DurableWritePoint(std::string_view kind, std::string_view detail) {
+  struct Trial {
+    long killAt = 0;
+    bool trace = false;
+    long count = 0;
+    Trial() {
+      if (const char* at = std::getenv("KELVO_KILL_AT_DURABLE_WRITE")) killAt = std::strtol(at, nullptr, 10);
+      const char* trace_ = std::getenv("KELVO_TRACE_DURABLE_WRITES");
+      trace = trace_ != nullptr && *trace_ != '\0' && *trace_ != '0';
+    }
+  };
+  static Trial trial;
+  if (trial.killAt <= 0 && !trial.trace) return;
+  ++trial.count;
+  if (trial.trace) {
+    std::fprintf(stderr, "durable write %ld: %.*s %.*s\n", trial.count, static_cast<int>(kind.size()), kind.data(),
+                 static_cast<int>(detail.size()), detail.data());
+  }
+  if (trial.count == trial.killAt) {
+    std::fflush(nullptr);
+    std::raise(SIGKILL);
+  }
 }
 
 }  // namespace kelvo::fs
