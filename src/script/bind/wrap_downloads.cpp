@@ -1,8 +1,9 @@
 // Downloads the scripts start: WWWFileUtil (texts, images and videos by URL
-// with a local copy).
+// with a local copy) and VersionManager (optional content groups).
 
 #include <string>
 
+#include "res/VersionManager.h"
 #include "res/WWWFileUtil.h"
 #include "script/bind/BindCore.h"
 #include "script/bind/Registrations.h"
@@ -42,8 +43,49 @@ void RegisterWWWFileUtil(lua_State* L) {
       });
 }
 
+void RegisterVersionManager(lua_State* L) {
+  using V = VersionManager;
+  using Handler = std::function<void(float)>;
+  Class<VersionManager>(L, "VersionManager")
+      .Base<kelvo::Behaviour>()
+      .Instance([] { return V::Instance(); })
+      .StaticField("maxDownloadGroup", &V::maxDownloadGroup)
+      .Method("Init", [](V& self) { self.StartCoroutine(self.Init()); })
+      .Static("SetDownloadURL", [](const std::string& url) { V::SetDownloadURL(url); })
+      .Static("GetDownloadURL", [] { return V::GetDownloadURL(); })
+      .Static("SetOfflineMode", [](bool offline) { V::SetOfflineMode(offline); })
+      .Static("UpdateVersionAsync", [] { V::UpdateVersionAsync(); })
+      .Static("GetDownloadData", [] { return V::GetDownloadData(); })
+      .Static("SaveDownloadData", [](const std::string& data) { V::SaveDownloadData(data); })
+      .Static("ClearDownloadData", [] { V::ClearDownloadData(); })
+      .Static("AddGroupBuildInfo", [](const std::string& group, const std::string& build) { V::AddGroupBuildInfo(group, build); })
+      .Static("GetBuildInfo", [](const std::string& group) { return V::GetBuildInfo(group); })
+      .Static("AddGroupData", [](const std::string& group, const std::vector<std::string>& assets, bool isAuto) {
+        V::AddGroupData(group, assets, isAuto);
+      })
+      .Static("InitDownloadStatus", [] { V::InitDownloadStatus(); })
+      // The asset list and the manifest flag are accepted and not used: the
+      // registered list is what downloads.
+      .Static("Download", [](const std::string& group) { V::Download(group); })
+      .Static("Download", [](const std::string& group, const std::vector<std::string>&, bool) { V::Download(group); })
+      .Static("StopDownload", [](const std::string& group) { V::StopDownload(group); })
+      .Static("PauseDownload", [](const std::string& group) { V::PauseDownload(group); })
+      .Static("ResumeDownload", [](const std::string& group) { V::ResumeDownload(group); })
+      .Static("IsDownloading", [](const std::string& group) { return V::IsDownloading(group); })
+      .Static("IsDownloaded", [](const std::string& group) { return V::IsDownloaded(group); })
+      .Static("GetDownloadProgress", [](const std::string& group) { return V::GetDownloadProgress(group); })
+      .Static("IsAutoDownloadGroup", [](const std::string& group) { return V::IsAutoDownloadGroup(group); })
+      .Static("GetRealDownloadProgress",
+              [](const std::string& group, Handler handler) { V::GetRealDownloadProgress(group, std::move(handler)); })
+      .Static("GetDownloadSize",
+              [](const std::string& group, Handler handler) { V::GetDownloadSize(group, std::move(handler)); });
+}
+
 }  // namespace
 
-void RegisterDownloadClasses(lua_State* L) { RegisterWWWFileUtil(L); }
+void RegisterDownloadClasses(lua_State* L) {
+  RegisterWWWFileUtil(L);
+  RegisterVersionManager(L);
+}
 
 }  // namespace LuaFramework::bind

@@ -12,6 +12,7 @@
 #include "log/ADLocalLog.h"
 #include "log/GameLogUtil.h"
 #include "ui/UITools.h"
+#include "res/VersionManager.h"
 #include "ui/GuideMask.h"
 #include "toolkit/UITexture.h"
 #include "ui/ScrollViewAnimController.h"
@@ -142,6 +143,20 @@ TEST_F(BindLogFiles, ScriptsOpenAndCloseTheGuideMask) {
             "2");
   EXPECT_EQ(Run("m:ResetMask(); return 'closed'"), "closed");
   EXPECT_NE(Run("m:ShowMask(0.1, nil, 7, 0.7, 0, 1, Vector3.New(0, 0, 0))").find("no MaskType 7"), std::string::npos);
+}
+
+TEST_F(BindLogFiles, ScriptsRegisterAndQueryContentGroups) {
+  EXPECT_EQ(Run("VersionManager.AddGroupData('Cards', {'Ace', 'King'}, true); "
+                "return tostring(VersionManager.IsAutoDownloadGroup('Cards')) .. VersionManager.GetDownloadProgress('Cards')"),
+            "true-1");
+  EXPECT_EQ(Run("VersionManager.Download('Cards', {}, true); return VersionManager.GetDownloadProgress('Cards') .. "
+                "tostring(VersionManager.IsDownloading('Cards'))"),
+            "0true");
+  EXPECT_EQ(Run("VersionManager.maxDownloadGroup = 3; return VersionManager.maxDownloadGroup"), "3");
+  EXPECT_EQ(Run("return VersionManager.GetBuildInfo('Slots2') .. VersionManager.GetBuildInfo('None')"), "Slots");
+  EXPECT_EQ(Run("local got; VersionManager.GetDownloadSize('Cards', function(n) got = n end); return got"), "0");
+  EXPECT_EQ(Run("return VersionManager.GetDownloadURL()"), (dir_ / "data" / "Bundles").string());
+  VersionManager::ResetGroups();
 }
 
 }  // namespace
