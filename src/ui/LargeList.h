@@ -5,6 +5,15 @@
 // shrinks the scrollable area (UIScrollViewForLargeList). With both, a list
 // of ten thousand rows keeps only the rows near the view active. Main
 // thread only.
+//
+// Culling follows each row's position against the view; rows laid out in
+// order along the scroll axis (the usual case) are searched by halves and
+// only the rows whose state changes are touched, so a frame costs the same
+// for ten thousand rows as for a hundred. Any other order is scanned row by
+// row.
+
+#include <cstddef>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "toolkit/UIGrid.h"
@@ -35,6 +44,9 @@ class UIGridForLargeList : public kelvo::gui::UIGrid {
 
  private:
   void SetUp();
+  void TakeLayout();  // the rows in layout order and whether they run monotonically
+  float Coordinate(const kelvo::Transform* row) const;
+  void SetRow(std::size_t index, bool on);
 
   kelvo::Transform* mTrans = nullptr;
   kelvo::Handle<kelvo::gui::UIScrollView> mScroll;
@@ -43,6 +55,11 @@ class UIGridForLargeList : public kelvo::gui::UIGrid {
   bool culls_ = false;  // the view moves along one axis
   bool setUp_ = false;
   std::uint64_t repositionToken_ = 0, clipToken_ = 0;
+  std::vector<kelvo::Handle<kelvo::Transform>> rows_;
+  bool ordered_ = false;           // coordinates fall (or rise) with the index
+  bool culledOnce_ = false;        // the last cull left exactly [first_, last_) on
+  std::size_t first_ = 0, last_ = 0;
+  std::vector<std::size_t> keptOn_;  // rows left on because they were pressed
 };
 
 class UIScrollViewForLargeList : public kelvo::gui::UIScrollView {
