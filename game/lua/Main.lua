@@ -7,6 +7,7 @@ local Log = require "Game.Log"
 local VoiceDemo = require "Game.VoiceDemo"
 local Table = require "Game.Table"
 local Edition = require "Game.Edition"
+local CommonDownloadConfig = require "Game.CommonDownloadConfig"
 
 LuaAPI = LuaAPI or {}
 LuaAPI.Tcp = LuaAPI.Tcp or {}
@@ -28,6 +29,7 @@ function Main()
     coroutine.wait(1)
     Log.Info("Routine", "one second of game time has passed")
   end)
+  CommonDownloadConfig.Register()
   Table.Start()
   VoiceDemo.Start({after = Table.IsLoggedIn})
 end
