@@ -248,28 +248,39 @@ bool AssetVersionEngine::ApplyNewerVersion() {
   return true;
 }
 
+// The version data's member `key`, or an empty object while there is none
+// (a const json must never be indexed by a missing key).
+static const Json& Member(const Json& data, const char* key) {
+  static const Json empty = Json::object();
+  const auto found = data.find(key);
+  return found != data.end() && found->is_object() ? *found : empty;
+}
+
 std::vector<std::string> AssetVersionEngine::BundlesOf(const std::string& asset) const {
   std::vector<std::string> order;
-  const auto& assets = version_["assets"];
-  if (!version_.contains("assets") || !assets.contains(asset)) return order;
+  const Json& assets = Member(version_, "assets");
+  const Json& bundles = Member(version_, "bundles");
+  const auto holder = assets.find(asset);
+  if (holder == assets.end() || !holder->is_string() || !bundles.contains(holder->get<std::string>())) return order;
   std::set<std::string> seen;
   std::function<void(const std::string&)> visit = [&](const std::string& bundle) {
     if (!seen.insert(bundle).second) return;  // cycles end
-    const auto& entry = version_["bundles"][bundle];
+    const Json& entry = bundles.at(bundle);
     for (const auto& dependency : entry.value("dependencies", Json::array())) {
-      if (dependency.is_string() && version_["bundles"].contains(dependency.get<std::string>())) visit(dependency);
+      if (dependency.is_string() && bundles.contains(dependency.get<std::string>())) visit(dependency);
     }
     order.push_back(bundle);
   };
-  visit(assets[asset].get<std::string>());
+  visit(holder->get<std::string>());
   return order;
 }
 
 bool AssetVersionEngine::BundleInstalled(const std::string& bundle) const {
   const auto record = installed_.find(bundle);
-  if (record == installed_.end() || !version_["bundles"].contains(bundle)) return false;
+  const Json& bundles = Member(version_, "bundles");
+  if (record == installed_.end() || !bundles.contains(bundle)) return false;
   std::error_code code;
-  return record->second == version_["bundles"][bundle]["hash"].get<std::string>() &&
+  return record->second == bundles.at(bundle).at("hash").get<std::string>() &&
          stdfs::is_regular_file(folder_ / bundle, code);
 }
 
@@ -281,7 +292,7 @@ SizeQuery AssetVersionEngine::QuerySize(const std::vector<std::string>& assets) 
     if (bundles.empty()) query.known = false;
     for (const std::string& bundle : bundles) {
       if (!counted.insert(bundle).second) continue;
-      const std::int64_t size = version_["bundles"][bundle]["size"].get<std::int64_t>();
+      const std::int64_t size = Member(version_, "bundles").at(bundle).at("size").get<std::int64_t>();
       query.bundles.push_back(bundle);
       query.totalSize += size;
       if (!BundleInstalled(bundle)) query.downloadSize += size;
@@ -312,7 +323,7 @@ std::shared_ptr<DownloadTask> AssetVersionEngine::StartDownload(const SizeQuery&
     if (!transfer) {
       transfer = std::make_shared<BundleTransfer>();
       transfer->bundle = bundle;
-      transfer->size = version_["bundles"][bundle]["size"].get<std::int64_t>();
+      transfer->size = Member(version_, "bundles").at(bundle).at("size").get<std::int64_t>();
       inFlight_[bundle] = transfer;
       Enqueue(transfer);
     }
@@ -339,15 +350,17 @@ void AssetVersionEngine::StartWaiting() {
     std::shared_ptr<BundleTransfer> transfer = waiting_.front();
     waiting_.erase(waiting_.begin());
     transfer->queued = false;
-    const auto& entry = version_["bundles"][transfer->bundle];
+    const Json& bundles = Member(version_, "bundles");
     std::string error;
-    if (!kelvo::fs::EnsureDirectory(folder_, &error)) {
+    if (!bundles.contains(transfer->bundle)) error = "no longer in the version data";
+    if (error.empty() && !kelvo::fs::EnsureDirectory(folder_, &error)) error = error.empty() ? "no folder" : error;
+    if (!error.empty()) {
       transfer->status = EngineStatus::Failed;
       transfer->error = error;
       Notify(transfer->bundle);
       continue;
     }
-    auto request = kelvo::WebRequest::Get(baseUrl_ + entry["file"].get<std::string>());
+    auto request = kelvo::WebRequest::Get(baseUrl_ + bundles.at(transfer->bundle).at("file").get<std::string>());
     request->SetResumableDownloadFile(folder_ / (transfer->bundle + ".download"));
     request->SetConnectTimeoutMs(10000);
     request->SetLowSpeedAbort(1, 30);
@@ -360,14 +373,17 @@ void AssetVersionEngine::StartWaiting() {
 }
 
 void AssetVersionEngine::Finish(const std::shared_ptr<BundleTransfer>& transfer) {
-  --active_;
+  if (active_ > 0) --active_;
   const std::shared_ptr<kelvo::WebRequest> request = std::move(transfer->request);
   const stdfs::path staging = folder_ / (transfer->bundle + ".download");
   if (request->errorKind() != kelvo::WebErrorKind::None) {
     transfer->status = EngineStatus::Failed;
     transfer->error = request->error();
+  } else if (!Member(version_, "bundles").contains(transfer->bundle)) {
+    transfer->status = EngineStatus::Failed;
+    transfer->error = "no longer in the version data";
   } else {
-    const std::string expected = version_["bundles"][transfer->bundle]["hash"].get<std::string>();
+    const std::string expected = Member(version_, "bundles").at(transfer->bundle).at("hash").get<std::string>();
     const std::optional<std::string> actual = Sha256OfFile(staging);
     std::error_code code;
     if (!actual || *actual != expected) {

@@ -50,13 +50,20 @@ kelvo::Routine VersionManager::VersionCheck() {
   bool answered = false, failed = downloadBaseURL.empty();
   std::int64_t newer = 0;
   if (!failed) {
-    bool done = false;
-    Engine().CheckVersion(CheckTimeoutMs, [&](EngineStatus status, std::int64_t size) {
-      failed = status != EngineStatus::Success;
-      newer = size;
-      done = true;
+    // Shared: the answer may come after this routine was stopped.
+    struct Answer {
+      bool done = false, failed = false;
+      std::int64_t newer = 0;
+    };
+    auto answer = std::make_shared<Answer>();
+    Engine().CheckVersion(CheckTimeoutMs, [answer](EngineStatus status, std::int64_t size) {
+      answer->failed = status != EngineStatus::Success;
+      answer->newer = size;
+      answer->done = true;
     });
-    if (!done) co_await kelvo::WaitUntil([&done] { return done; });
+    if (!answer->done) co_await kelvo::WaitUntil([answer] { return answer->done; });
+    failed = answer->failed;
+    newer = answer->newer;
     answered = !failed;
   }
   lastCheckAnswered = answered;
