@@ -8,6 +8,7 @@ local VoiceDemo = require "Game.VoiceDemo"
 local Table = require "Game.Table"
 local Edition = require "Game.Edition"
 local Screens = require "Game.Demo.Screens"
+local CommonDownloadConfig = require "Game.CommonDownloadConfig"
 
 LuaAPI = LuaAPI or {}
 LuaAPI.Tcp = LuaAPI.Tcp or {}
@@ -29,6 +30,7 @@ function Main()
     coroutine.wait(1)
     Log.Info("Routine", "one second of game time has passed")
   end)
+  CommonDownloadConfig.Register()
   Table.Start()
   Screens.Start()
   VoiceDemo.Start({after = Table.IsLoggedIn})

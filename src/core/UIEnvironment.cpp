@@ -12,6 +12,7 @@
 #include "engine/prefs/prefs.h"
 #include "ui/IMO.h"
 #include "ui/ScreenAdaptComponents.h"
+#include "ui/ScrollViewAnimController.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ void InstallBootScreens() {
 
 void InstallUIEnvironment() {
   RegisterScreenAdaptComponents();
+  RegisterListComponents();
   InstallBootScreens();
   IMO::SetGlobalObjectLookup([]() -> kelvo::GameObject* {
     VarorAdiviz* root = VarorAdiviz::Instance();

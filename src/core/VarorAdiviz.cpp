@@ -34,6 +34,7 @@
 #include "core/NetworkSettings.h"
 #include "core/ResourceEnvironment.h"
 #include "core/UIEnvironment.h"
+#include "core/Util.h"
 #include "res/ResourceManager.h"
 #include "sdk/CrashReporter.h"
 #include "sdk/FBToolKit.h"
@@ -116,6 +117,7 @@ void VarorAdiviz::ApplyRunSettings() {
 void VarorAdiviz::StartServices() {
   const bool developer = DeveloperLogging();
   CreationStep("5.1 local log recorder");
+  ADLocalLog::cacheFolder = LuaFramework::Util::TempCachePath();
   gameObject()->AddComponent<ADLocalLog>();
   CreationStep("5.2 social SDK");
   FBToolKit::FacebookInit();

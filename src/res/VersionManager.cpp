@@ -5,12 +5,27 @@
 
 #include "base/Logger.h"
 #include "engine/app/application.h"
-#include "engine/web/web_request.h"
+#include "engine/fs/fs.h"
 #include "res/ResourceManager.h"
 
-void VersionManager::SetDownloadURL(const std::string& downloadURL) { downloadBaseURL = downloadURL; }
+namespace {
+
+AssetVersionEngine& Engine() { return AssetVersionEngine::Instance(); }
+
+void UnknownGroup(const std::string& group) {
+  Logger::Error("read CommonDownloadConfig.lua error. not found group = " + group);
+}
+
+}  // namespace
+
+void VersionManager::SetDownloadURL(const std::string& downloadURL) {
+  downloadBaseURL = downloadURL;
+  Engine().SetBaseUrl(downloadURL);
+}
 
 std::string VersionManager::GetDownloadURL() { return kelvo::Application::persistentDataFolder() + "/Bundles"; }
+
+void VersionManager::SetOfflineMode(bool isOffline) { Engine().offline = isOffline; }
 
 kelvo::Routine VersionManager::Init() {
   const std::optional<std::string> channelName = Marlo::ResourceManager::environment().channelAppName();
@@ -18,6 +33,9 @@ kelvo::Routine VersionManager::Init() {
   name.erase(std::remove_if(name.begin(), name.end(), [](unsigned char c) { return std::isspace(c); }), name.end());
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
   appName = name;
+  Engine().SetDownloadFolder(GetDownloadURL());
+  Engine().SetBaseUrl(downloadBaseURL);
+  Engine().Initialize();
   isVersionInit = true;
   co_await VersionCheck();
   downloadStatusFile = GetDownloadURL() + "/DownloadStatus.txt";
@@ -29,17 +47,272 @@ kelvo::Routine VersionManager::VersionCheck() {
   if (isChecking) co_await kelvo::WaitUntil([] { return !isChecking; });
   isChecking = true;
   lastCheckAnswered = false;
-  bool failed = downloadBaseURL.empty();
+  bool answered = false, failed = downloadBaseURL.empty();
+  std::int64_t newer = 0;
   if (!failed) {
-    const auto request = kelvo::WebRequest::Get(downloadBaseURL + VersionDataFile);
-    request->SetTimeoutMs(CheckTimeoutMs);
-    request->SetConnectTimeoutMs(CheckTimeoutMs);
-    request->Send();
-    co_await request;
-    // No version data on the server: nothing newer to fetch.
-    lastCheckAnswered = request->errorKind() == kelvo::WebErrorKind::None || request->responseCode() == 404;
-    failed = !lastCheckAnswered;
+    // Shared: the answer may come after this routine was stopped.
+    struct Answer {
+      bool done = false, failed = false;
+      std::int64_t newer = 0;
+    };
+    auto answer = std::make_shared<Answer>();
+    Engine().CheckVersion(CheckTimeoutMs, [answer](EngineStatus status, std::int64_t size) {
+      answer->failed = status != EngineStatus::Success;
+      answer->newer = size;
+      answer->done = true;
+    });
+    if (!answer->done) co_await kelvo::WaitUntil([answer] { return answer->done; });
+    failed = answer->failed;
+    newer = answer->newer;
+    answered = !failed;
   }
-  if (failed) Logger::Warning(CheckFailedWarning);
+  lastCheckAnswered = answered;
+  if (failed) {
+    Logger::Warning(CheckFailedWarning);
+  } else if (newer > 0) {
+    Engine().ApplyNewerVersion();
+  }
   isChecking = false;
+}
+
+// ---- the scripts' status file -----------------------------------------------------
+
+std::string VersionManager::GetDownloadData() {
+  const std::string path = GetDownloadURL() + "/DownloadStatus.txt";
+  auto text = kelvo::fs::ReadFile(path);
+  return text.value_or("");
+}
+
+void VersionManager::SaveDownloadData(const std::string& data) {
+  if (Engine().simulation) return;
+  std::string error;
+  if (!kelvo::fs::EnsureDirectory(GetDownloadURL(), &error) ||
+      !kelvo::fs::AtomicReplace(GetDownloadURL() + "/DownloadStatus.txt", data, &error)) {
+    Logger::Error("VersionManager.SaveDownloadData: " + error);
+    throw std::runtime_error("VersionManager.SaveDownloadData: " + error);
+  }
+}
+
+void VersionManager::ClearDownloadData() {
+  std::string error;
+  if (!kelvo::fs::RemoveRecursive(kelvo::Application::persistentDataFolder(), "Bundles", &error) ||
+      !kelvo::fs::EnsureDirectory(GetDownloadURL(), &error)) {
+    Logger::Error("VersionManager.ClearDownloadData: " + error);
+  }
+  Engine().Initialize();  // nothing is installed any more
+}
+
+// ---- groups -----------------------------------------------------------------------
+
+bool VersionManager::Contains(const std::vector<std::string>& list, const std::string& group) {
+  return std::find(list.begin(), list.end(), group) != list.end();
+}
+
+void VersionManager::Remove(std::vector<std::string>& list, const std::string& group) {
+  list.erase(std::remove(list.begin(), list.end(), group), list.end());
+}
+
+void VersionManager::ResetGroups() {
+  groupBundlesMap.clear();
+  PreparedGroup.clear();
+  ProgressingGroup.clear();
+  groupRetryTimes.clear();
+  maxDownloadGroup = 1;
+  if (IsValid()) {
+    Instance()->downloadGroup.clear();
+    Instance()->downloadTasks.clear();
+    Instance()->startGroup.clear();
+  }
+}
+
+void VersionManager::AddGroupBuildInfo(const std::string& group, const std::string& build) { groupBuildMap[group] = build; }
+
+std::string VersionManager::GetBuildInfo(const std::string& group) {
+  const auto found = groupBuildMap.find(group);
+  return found == groupBuildMap.end() ? std::string() : found->second;
+}
+
+void VersionManager::AddGroupData(const std::string& group, const std::vector<std::string>& assets, bool isAutoDownload) {
+  groupBundlesMap[group] = GroupAssetConfig(assets, isAutoDownload);
+  groupRetryTimes.emplace(group, 0);
+}
+
+void VersionManager::InitDownloadStatus() {
+  for (const auto& [group, config] : groupBundlesMap) {
+    const bool all = std::all_of(config.assets.begin(), config.assets.end(),
+                                 [](const std::string& asset) { return Engine().IsDownloaded(asset); });
+    if (all) Instance()->downloadGroup[group] = kComplete;
+  }
+}
+
+void VersionManager::Download(const std::string& group) {
+  if (Contains(PreparedGroup, group)) return;
+  // Complete but still holding its slot (the scheduler frees it a frame
+  // later): free it now, or the new run would wait behind its own old one.
+  if (GetDownloadProgress(group) >= kComplete) {
+    Remove(ProgressingGroup, group);
+    Remove(Instance()->startGroup, group);
+  }
+  PreparedGroup.push_back(group);
+  Instance()->downloadGroup[group] = 0;
+}
+
+void VersionManager::StopDownload(const std::string& group) {
+  VersionManager* self = Instance();
+  if (!self->downloadTasks.count(group)) return;
+  Remove(PreparedGroup, group);
+  Remove(ProgressingGroup, group);
+  Remove(self->startGroup, group);
+}
+
+void VersionManager::PauseDownload(const std::string& group) {
+  const auto task = Instance()->downloadTasks.find(group);
+  if (task != Instance()->downloadTasks.end() && task->second) task->second->Pause();
+}
+
+void VersionManager::ResumeDownload(const std::string& group) {
+  const auto task = Instance()->downloadTasks.find(group);
+  if (task != Instance()->downloadTasks.end() && task->second) task->second->Resume();
+}
+
+float VersionManager::GetDownloadProgress(const std::string& group) {
+  const auto& progress = Instance()->downloadGroup;
+  const auto found = progress.find(group);
+  return found == progress.end() ? -1.0f : found->second;
+}
+
+bool VersionManager::IsDownloading(const std::string& group) {
+  const auto& progress = Instance()->downloadGroup;
+  const auto found = progress.find(group);
+  return found != progress.end() && found->second >= 0 && found->second < 1;
+}
+
+bool VersionManager::IsDownloaded(const std::string& group) {
+  if (Engine().simulation) return true;
+  const auto& progress = Instance()->downloadGroup;
+  const auto found = progress.find(group);
+  return found != progress.end() && found->second >= kComplete;
+}
+
+bool VersionManager::IsAutoDownloadGroup(const std::string& group) {
+  const auto found = groupBundlesMap.find(group);
+  if (found == groupBundlesMap.end()) {
+    UnknownGroup(group);
+    return false;
+  }
+  return found->second.isAutoDownload;
+}
+
+void VersionManager::GetRealDownloadProgress(const std::string& group, DownloadHandler handler) {
+  if (!groupBundlesMap.count(group)) {
+    UnknownGroup(group);
+    return;
+  }
+  Instance()->StartCoroutine(Instance()->RealProgress(group, std::move(handler)));
+}
+
+kelvo::Routine VersionManager::RealProgress(std::string group, DownloadHandler handler) {
+  if (isChecking) co_await kelvo::WaitUntil([] { return !isChecking; });
+  const SizeQuery query = Engine().QuerySize(groupBundlesMap[group].assets);
+  if (GetDownloadProgress(group) == -1.0f && downloadGroup.count(group)) {
+    handler(-1.0f);
+    co_return;
+  }
+  // A group with nothing in it is complete, not NaN.
+  const double fraction =
+      query.totalSize > 0 ? 1.0 - static_cast<double>(query.downloadSize) / static_cast<double>(query.totalSize) : 1.0;
+  handler(static_cast<float>(fraction));
+}
+
+void VersionManager::GetDownloadSize(const std::string& group, DownloadHandler handler) {
+  const auto found = groupBundlesMap.find(group);
+  if (found == groupBundlesMap.end()) {
+    UnknownGroup(group);
+    return;
+  }
+  handler(static_cast<float>(Engine().QuerySize(found->second.assets).downloadSize));
+}
+
+void VersionManager::Update() {
+  if (!PreparedGroup.empty() && static_cast<std::int32_t>(ProgressingGroup.size()) < maxDownloadGroup) {
+    ProgressingGroup.push_back(PreparedGroup.front());
+    PreparedGroup.erase(PreparedGroup.begin());
+  }
+  for (std::size_t i = 0; i < ProgressingGroup.size();) {
+    const std::string group = ProgressingGroup[i];
+    const auto config = groupBundlesMap.find(group);
+    if (config == groupBundlesMap.end()) {
+      ++i;  // not registered: keeps its slot
+      continue;
+    }
+    if (GetDownloadProgress(group) >= kComplete) {
+      ProgressingGroup.erase(ProgressingGroup.begin() + static_cast<std::ptrdiff_t>(i));
+      Remove(startGroup, group);
+      continue;
+    }
+    if (!Contains(startGroup, group)) {
+      StartCoroutine(GroupDownload(group, config->second.assets, true, true));
+      startGroup.push_back(group);
+    }
+    ++i;
+  }
+}
+
+kelvo::Routine VersionManager::GroupDownload(std::string group, std::vector<std::string> assets, bool updateManifest,
+                                             bool download) {
+  if (Contains(startGroup, group)) co_return;
+  if (download) downloadGroup[group] = 0;
+  if (updateManifest) {
+    if (!isVersionInit) co_await kelvo::WaitUntil([this] { return isVersionInit; });
+    co_await VersionCheck();
+  }
+  const SizeQuery query = Engine().QuerySize(assets);
+  if (query.downloadSize <= 0) {
+    downloadGroup[group] = kComplete;
+    co_return;
+  }
+  if (download) co_await Transfer(query, group);
+}
+
+kelvo::Routine VersionManager::Transfer(SizeQuery query, std::string group) {
+  groupRetryTimes[group] = 0;
+  std::shared_ptr<DownloadTask> task = Engine().StartDownload(query);
+  downloadTasks[group] = task;
+  task->updated.Add([this, group](DownloadTask& t) {
+    if (t.status() != EngineStatus::Success) downloadGroup[group] = std::min(t.progress(), 0.999f);
+  });
+  while (task->status() != EngineStatus::Success) {
+    if (task->isDone()) {
+      if (groupRetryTimes[group] < maxRetryTimes) {
+        ++groupRetryTimes[group];
+        Logger::Warning("Group Download retry " + std::to_string(groupRetryTimes[group]) + ". group=" + group +
+                        " (" + task->error() + ")");
+        task->Retry();
+      } else {
+        break;
+      }
+    }
+    downloadGroup[group] = std::min(task->progress(), 0.999f);
+    co_await kelvo::NextFrame();
+  }
+  if (task->status() != EngineStatus::Success) {
+    downloadGroup[group] = -1;
+    StopDownload(group);
+    Logger::Warning("Group Download Error. group=" + group);
+    co_return;
+  }
+  if (group.find('_') != std::string::npos) {
+    std::size_t start = 0;
+    while (start <= group.size()) {
+      const std::size_t end = group.find('_', start);
+      const std::string part = group.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      downloadGroup[part] = kComplete;
+      downloadTasks.erase(part);
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+  }
+  downloadGroup[group] = kComplete;
+  downloadTasks.erase(group);
+  Logger::Warning("Group DOWNLOAD completed. " + group);
 }

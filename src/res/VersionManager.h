@@ -1,7 +1,14 @@
 #pragma once
-// The group download manager, as far as the boot uses it: the download base
-// address (SetDownloadURL), the start-up routine Init and its version check.
-// The group registry, queue and downloads build on this class later.
+// The group download manager. The scripts register optional content groups
+// (each a list of asset names of the asset-and-version engine) and download
+// them on demand: a queue admits at most maxDownloadGroup groups at a time
+// (one per frame), each download retries maxRetryTimes, a combined group
+// "A_B" completes "A" and "B" too, and the scripts keep their own status in
+// "DownloadStatus.txt" in the download folder. The boot sets the download
+// base address (SetDownloadURL) and runs Init.
+//
+// Progress of a group (GetDownloadProgress): -1 never asked or failed for
+// good, 0 queued or starting, 0..1 downloading, 100 complete.
 //
 // The version check asks the base address for the group version data
 // ("versions.json") with a deadline (CheckTimeoutMs); a server without such
@@ -9,22 +16,39 @@
 // warning: groups are optional content, the boot goes on either way.
 // Main thread; routines run on the manager's own scene object.
 
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/SingletonComponent.h"
 #include "engine/routine/routine.h"
+#include "res/AssetVersionEngine.h"
+
+struct GroupAssetConfig {
+  GroupAssetConfig() = default;
+  GroupAssetConfig(std::vector<std::string> assets, bool isAutoDownload)
+      : assets(std::move(assets)), isAutoDownload(isAutoDownload) {}
+  std::vector<std::string> assets;
+  bool isAutoDownload = false;
+};
 
 class VersionManager : public SingletonComponent<VersionManager> {
  public:
+  using DownloadHandler = std::function<void(float)>;
   static constexpr const char* VersionDataFile = "versions.json";
   static constexpr const char* CheckFailedWarning =
       "Failed to update version information, please check the network status and try again.";
+  static constexpr float kComplete = 100.0f;
 
   // The asset engine's download base address.
   static void SetDownloadURL(const std::string& downloadURL);
   static const std::string& DownloadBaseURL() { return downloadBaseURL; }
   // The local download folder: persistent data + "/Bundles".
   static std::string GetDownloadURL();
+  static void SetOfflineMode(bool isOffline);
 
   // Start-up: the channel's app name, the engine set-up, then the version
   // check; the caller waits for it.
@@ -32,6 +56,28 @@ class VersionManager : public SingletonComponent<VersionManager> {
   // Starts the version check on the manager; two overlapping checks run one
   // after the other.
   static kelvo::RoutineHandle UpdateVersionAsync();
+
+  // The scripts' own status text ("" when there is none). Saving writes it
+  // atomically and throws when that fails; skipped in simulation mode.
+  static std::string GetDownloadData();
+  static void SaveDownloadData(const std::string& data);
+  // Deletes the download folder with everything in it and makes it again.
+  static void ClearDownloadData();
+
+  static void AddGroupBuildInfo(const std::string& group, const std::string& build);
+  static std::string GetBuildInfo(const std::string& group);
+  static void AddGroupData(const std::string& group, const std::vector<std::string>& assets, bool isAutoDownload);
+  static void InitDownloadStatus();
+  static void Download(const std::string& group);
+  static void StopDownload(const std::string& group);
+  static void PauseDownload(const std::string& group);
+  static void ResumeDownload(const std::string& group);
+  static bool IsDownloading(const std::string& group);
+  static bool IsDownloaded(const std::string& group);
+  static float GetDownloadProgress(const std::string& group);
+  static bool IsAutoDownloadGroup(const std::string& group);
+  static void GetRealDownloadProgress(const std::string& group, DownloadHandler handler);
+  static void GetDownloadSize(const std::string& group, DownloadHandler handler);
 
   bool isVersionInit = false;
   std::string downloadStatusFile;
@@ -42,10 +88,32 @@ class VersionManager : public SingletonComponent<VersionManager> {
   // Whether the last check got an answer (tests and logs).
   static inline bool lastCheckAnswered = false;
 
+  static inline std::map<std::string, std::string> groupBuildMap = {
+      {"Slots1", "Slots"}, {"Slots2", "Slots"}, {"Slots4", "Slots"}, {"SaBong", "SaBong"}};
+  static inline std::map<std::string, GroupAssetConfig> groupBundlesMap;
+  static inline std::vector<std::string> PreparedGroup;
+  static inline std::vector<std::string> ProgressingGroup;
+  static inline std::int32_t maxDownloadGroup = 1;
+  static inline std::map<std::string, std::int32_t> groupRetryTimes;
+
+  std::map<std::string, float> downloadGroup;
+  std::map<std::string, std::shared_ptr<DownloadTask>> downloadTasks;
+  std::vector<std::string> startGroup;
+  std::int32_t maxRetryTimes = 2;
+
+  // Forgets every group, queue and progress (tests).
+  static void ResetGroups();
+
  protected:
   void Initialize() override {}
+  void Update() override;
 
  private:
   kelvo::Routine VersionCheck();
+  kelvo::Routine GroupDownload(std::string group, std::vector<std::string> assets, bool updateManifest, bool download);
+  kelvo::Routine Transfer(SizeQuery query, std::string group);
+  kelvo::Routine RealProgress(std::string group, DownloadHandler handler);
+  static bool Contains(const std::vector<std::string>& list, const std::string& group);
+  static void Remove(std::vector<std::string>& list, const std::string& group);
   static inline std::string downloadBaseURL;
 };

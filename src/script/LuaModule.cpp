@@ -23,6 +23,9 @@ int luaopen_mime_core(lua_State* L);
 #include "net/tcp/Packet.h"
 #include "res/ResourceManager.h"
 #include "script/EmbeddedLuaModules.h"
+#include "res/WWWFileUtil.h"
+#include "ui/GuestureCheck.h"
+#include "ui/UIEventHandle.h"
 #include "script/LuaFileUtils.h"
 #include "script/LuaFileWatcher.h"
 #include "script/LuaGameObjectBridge.h"
@@ -385,6 +388,33 @@ void LuaModule::HookEvents() {
   unhooks.push_back([bridgeToken] { LuaGameObjectBridge::gameobjectNotify.Remove(bridgeToken); });
   const auto loadToken = Marlo::ResourceManager::InitCallBack.Add(&LuaModule::AssetLoadedFinish);
   unhooks.push_back([loadToken] { Marlo::ResourceManager::InitCallBack.Remove(loadToken); });
+  const auto textToken = WWWFileUtil::textDownloaded.Add(&LuaModule::HandleTextDownload);
+  const auto textureToken = WWWFileUtil::textureDownloaded.Add(
+      [](const std::string& url, int result, const std::shared_ptr<kelvo::Texture2D>& texture) {
+        HandleTextureDownload(url, result, std::any(texture));
+      });
+  unhooks.push_back([textToken, textureToken] {
+    WWWFileUtil::textDownloaded.Remove(textToken);
+    WWWFileUtil::textureDownloaded.Remove(textureToken);
+  });
+  HookUIEvents();
+}
+
+void LuaModule::HookUIEvents() {
+  const auto object2 = UIEventHandle::object2Handle.Add(&LuaModule::HandleUIEvent);
+  const auto object = UIEventHandle::objectHandle.Add(&LuaModule::HandleUIClickEvent);
+  const auto vector = UIEventHandle::objectVector2Handle.Add(&LuaModule::HandleObjectVector2Event);
+  const auto collision = UIEventHandle::onCollisionEnter.Add(&LuaModule::HandleGameObject2Event);
+  const auto press = GuestureCheck::pressNotify.Add(&LuaModule::HandleGuesturePressEvent);
+  const auto drag = GuestureCheck::dragNotify.Add(&LuaModule::HandleGuestureDragEvent);
+  unhooks.push_back([=] {
+    UIEventHandle::object2Handle.Remove(object2);
+    UIEventHandle::objectHandle.Remove(object);
+    UIEventHandle::objectVector2Handle.Remove(vector);
+    UIEventHandle::onCollisionEnter.Remove(collision);
+    GuestureCheck::pressNotify.Remove(press);
+    GuestureCheck::dragNotify.Remove(drag);
+  });
 }
 
 void LuaModule::UnhookEvents() {

@@ -142,6 +142,7 @@ class LuaModule : public Marlo::IGameModule, public Marlo::IScriptModule {
   void OpenNativeModules();
   void LaunchVM();
   void HookEvents();
+  void HookUIEvents();
   void UnhookEvents();
   void CloseVM();
   // Pushes the function of that dotted name; false (nothing pushed, miss

@@ -7,6 +7,7 @@
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
 #include "engine/physics2d/box_collider.h"
+#include "engine/render/screen.h"
 #include "engine/time/time.h"
 #include "toolkit/UIPanel.h"
 #include "toolkit/UIWidget.h"
@@ -34,6 +35,9 @@ struct EventState {
   Multicast<GameObject*, Vector2> onDrag;
   Multicast<GameObject*, GameObject*> onDragOver, onDragOut, onDrop;
   Multicast<GameObject*, const std::string&> onKey;
+  Multicast<GameObject*, bool> onTooltip;
+  Handle<GameObject> tooltip;  // the object whose tooltip shows
+  double hoverSince = 0;
 };
 
 EventState& state() {
@@ -79,12 +83,24 @@ bool InsideClipping(const Transform* transform, const Vector3& world) {
   return true;
 }
 
+void HideTooltip() {
+  EventState& s = state();
+  GameObject* shown = s.tooltip.get();
+  s.tooltip = Handle<GameObject>();
+  if (shown == nullptr) return;
+  const Handle<GameObject> hidden = shown->handle<GameObject>();
+  Notify(shown, [](UIEventReceiver& r) { r.OnTooltip(false); });
+  if ((shown = hidden.get())) s.onTooltip(shown, false);
+}
+
 // Listeners may destroy either object: both are read again after each call.
 void SetHovered(GameObject* object) {
   EventState& s = state();
   const Handle<GameObject> left = s.hovered;
   if (left.get() == object) return;
   const Handle<GameObject> entered = object != nullptr ? object->handle<GameObject>() : Handle<GameObject>();
+  HideTooltip();
+  s.hoverSince = Time::realtimeSinceStartup();
   if (GameObject* old = left.get()) {
     Notify(old, [](UIEventReceiver& r) { r.OnHover(false); });
     if ((old = left.get())) s.onHover(old, false);
@@ -122,14 +138,13 @@ void ProcessPointer(UICamera::MouseOrTouch& p, const PointerInput& in, float dra
   // objects again from their handles and skips those that are gone.
   const Handle<GameObject> under = hit != nullptr ? hit->handle<GameObject>() : Handle<GameObject>();
   if (in.down) {
+    HideTooltip();
     p.pressed = under;
     p.dragged = Handle<GameObject>();
     p.dragStarted = false;
     p.totalDelta = Vector2();
-    if (GameObject* target = under.get()) {
-      Notify(target, [](UIEventReceiver& r) { r.OnPress(true); });
-      if ((target = under.get())) s.onPress(target, true);
-    }
+    if (GameObject* target = under.get()) Notify(target, [](UIEventReceiver& r) { r.OnPress(true); });
+    s.onPress(under.get(), true);  // also a press on nothing: screen-wide gestures hear every press
     UICamera::setSelectedObject(under.get());
   } else if (in.held && (p.delta.x != 0.0f || p.delta.y != 0.0f)) {
     p.totalDelta += p.delta;
@@ -161,10 +176,8 @@ void ProcessPointer(UICamera::MouseOrTouch& p, const PointerInput& in, float dra
 
   if (in.up) {
     const Handle<GameObject> released = p.pressed;
-    if (GameObject* pressed = released.get()) {
-      Notify(pressed, [](UIEventReceiver& r) { r.OnPress(false); });
-      if ((pressed = released.get())) s.onPress(pressed, false);
-    }
+    if (GameObject* pressed = released.get()) Notify(pressed, [](UIEventReceiver& r) { r.OnPress(false); });
+    s.onPress(released.get(), false);
     const Handle<GameObject> dragging = p.dragStarted ? p.dragged : Handle<GameObject>();
     if (GameObject* dragged = dragging.get()) {
       Notify(dragged, [](UIEventReceiver& r) { r.OnDragEnd(); });
@@ -205,6 +218,24 @@ bool UICamera::ignoreAllEvents = false;
 Camera* UICamera::currentCamera() { return state().currentCamera.get(); }
 UICamera::MouseOrTouch* UICamera::currentTouch() { return state().currentTouch; }
 GameObject* UICamera::hoveredObject() { return state().hovered.get(); }
+
+bool UICamera::IsPressed(const GameObject* object) {
+  if (object == nullptr) return false;
+  const auto below = [object](const MouseOrTouch& pointer) {
+    for (const GameObject* at = pointer.pressed.get(); at != nullptr;) {
+      if (at == object) return true;
+      const Transform* parent = at->transform()->parent();
+      at = parent != nullptr ? parent->gameObject() : nullptr;
+    }
+    return false;
+  };
+  const EventState& s = state();
+  if (below(s.mouse)) return true;
+  for (const auto& [id, touch] : s.touches) {
+    if (below(touch)) return true;
+  }
+  return false;
+}
 GameObject* UICamera::selectedObject() { return state().selected.get(); }
 
 bool UICamera::isDragging() {
@@ -263,7 +294,8 @@ GameObject* UICamera::Raycast(Vector2 screen, Camera** cameraOut) {
     int bestPanel = 0, bestWidget = 0;
     for (BoxCollider* collider : Physics2D::OverlapPoint(world, mask)) {
       GameObject* object = collider->gameObject();
-      if (const UIWidget* widget = object->GetComponent<UIWidget>(); widget != nullptr && widget->finalAlpha() <= 0.001f) {
+      if (const UIWidget* widget = object->GetComponent<UIWidget>();
+          widget != nullptr && (widget->finalAlpha() <= 0.001f || (widget->hitTest && !widget->hitTest(world)))) {
         continue;
       }
       if (!InsideClipping(object->transform(), world)) continue;
@@ -303,6 +335,14 @@ void UICamera::ProcessInput() {
     if (moved || in.down || in.up || in.held) {
       ProcessPointer(s.mouse, in, settings.mouseDragThreshold, settings.mouseClickThreshold, !s.mouseSeen);
       s.mouseSeen = true;
+    }
+    GameObject* hovered = hoveredObject();
+    if (hovered == nullptr || s.mouse.pressed.alive()) {
+      if (s.tooltip.get() != hovered || hovered == nullptr) HideTooltip();
+    } else if (!s.tooltip.alive() && Time::realtimeSinceStartup() - s.hoverSince >= settings.tooltipDelay) {
+      s.tooltip = hovered->handle<GameObject>();
+      Notify(hovered, [](UIEventReceiver& r) { r.OnTooltip(true); });
+      s.onTooltip(hovered, true);
     }
     const Vector2 scroll = Input::mouseScrollDelta();
     if (scroll.y != 0.0f) {
@@ -352,6 +392,7 @@ void UICamera::ResetState() {
   s.currentTouch = nullptr;
   s.processedFrame = -1;
   s.mouseSeen = false;
+  s.tooltip = Handle<GameObject>();
   ignoreAllEvents = false;
 }
 
@@ -378,6 +419,17 @@ void UICamera::ReadFields(const Fields& fields) {
   fields.Read("mouseClickThreshold", mouseClickThreshold);
   fields.Read("touchDragThreshold", touchDragThreshold);
   fields.Read("touchClickThreshold", touchClickThreshold);
+  fields.Read("tooltipDelay", tooltipDelay);
+}
+
+Multicast<int, int>& UICamera::onScreenResize() {
+  static Multicast<int, int> list;
+  static const bool hooked = [] {
+    Screen::resized().Add([](int width, int height) { list(width, height); });
+    return true;
+  }();
+  (void)hooked;
+  return list;
 }
 
 #define KELVO_UI_EVENT_LIST(name, ...) \
@@ -395,6 +447,7 @@ KELVO_UI_EVENT_LIST(onDragOut, GameObject*, GameObject*)
 KELVO_UI_EVENT_LIST(onDragEnd, GameObject*)
 KELVO_UI_EVENT_LIST(onDrop, GameObject*, GameObject*)
 KELVO_UI_EVENT_LIST(onKey, GameObject*, const std::string&)
+KELVO_UI_EVENT_LIST(onTooltip, GameObject*, bool)
 #undef KELVO_UI_EVENT_LIST
 
 }  // namespace kelvo::gui

@@ -5,7 +5,8 @@
 //
 // Hit test: cameras with higher depth first; on a camera, the BoxColliders
 // under the point on layers its culling mask and eventReceiverMask share,
-// outside no clipping panel's region and not on an invisible widget; the hit
+// outside no clipping panel's region and not on an invisible widget (nor
+// where a widget's hitTest refuses the point); the hit
 // is the one with the highest panel depth, then the highest widget depth.
 //
 // Notifications go to every enabled UIEventReceiver on the target object
@@ -14,7 +15,11 @@
 //   the same object within 0.25 s of real time), select (the pressed object
 //   becomes selected), scroll, drag start / drag / drag over / drag out /
 //   drag end, drop (on the object under the pointer when a drag ends), key
-//   (keys that went down, to the selected object).
+//   (keys that went down, to the selected object), tooltip (shown once the
+//   mouse has rested on an object for tooltipDelay seconds of real time,
+//   hidden when it moves off, presses or the object goes).
+// The class-wide press list hears presses on nothing too (a null object).
+// onScreenResize() repeats the screen's size changes for UI code.
 // A press turns into a drag once the pointer moved more than the drag
 // threshold from where it went down (mouse 4 px, touch 40 px); a release
 // is a click only on the pressed object and only if the pointer moved less
@@ -48,6 +53,7 @@ class UIEventReceiver {
   virtual void OnDragEnd() {}
   virtual void OnDrop(GameObject* dragged) {}
   virtual void OnKey(const std::string& key) {}
+  virtual void OnTooltip(bool show) {}
 };
 
 class UICamera : public Cloneable<UICamera> {
@@ -79,6 +85,7 @@ class UICamera : public Cloneable<UICamera> {
   float mouseClickThreshold = 10.0f;
   float touchDragThreshold = 40.0f;
   float touchClickThreshold = 40.0f;
+  float tooltipDelay = 1.0f;
 
   Camera* cachedCamera() const { return GetComponent<Camera>(); }
 
@@ -91,6 +98,8 @@ class UICamera : public Cloneable<UICamera> {
   // Moves the selection (OnSelect(false) to the old, OnSelect(true) to the new).
   static void setSelectedObject(GameObject* object);
   static bool isDragging();
+  // Whether a pointer is held down on the object or on something below it.
+  static bool IsPressed(const GameObject* object);
   // What is under a screen point, or null; `camera` receives its camera.
   static GameObject* Raycast(Vector2 screen, Camera** camera = nullptr);
   // Enabled UICameras, highest camera depth first.
@@ -110,6 +119,9 @@ class UICamera : public Cloneable<UICamera> {
   static Multicast<GameObject*>& onDragEnd();
   static Multicast<GameObject*, GameObject*>& onDrop();
   static Multicast<GameObject*, const std::string&>& onKey();
+  static Multicast<GameObject*, bool>& onTooltip();
+  // The screen's new size (width, height in pixels) after every change.
+  static Multicast<int, int>& onScreenResize();
 
   // Handles this frame's input (the first UICamera's Update calls it).
   static void ProcessInput();

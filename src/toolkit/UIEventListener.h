@@ -22,7 +22,7 @@ class UIEventListener : public Cloneable<UIEventListener>, public UIEventReceive
   static UIEventListener* Get(GameObject* object);
 
   Multicast<GameObject*> onSubmit, onClick, onDoubleClick, onDragStart, onDragEnd;
-  Multicast<GameObject*, bool> onHover, onPress, onSelect;
+  Multicast<GameObject*, bool> onHover, onPress, onSelect, onTooltip;
   Multicast<GameObject*, float> onScroll;
   Multicast<GameObject*, Vector2> onDrag;
   Multicast<GameObject*, GameObject*> onDragOver, onDragOut, onDrop;
@@ -40,6 +40,7 @@ class UIEventListener : public Cloneable<UIEventListener>, public UIEventReceive
   void OnDragOut(GameObject* dragged) override { onDragOut(gameObject(), dragged); }
   void OnDragEnd() override { onDragEnd(gameObject()); }
   void OnDrop(GameObject* dragged) override { onDrop(gameObject(), dragged); }
+  void OnTooltip(bool show) override { onTooltip(gameObject(), show); }
   void OnKey(const std::string& key) override {
     if (key == "return") onSubmit(gameObject());
     onKey(gameObject(), key);

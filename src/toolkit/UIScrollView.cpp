@@ -75,7 +75,23 @@ bool UIScrollView::shouldMove() const {
   return wide || tall;
 }
 
-void UIScrollView::MoveRelative(const Vector3& offset) { MovePanel(gameObject(), offset); }
+void UIScrollView::MoveRelative(const Vector3& offset) {
+  MovePanel(gameObject(), offset);
+  if (restrictWithinPanel) NoticeEdge();
+}
+
+int UIScrollView::EdgeOf(const Vector3& constrain) const {
+  if (constrain.sqrMagnitude() < 1e-6f) return 0;
+  if (movement == Movement::Horizontal || (movement == Movement::Unrestricted && std::abs(constrain.x) > std::abs(constrain.y)))
+    return constrain.x < 0.0f ? kStartEdge : kEndEdge;
+  return constrain.y > 0.0f ? kStartEdge : kEndEdge;
+}
+
+void UIScrollView::NoticeEdge() {
+  const int edge = EdgeOf(ConstrainOffset());
+  if (edge != 0 && edge != edge_) onContentGoToEnd(edge);
+  edge_ = edge;
+}
 
 bool UIScrollView::RestrictWithinBounds(bool instant) {
   const Vector3 offset = ConstrainOffset();
@@ -85,6 +101,7 @@ bool UIScrollView::RestrictWithinBounds(bool instant) {
     momentum_ = Vector3();
   } else {
     SpringPanel::Begin(gameObject(), transform()->localPosition() + offset, 13.0f);
+    onSpringDirection(EdgeOf(offset));
   }
   return true;
 }
@@ -153,6 +170,7 @@ void UIScrollView::LateUpdate() {
   const float dt = static_cast<float>(Time::unscaledDeltaTime());
   MoveRelative(momentum_ * (dt * 60.0f));
   momentum_ = momentum_ * std::exp(-dampenStrength * dt);
+  onMomentumMove();
   const bool outside = restrictWithinPanel && ConstrainOffset().sqrMagnitude() > 1e-6f;
   if (momentum_.magnitude() < kStoppedMomentum || (outside && dragEffect == DragEffect::MomentumAndSpring &&
                                                    momentum_.magnitude() < 1.0f)) {
@@ -231,6 +249,7 @@ void UICenterOnChild::Start() {
 
 void UICenterOnChild::OnDestroy() {
   if (UIScrollView* view = scrollView_.get(); view != nullptr && token_ != 0) view->onDragFinished.Remove(token_);
+  if (SpringPanel* spring = spring_.get(); spring != nullptr && springToken_ != 0) spring->onFinished.Remove(springToken_);
 }
 
 void UICenterOnChild::Recenter() {
@@ -265,7 +284,18 @@ void UICenterOnChild::CenterOn(Transform* target) {
   if (view->movement == UIScrollView::Movement::Horizontal) offset.y = 0.0f;
   if (view->movement == UIScrollView::Movement::Vertical) offset.x = 0.0f;
   view->StopMomentum();
-  SpringPanel::Begin(p->gameObject(), p->transform()->localPosition() - offset, springStrength);
+  SpringPanel* spring = SpringPanel::Begin(p->gameObject(), p->transform()->localPosition() - offset, springStrength);
+  if (spring != nullptr && spring != spring_.get()) {
+    if (SpringPanel* old = spring_.get(); old != nullptr && springToken_ != 0) old->onFinished.Remove(springToken_);
+    spring_ = spring->handle<SpringPanel>();
+    Handle<UICenterOnChild> self = handle<UICenterOnChild>();
+    springToken_ = spring->onFinished.Add([self] {
+      if (!self.alive() || !self->centering_) return;
+      self->centering_ = false;
+      self->onFinished();
+    });
+  }
+  centering_ = spring != nullptr;
   centered_ = target->gameObject()->handle<GameObject>();
   onCenter(target->gameObject());
 }

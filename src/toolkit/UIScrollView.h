@@ -11,6 +11,11 @@
 //   it, smaller content must stay inside it; when a drag or the momentum
 //   ends outside, the content springs back (SpringPanel; at once with
 //   dragEffect None).
+// * Notices beside the drag ones: onMomentumMove after every step the
+//   momentum moves the content; onContentGoToEnd when a move brings an edge
+//   of the content into the view (it was covering the view before), and
+//   onSpringDirection when a spring starts to bring the content back, both
+//   with the edge's direction: 1 the start (top or left edge), -1 the end.
 // Main thread.
 
 #include "engine/core/component.h"
@@ -23,6 +28,7 @@
 namespace kelvo::gui {
 
 class UIPanel;
+class SpringPanel;
 
 class UIScrollView : public Cloneable<UIScrollView> {
  public:
@@ -46,10 +52,15 @@ class UIScrollView : public Cloneable<UIScrollView> {
   float momentumAmount = 35.0f;
   float dampenStrength = 9.0f;
   Multicast<> onDragStarted, onDragFinished, onStoppedMoving;
+  Multicast<> onMomentumMove;
+  Multicast<int> onSpringDirection, onContentGoToEnd;
+  static constexpr int kStartEdge = 1;
+  static constexpr int kEndEdge = -1;
 
   UIPanel* panel() const;
-  // The content's widgets in the panel's local space.
-  Bounds bounds() const;
+  // The content's widgets in the panel's local space (virtual: a long list
+  // measures its content once).
+  virtual Bounds bounds() const;
   bool isDragging() const { return pressed_ && dragStarted_; }
   const Vector3& currentMomentum() const { return momentum_; }
   void StopMomentum() {
@@ -79,11 +90,15 @@ class UIScrollView : public Cloneable<UIScrollView> {
  private:
   Vector3 LocalDelta(Vector2 screenDelta) const;
   Vector3 ApplyMovement(Vector3 offset) const;
+  // The edge the constraining offset points back from (0: within bounds).
+  int EdgeOf(const Vector3& constrain) const;
+  void NoticeEdge();
 
   bool pressed_ = false;
   bool dragStarted_ = false;
   bool moving_ = false;
   Vector3 momentum_;
+  int edge_ = 0;  // the edge last seen in the view
 };
 
 // Passes presses, drags and wheel turns on its object to a scroll view (the
@@ -108,7 +123,8 @@ class UIDragScrollView : public Cloneable<UIDragScrollView>, public UIEventRecei
 
 // Centres the child of its object (a grid or table inside a scroll view)
 // that is nearest to the middle of the view, with a spring, whenever a drag
-// of the view ends; CenterOn centres a given child. onCenter names the child.
+// of the view ends; CenterOn centres a given child. onCenter names the child;
+// onFinished follows when the centring spring has arrived.
 class UICenterOnChild : public Cloneable<UICenterOnChild> {
  public:
   UICenterOnChild() = default;
@@ -116,6 +132,7 @@ class UICenterOnChild : public Cloneable<UICenterOnChild> {
 
   float springStrength = 8.0f;
   Multicast<GameObject*> onCenter;
+  Multicast<> onFinished;
   GameObject* centeredObject() const { return centered_.get(); }
 
   void Recenter();
@@ -130,6 +147,9 @@ class UICenterOnChild : public Cloneable<UICenterOnChild> {
   Handle<UIScrollView> scrollView_;
   Handle<GameObject> centered_;
   Multicast<>::Token token_ = 0;
+  Handle<SpringPanel> spring_;
+  Multicast<>::Token springToken_ = 0;
+  bool centering_ = false;  // a CenterOn spring has not arrived yet
 };
 
 // Moves a panel's object to a target local position with a spring, keeping

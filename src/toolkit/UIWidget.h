@@ -112,6 +112,9 @@ class UIWidget : public UIRect {
   // Called with the draw call's material just before it is drawn; a widget
   // with a render callback gets a draw call of its own.
   std::function<void(Material&)> onRender;
+  // When set, the event camera's hit test passes through this widget's
+  // object at world points where it answers false (a hole in an overlay).
+  std::function<bool(const Vector3& world)> hitTest;
   // Raised with the render queue of the draw call that draws this widget
   // whenever that queue changes (effects that draw beside the widget follow it).
   Multicast<int> onRenderQueueChanged;

@@ -12,6 +12,7 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@
 namespace kelvo::gui {
 class UIPanel;
 }
+struct EvtData;
 
 class UITools {
  public:
@@ -120,6 +122,21 @@ class UITools {
   static void SetRootNorFixed(kelvo::Object* root);
 
   static constexpr float kDarkFactor = 0.6f;
+
+  // --- script event registrations (UIEventHandle) ----------------------------
+  // With a non-empty path the object is looked up under `root` first; a miss
+  // is a warning and 0.
+  static int AddEvtArg(kelvo::Object* root, const std::string& path, const std::string& id,
+                       const std::string& evtStr);
+  // Registers the event `evtStr` of the object and returns its event id;
+  // `id` is the script's own label (only used in the repeat warning). A
+  // name without a source still gets an id that never fires.
+  static int AddEvtArg(kelvo::Object* go, const std::string& id, const std::string& evtStr);
+  static void DelEvtArg(int id);
+  // Removes every live registration on the object.
+  static void DelGameEvtArg(kelvo::Object* go);
+  // Event id → registration.
+  static std::map<int, EvtData>& UIEventHandleMap();
 
  private:
   // The object at the end of the path walk, or null after the error line.

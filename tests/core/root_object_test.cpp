@@ -15,6 +15,8 @@
 #include "engine/core/player.h"
 #include "engine/time/time.h"
 #include "log/ADLocalLog.h"
+#include "log/GameLogUtil.h"
+#include "ui/LogManager.h"
 
 namespace {
 
@@ -121,13 +123,14 @@ TEST_F(RootObjectTest, ReleaseExceptionAbandonsTheWalkAndKeepsTheRegistry) {
 
 TEST_F(RootObjectTest, DestructionGoesOnPastAModuleThatFailsToRelease) {
   root->AddModule(std::make_unique<NoteModule>("NativeModule", released, true));
+  GameLogUtil::SetRootPath(LuaFramework::Util::DataPath());
+  GameLogUtil::Write("session.log", "open while the root goes");
+  ASSERT_EQ(GameLogUtil::LastFileName(), "session.log");
   kelvo::Object::DestroyImmediate(root->gameObject());
   EXPECT_TRUE(log.Contains("------OnDestroy------"));
   EXPECT_TRUE(log.Contains(kelvo::LogType::Error, "NativeModule cannot release"));
-  const int imo = log.IndexOf("IMO.OnRelease()");
-  const int logFile = log.IndexOf("GameLogUtil.CloseLogFile()");
-  EXPECT_GE(imo, 0) << log.Dump();
-  EXPECT_GT(logFile, imo);
+  EXPECT_GE(log.IndexOf("IMO.OnRelease()"), 0) << log.Dump();
+  EXPECT_EQ(GameLogUtil::LastFileName(), "") << "the scripts' log file is closed";
   EXPECT_EQ(VarorAdiviz::Instance(), nullptr);
 }
 
@@ -227,9 +230,9 @@ TEST_F(CreationTest, CreationStepsRunInOrder) {
   EXPECT_TRUE(root->logM.alive());
   const std::vector<const char*> order = {
       "VarorAdiviz creation: 1 Instance set", "VarorAdiviz creation: 2 mIsPause = False",
-      "VarorAdiviz creation: 3 engine log output on", "ADLocalLog.Awake()", "FBToolKit.FacebookInit()",
+      "VarorAdiviz creation: 3 engine log output on", "VarorAdiviz creation: 5.1 local log recorder", "FBToolKit.FacebookInit()",
       "OnesignalUtil.Init()", "CrashReporter.Init(appId, debug=true)", "CrashReporter.EnableExceptionCapture()",
-      "LogManager.Awake()", "FirebaseUtils.Instance", "TalkingDataToolKit.Init(\"\")", "AppsFlyerToolKit.Init()",
+      "VarorAdiviz creation: 5.5 log window", "FirebaseUtils.Instance", "TalkingDataToolKit.Init(\"\")", "AppsFlyerToolKit.Init()",
       "UmengToolKit.Init()", "ProductAnalytics.Init(apiKey)", "AdjustToolKit.Init()",
       "VarorAdiviz creation: 6 state machine built with 3 states", "VarorAdiviz creation: 7 Android 8 crash fix not needed"};
   int previous = -1;
@@ -248,7 +251,7 @@ TEST_F(CreationTest, ReleaseBuildSwitchesEngineLoggingOffAndHasNoLogWindow) {
   kelvo::Log::SetEnabled(true);
   EXPECT_FALSE(root->logM.alive());
   EXPECT_TRUE(log.Contains("VarorAdiviz creation: 3 engine log output off"));
-  EXPECT_FALSE(log.Contains("LogManager.Awake()"));
+  EXPECT_EQ(kelvo::FindObjectOfType<LogManager>(), nullptr);
 }
 
 // The machine holds the three boot states; the first tick enters the

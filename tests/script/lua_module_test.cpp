@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include "res/WWWFileUtil.h"
+#include "ui/GuestureCheck.h"
+#include "ui/UIEventHandle.h"
 
 extern "C" {
 #include <lua.h>
@@ -38,6 +41,7 @@ function LuaAPI.GameUpdate(dt, udt) record("GameUpdate", dt, udt) end
 function LuaAPI.Tcp.OnSocket(...) record("OnSocket", ...) end
 function LuaAPI.Http.OnNotify(...) record("Http", ...) end
 function LuaAPI.UI.OnNotify(...) record("UINotify", ...) end
+function LuaAPI.UI.OnEvent(...) record("UIEvent", ...) end
 function LuaAPI.OnTextDownload(...) record("Text", ...) end
 function LuaAPI.Native.OnNotify(id, args) record("Native", id, #args, args[1]) end
 function Main() record("Main") end
@@ -206,6 +210,31 @@ TEST_F(LuaModuleTest, FinishedAssetLoadsReachTheScripts) {
   host->OnRelease();
   Marlo::ResourceManager::InitCallBack("UI/Panel", std::any(std::string("late")));
   EXPECT_TRUE(Marlo::ResourceManager::InitCallBack.empty()) << "the host's forwarder goes with it";
+}
+
+TEST_F(LuaModuleTest, UrlDownloadResultsReachTheScriptsWhileTheModuleLives) {
+  StartHost();
+  WWWFileUtil::textDownloaded("http://h/a.txt", 3, "HTTP/1.1 404 Not Found");
+  EXPECT_EQ(Calls(), "Main;Text,http://h/a.txt,3,HTTP/1.1 404 Not Found");
+  host->OnRelease();
+  EXPECT_TRUE(WWWFileUtil::textDownloaded.empty());
+  EXPECT_TRUE(WWWFileUtil::textureDownloaded.empty());
+}
+
+TEST_F(LuaModuleTest, UIEventHooksReachTheScriptsWhileTheModuleLives) {
+  StartHost();
+  UIEventHandle::objectHandle(41, std::any(7));
+  UIEventHandle::object2Handle(42, {}, std::any(true));
+  UIEventHandle::objectVector2Handle(43, {}, 1.5f, -2.0f);
+  UIEventHandle::onCollisionEnter("OnCollisionEnter", {}, {});
+  GuestureCheck::pressNotify("GuestureEvent.OnPress", false, {});
+  GuestureCheck::dragNotify("GuestureEvent.OnDragEnd", {});
+  EXPECT_EQ(Calls(),
+            "Main;UIEvent,41,7;UIEvent,42,nil,true;UIEvent,43,nil,1.5,-2;UINotify,OnCollisionEnter,nil,nil;"
+            "UINotify,GuestureEvent.OnPress,false,nil;UINotify,GuestureEvent.OnDragEnd,nil");
+  host->OnRelease();
+  EXPECT_TRUE(UIEventHandle::objectHandle.empty());
+  EXPECT_TRUE(GuestureCheck::pressNotify.empty());
 }
 
 TEST_F(LuaModuleTest, NativeReportsReachTheScriptsThroughTheirIds) {

@@ -248,12 +248,12 @@ struct BundlePlan {
   std::vector<Asset> assets;
 };
 
-std::vector<BundlePlan> ReadBundlePlans(const SourceTree& tree) {
-  const auto file = tree.Find("bundles.json");
+std::vector<BundlePlan> ReadBundlePlans(const SourceTree& tree, const std::string& listName = "bundles.json") {
+  const auto file = tree.Find(listName);
   if (!file) return {};
   const json document = json::parse(ReadAll(*file), nullptr, false);
   if (!document.is_object() || !document.contains("bundles") || !document["bundles"].is_array()) {
-    throw PackError("bundles.json is not an object with a \"bundles\" array");
+    throw PackError(listName + " is not an object with a \"bundles\" array");
   }
   std::vector<BundlePlan> plans;
   for (const auto& item : document["bundles"]) {
@@ -444,7 +444,28 @@ struct Built {
   std::map<std::string, std::string> manifests;  // bundle -> its ".manifest" text
   std::vector<std::pair<std::string, stdfs::path>> languageFiles;
   std::vector<std::pair<std::string, stdfs::path>> luaSources;
+  std::vector<BuiltBundle> groupBundles;  // the optional content groups' bundles
 };
+
+// The groups' version data: every group bundle with its file, size, SHA-256
+// and dependencies, and which bundle holds each asset.
+std::string GroupVersionData(const std::vector<BuiltBundle>& bundles, int revision) {
+  json data;
+  data["version"] = revision;
+  data["bundles"] = json::object();
+  data["assets"] = json::object();
+  for (const auto& bundle : bundles) {
+    data["bundles"][bundle.plan.name] = {{"file", "bundles/" + bundle.plan.name},
+                                         {"size", bundle.bytes.size()},
+                                         {"hash", Sha256(bundle.bytes)},
+                                         {"dependencies", bundle.plan.dependencies}};
+    for (const auto& asset : bundle.plan.assets) {
+      if (data["assets"].contains(asset.key)) throw PackError("groups.json: the asset \"" + asset.key + "\" is in two bundles");
+      data["assets"][asset.key] = bundle.plan.name;
+    }
+  }
+  return data.dump(2) + "\n";
+}
 
 void BuildBundleIndex(Built& built, const stdfs::path& scratch, Progress& progress) {
   json records = json::object();
@@ -569,6 +590,10 @@ void WriteContent(const stdfs::path& root, const PackOptions& options, const Cha
   info.SDicPath = "lua";
   info.BDicPath = "ab";
   info.VDic = options.serverUrl + "groups/";
+  if (!built.groupBundles.empty()) {
+    for (const auto& bundle : built.groupBundles) WriteAll(root / "groups" / "bundles" / bundle.plan.name, bundle.bytes);
+    WriteAll(root / "groups" / "versions.json", GroupVersionData(built.groupBundles, revision));
+  }
   const std::string infoText = info.ToJson();
 
   const stdfs::path infoFolder = root / options.infoPath;
@@ -593,6 +618,7 @@ bool Pack(const PackOptions& options, PackResult& result, std::string& error) {
     const SourceTree tree(options);
     const Channel channel = ReadChannel(tree);
     const std::vector<BundlePlan> plans = ReadBundlePlans(tree);
+    const std::vector<BundlePlan> groupPlans = ReadBundlePlans(tree, "groups.json");
     std::optional<Signer> signer;
     if (options.signKey) signer.emplace(*options.signKey);
     std::vector<std::string> luaGroups;
@@ -606,7 +632,7 @@ bool Pack(const PackOptions& options, PackResult& result, std::string& error) {
                              std::any_of(plans.begin(), plans.end(), [&](const BundlePlan& p) { return p.name == group; });
       if (bundleToo) throw PackError("the Lua archive \"" + group + "\" has the name of a bundle");
     }
-    Progress progress(options.progress, static_cast<int>(luaGroups.size() + plans.size()) + 3);
+    Progress progress(options.progress, static_cast<int>(luaGroups.size() + plans.size() + groupPlans.size()) + 3);
 
     CheckInfoPath(options.infoPath);
     if (options.package) PrepareOutput(*options.package, options);
@@ -621,6 +647,7 @@ bool Pack(const PackOptions& options, PackResult& result, std::string& error) {
       built.luaList.emplace_back(archive.name, Md5(archive.bytes), Megabytes(archive.bytes));
     }
     built.bundles = BuildBundles(tree, plans, scratch, progress);
+    built.groupBundles = BuildBundles(tree, groupPlans, scratch, progress);
     BuildBundleIndex(built, scratch, progress);
     built.languageFiles = tree.Below("CSLanguage");
     built.luaSources = tree.Below("lua");

@@ -76,13 +76,22 @@ GameObject* Fields::Ref(std::string_view key) const {
     Log::Warning(where_ + ": field \"" + std::string(key) + "\" is not a {\"ref\": id} reference");
     return nullptr;
   }
-  const nlohmann::json& id = (*value)["ref"];
+  return RefValue(*value);
+}
+
+GameObject* Fields::RefValue(const nlohmann::json& value) const {
+  if (value.is_null()) return nullptr;
+  if (!value.is_object() || !value.contains("ref")) {
+    Log::Warning(where_ + ": a value is not a {\"ref\": id} reference");
+    return nullptr;
+  }
+  const nlohmann::json& id = value["ref"];
   const std::string name = id.is_string() ? id.get<std::string>() : JsonExcerpt(id);
   if (refs_ != nullptr) {
     auto it = refs_->find(name);
     if (it != refs_->end()) return it->second;
   }
-  Log::Warning(where_ + ": field \"" + std::string(key) + "\" refers to unknown id " + name);
+  Log::Warning(where_ + ": a reference names the unknown id " + name);
   return nullptr;
 }
 

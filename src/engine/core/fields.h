@@ -83,6 +83,9 @@ class Fields {
   // The object named by {"ref": id}; null (with a warning for a bad id)
   // when absent or unknown.
   GameObject* Ref(std::string_view key) const;
+  // The same for a {"ref": id} value found inside another field (lists of
+  // entries); null with a warning for anything else.
+  GameObject* RefValue(const nlohmann::json& value) const;
   // The path of {"asset": path}, or empty.
   std::string AssetPath(std::string_view key) const;
   // Marks a field read without reading it.

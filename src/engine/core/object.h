@@ -36,6 +36,7 @@ class MissingReferenceError : public std::runtime_error {
 template <class T>
 class Handle {
  public:
+  using element_type = T;  // like the standard smart pointers
   Handle() = default;
   Handle(std::nullptr_t) {}  // NOLINT: null converts implicitly
   explicit Handle(T* object);

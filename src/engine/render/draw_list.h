@@ -39,6 +39,8 @@ struct DrawCommand {
   bool clipped = false;
   Rect clip;
   Vector2 softness;
+  // The material's named values, for drawing programs that read them.
+  std::shared_ptr<const MaterialProperties> properties;
   std::string name;  // for diagnostics (the panel and batch that made it)
   // Opaque id of the source (a panel's instance id), for diagnostics.
   std::int64_t sourceId = 0;

@@ -172,6 +172,22 @@ struct Conv<std::optional<T>> {
 // Other arrays are 1-based tables.
 template <class T>
 struct Conv<std::vector<T>> {
+  static int Score(lua_State* L, int i) { return lua_istable(L, i) ? 2 : 0; }
+  static std::vector<T> Get(lua_State* L, int i) {
+    if (i < 0) i = lua_gettop(L) + i + 1;
+    std::vector<T> out;
+    const int count = static_cast<int>(lua_objlen(L, i));
+    for (int k = 1; k <= count; ++k) {
+      lua_rawgeti(L, i, k);
+      if (Conv<T>::Score(L, -1) == 0) {
+        lua_pop(L, 1);
+        throw BindError("element " + std::to_string(k) + " of the table has the wrong kind");
+      }
+      out.push_back(Conv<T>::Get(L, -1));
+      lua_pop(L, 1);
+    }
+    return out;
+  }
   static void Push(lua_State* L, const std::vector<T>& v) {
     lua_createtable(L, static_cast<int>(v.size()), 0);
     for (std::size_t k = 0; k < v.size(); ++k) {

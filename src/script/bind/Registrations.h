@@ -20,5 +20,8 @@ void RegisterAudioClasses(lua_State* L);   // wrap_audio.cpp
 void RegisterToolkitClasses(lua_State* L); // wrap_toolkit.cpp
 void RegisterSlotsClasses(lua_State* L);   // wrap_slots.cpp
 void RegisterCallbackTypes(lua_State* L);  // wrap_callbacks.cpp
+void RegisterLogFileClasses(lua_State* L);  // wrap_logfiles.cpp
+void RegisterDownloadClasses(lua_State* L);  // wrap_downloads.cpp
+void RegisterUiHelperClasses(lua_State* L);  // wrap_uihelpers.cpp
 
 }  // namespace LuaFramework::bind

@@ -15,6 +15,7 @@
 #include "script/bind/ResourceManagerAccess.h"
 #include "script/bind/BindCore.h"
 #include "script/bind/Registrations.h"
+#include "script/bind/UIToolsEvents.h"
 #include "toolkit/UIPanel.h"
 #include "ui/IMO.h"
 #include "ui/MultiLanguageUtil.h"
@@ -175,6 +176,7 @@ void RegisterUITools(lua_State* L) {
   tools.Constructor<>();
   RegisterUIToolsLookup(tools);
   RegisterUIToolsTransforms(tools);
+  AddUIToolsEventMembers(tools);
   RegisterUIToolsWidgets(tools);
 }
 

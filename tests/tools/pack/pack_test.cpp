@@ -334,6 +334,20 @@ TEST_F(PackTest, TheDemoGameReadsBack) {
   ASSERT_EQ(run.code, 0) << run.output;
   ReadBack(game, dir_ / "pkg", dir_ / "content", "2001_dev");
   EXPECT_FALSE(stdfs::exists(dir_ / "pkg/android/files.txt")) << "loose copies only when asked";
+
+  // The optional content groups under the info's VDic: version data whose
+  // digests are those of the served bundles, which open as bundles.
+  const auto data = nlohmann::json::parse(testing_support::ReadText(dir_ / "content/groups/versions.json"));
+  ASSERT_TRUE(data["bundles"].is_object());
+  ASSERT_EQ(data["assets"]["Groups/Chips/Stack"], "group_chips");
+  EXPECT_EQ(data["bundles"]["group_chips"]["dependencies"], nlohmann::json::array({"group_cards"}));
+  for (const auto& [name, entry] : data["bundles"].items()) {
+    const stdfs::path file = dir_ / "content/groups" / entry["file"].get<std::string>();
+    const std::string bytes = testing_support::ReadText(file);
+    EXPECT_EQ(entry["hash"], testing_support::Sha256Hex(bytes)) << name;
+    EXPECT_EQ(entry["size"], bytes.size()) << name;
+    EXPECT_NE(kelvo::AssetBundle::LoadFromFile(file.string()), nullptr) << name;
+  }
 }
 
 TEST_F(PackTest, SameInputSameBytesAndAChangedRevisionChangesOnlyWhatChanged) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/render/guide_mask.h"
+
 namespace kelvo {
 namespace {
 
@@ -167,7 +169,72 @@ void SdlFrameDrawer::DropDeadTextures() {
   }
 }
 
+bool SdlFrameDrawer::DrawGuideMask(const CameraView& camera, const kelvo::DrawCommand& command, int targetHeight) {
+  static const MaterialProperties kNone;
+  const MaterialProperties& properties = command.properties ? *command.properties : kNone;
+  const float halfHeight = camera.orthographicSize;
+  const float halfWidth = camera.orthographicSize * camera.pixelRect.width / camera.pixelRect.height;
+  const auto toWorld = [&](float sx, float sy) {
+    return Vector3(camera.position.x + ((sx - camera.pixelRect.x) / camera.pixelRect.width - 0.5f) * 2.0f * halfWidth,
+                   camera.position.y + ((sy - camera.pixelRect.y) / camera.pixelRect.height - 0.5f) * 2.0f * halfHeight,
+                   0.0f);
+  };
+  Rect area = camera.pixelRect;  // screen pixels, y up
+  if (command.clipped) {
+    const Vector2 a = camera.WorldToScreen(Vector3(command.clip.xMin(), command.clip.yMin(), 0));
+    const Vector2 b = camera.WorldToScreen(Vector3(command.clip.xMax(), command.clip.yMax(), 0));
+    const float x0 = std::max(area.xMin(), std::min(a.x, b.x)), x1 = std::min(area.xMax(), std::max(a.x, b.x));
+    const float y0 = std::max(area.yMin(), std::min(a.y, b.y)), y1 = std::min(area.yMax(), std::max(a.y, b.y));
+    if (x1 <= x0 || y1 <= y0) return true;
+    area = Rect::MinMaxRect(x0, y0, x1, y1);
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  const Texture2D* main = command.texture.get();
+  for (std::size_t q = 0; q + 3 < command.vertices.size(); q += 4) {
+    const Vertex& lo = command.vertices[q];      // bottom-left
+    const Vertex& hi = command.vertices[q + 2];  // top-right
+    const Vector2 s0 = camera.WorldToScreen(lo.position);
+    const Vector2 s1 = camera.WorldToScreen(hi.position);
+    const int left = std::max(static_cast<int>(std::floor(std::max(std::min(s0.x, s1.x), area.xMin()))), 0);
+    const int right = std::min(static_cast<int>(std::ceil(std::min(std::max(s0.x, s1.x), area.xMax()))), static_cast<int>(camera.pixelRect.xMax()));
+    const int bottom = std::max(static_cast<int>(std::floor(std::max(std::min(s0.y, s1.y), area.yMin()))), 0);
+    const int top = std::min(static_cast<int>(std::ceil(std::min(std::max(s0.y, s1.y), area.yMax()))), targetHeight);
+    const int w = right - left, h = top - bottom;
+    if (w <= 0 || h <= 0 || std::fabs(s1.x - s0.x) < 1e-3f || std::fabs(s1.y - s0.y) < 1e-3f) continue;
+    std::vector<Color32> pixels(static_cast<std::size_t>(w) * h);
+    for (int row = 0; row < h; ++row) {
+      const float sy = static_cast<float>(top - row) - 0.5f;  // rows run top-down
+      const float fy = (sy - s0.y) / (s1.y - s0.y);
+      for (int col = 0; col < w; ++col) {
+        const float sx = static_cast<float>(left + col) + 0.5f;
+        const float fx = (sx - s0.x) / (s1.x - s0.x);
+        Color c = lo.color;
+        if (main != nullptr && main->width() > 0 && main->height() > 0) {
+          const float u = lo.uv.x + (hi.uv.x - lo.uv.x) * fx;
+          const float v = lo.uv.y + (hi.uv.y - lo.uv.y) * fy;
+          const int tx = std::clamp(static_cast<int>(u * static_cast<float>(main->width())), 0, main->width() - 1);
+          const int ty = std::clamp(static_cast<int>(v * static_cast<float>(main->height())), 0, main->height() - 1);
+          const Color32 t = main->GetPixel32(tx, ty);
+          c = Color(c.r * t.r / 255.0f, c.g * t.g / 255.0f, c.b * t.b / 255.0f, c.a * t.a / 255.0f);
+        }
+        c.a *= 1.0f - guide_mask::HoleAt(properties, toWorld(sx, sy));
+        pixels[static_cast<std::size_t>(row) * w + col] = Color32{ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+      }
+    }
+    SDL_Texture* picture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (picture == nullptr) return false;
+    SDL_UpdateTexture(picture, nullptr, pixels.data(), w * 4);
+    SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_BLEND);
+    const SDL_Rect target{left, targetHeight - top, w, h};
+    const bool ok = SDL_RenderCopy(renderer_, picture, nullptr, &target) == 0;
+    SDL_DestroyTexture(picture);
+    if (!ok) return false;
+  }
+  return true;
+}
+
 bool SdlFrameDrawer::DrawCommand(const CameraView& camera, const kelvo::DrawCommand& command, int targetHeight) {
+  if (command.shader == shaders::kGuideMask) return DrawGuideMask(camera, command, targetHeight);
   const bool gray = command.shader == shaders::kGrayed;
   SDL_Texture* texture = TextureFor(command.texture, gray);
   const std::size_t quads = command.vertices.size() / 4;

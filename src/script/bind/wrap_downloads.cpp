@@ -1,0 +1,91 @@
+// Downloads the scripts start: WWWFileUtil (texts, images and videos by URL
+// with a local copy) and VersionManager (optional content groups).
+
+#include <string>
+
+#include "res/VersionManager.h"
+#include "res/WWWFileUtil.h"
+#include "script/bind/BindCore.h"
+#include "script/bind/Registrations.h"
+#include "toolkit/UITexture.h"
+
+namespace LuaFramework::bind {
+
+namespace {
+
+void RegisterWWWFileUtil(lua_State* L) {
+  Class<WWWFileUtil>(L, "WWWFileUtil")
+      .Factory([] { return WWWFileUtil::Instance(); })
+      .Instance([] { return WWWFileUtil::Instance(); })
+      .Method("DownloadText", [](WWWFileUtil& self, const std::string& url) { self.DownloadText(url); })
+      .Method("DownloadTexture", [](WWWFileUtil& self, const std::string& url, const std::string& nativePath) {
+        self.DownloadTexture(url, nativePath);
+      })
+      .Method("DownloadMP4", [](WWWFileUtil& self, const std::string& url, const std::string& localUrl) {
+        self.DownloadMP4(url, localUrl);
+      })
+      // Scripts hold no engine routine handles: what they register is a
+      // placeholder that a stop leaves alone.
+      .Method("AddDownloadCoroutine", [](WWWFileUtil& self, const std::string& url) {
+        self.AddDownloadCoroutine(url, kelvo::RoutineHandle());
+      })
+      .Method("RemoveDownloadCoroutine", [](WWWFileUtil& self, const std::string& url, bool stop) {
+        self.RemoveDownloadCoroutine(url, stop);
+      })
+      .Static("SetTextureFromCache", [](kelvo::gui::UITexture* widget, const std::string& nativePath) {
+        return WWWFileUtil::SetTextureFromCache(widget, nativePath);
+      })
+      // ok, name = WWWFileUtil.ChangeURLToNative(url)
+      .Static("ChangeURLToNative", [](const std::string& url, std::string& name) {
+        auto [ok, flat] = WWWFileUtil::ChangeURLToNative(url);
+        name = std::move(flat);
+        return ok;
+      });
+}
+
+void RegisterVersionManager(lua_State* L) {
+  using V = VersionManager;
+  using Handler = std::function<void(float)>;
+  Class<VersionManager>(L, "VersionManager")
+      .Base<kelvo::Behaviour>()
+      .Instance([] { return V::Instance(); })
+      .StaticField("maxDownloadGroup", &V::maxDownloadGroup)
+      .Method("Init", [](V& self) { self.StartCoroutine(self.Init()); })
+      .Static("SetDownloadURL", [](const std::string& url) { V::SetDownloadURL(url); })
+      .Static("GetDownloadURL", [] { return V::GetDownloadURL(); })
+      .Static("SetOfflineMode", [](bool offline) { V::SetOfflineMode(offline); })
+      .Static("UpdateVersionAsync", [] { V::UpdateVersionAsync(); })
+      .Static("GetDownloadData", [] { return V::GetDownloadData(); })
+      .Static("SaveDownloadData", [](const std::string& data) { V::SaveDownloadData(data); })
+      .Static("ClearDownloadData", [] { V::ClearDownloadData(); })
+      .Static("AddGroupBuildInfo", [](const std::string& group, const std::string& build) { V::AddGroupBuildInfo(group, build); })
+      .Static("GetBuildInfo", [](const std::string& group) { return V::GetBuildInfo(group); })
+      .Static("AddGroupData", [](const std::string& group, const std::vector<std::string>& assets, bool isAuto) {
+        V::AddGroupData(group, assets, isAuto);
+      })
+      .Static("InitDownloadStatus", [] { V::InitDownloadStatus(); })
+      // The asset list and the manifest flag are accepted and not used: the
+      // registered list is what downloads.
+      .Static("Download", [](const std::string& group) { V::Download(group); })
+      .Static("Download", [](const std::string& group, const std::vector<std::string>&, bool) { V::Download(group); })
+      .Static("StopDownload", [](const std::string& group) { V::StopDownload(group); })
+      .Static("PauseDownload", [](const std::string& group) { V::PauseDownload(group); })
+      .Static("ResumeDownload", [](const std::string& group) { V::ResumeDownload(group); })
+      .Static("IsDownloading", [](const std::string& group) { return V::IsDownloading(group); })
+      .Static("IsDownloaded", [](const std::string& group) { return V::IsDownloaded(group); })
+      .Static("GetDownloadProgress", [](const std::string& group) { return V::GetDownloadProgress(group); })
+      .Static("IsAutoDownloadGroup", [](const std::string& group) { return V::IsAutoDownloadGroup(group); })
+      .Static("GetRealDownloadProgress",
+              [](const std::string& group, Handler handler) { V::GetRealDownloadProgress(group, std::move(handler)); })
+      .Static("GetDownloadSize",
+              [](const std::string& group, Handler handler) { V::GetDownloadSize(group, std::move(handler)); });
+}
+
+}  // namespace
+
+void RegisterDownloadClasses(lua_State* L) {
+  RegisterWWWFileUtil(L);
+  RegisterVersionManager(L);
+}
+
+}  // namespace LuaFramework::bind
