@@ -187,7 +187,6 @@ int DumpLuaApi(const std::string& folder) {
   // The same steps as the script host's VM in the run state.
   LuaFramework::bind::AddRegistration(&LuaFramework::RegisterScriptClasses);
   LuaFramework::bind::AddRegistration(&LuaFramework::RegisterCoreClasses);
-  LuaFramework::bind::AddRegistration(&LuaFramework::RegisterNativeRoutes);
   LuaFramework::bind::RegisterAll(L);
   LuaFramework::bind::ApiDescription api = LuaFramework::bind::DescribeApi(L);
   AddPbModule(api);

@@ -23,6 +23,7 @@
 #include "script/NativeModule.h"
 #include "script/NetModule.h"
 #include "sdk/CrashReporter.h"
+#include "sdk/SDKMgr.h"
 
 namespace {
 
@@ -37,7 +38,6 @@ AppRunState::AppRunState() : VantorFSMState(Marlo::AppRun, "AppRun") {}
 AppRunState::Modules AppRunState::CreateModules() {
   // The core's own classes join the scripts' surface of every VM made from here.
   LuaFramework::bind::AddRegistration(&LuaFramework::RegisterCoreClasses);
-  LuaFramework::bind::AddRegistration(&LuaFramework::RegisterNativeRoutes);
   LuaFramework::LuaModuleSettings settings;
   settings.debugMode = LuaFramework::AppConst::DebugMode;
   settings.luaDirectory = LuaFramework::Util::LuaDirectory();
@@ -76,6 +76,8 @@ void AppRunState::SetUpModules() {
     Marlo::IGameModule* module = root->FindModule(name);
     if (module && !module->Initialize(root)) Logger::Error("Error : GameModule(" + name + ") Initialize false.");
   }
+  // The SDK front answers the native host from here on.
+  SDKMgr::Instance();
 }
 
 void AppRunState::ReportSetUpFailure(const std::string& cause, const std::string& stack) {

@@ -32,6 +32,7 @@
 #include "core/UIEnvironment.h"
 #include "res/ResourceManager.h"
 #include "sdk/CrashReporter.h"
+#include "core/SdkEnvironment.h"
 #include "sdk/FBToolKit.h"
 #include "sdk/NativeToolkit.h"
 #include "sdk/ServiceToolKits.h"
@@ -89,6 +90,7 @@ void VarorAdiviz::Awake() {
   InstallResourceEnvironment();
   InstallLanguageEnvironment();
   InstallUIEnvironment();
+  InstallSdkEnvironment();
   HotUpdateData::osFolder = VantorAppUtil::osDir();
   CreationStep("1 Instance set");
   mIsPause = false;

@@ -18,6 +18,9 @@
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
 #include "sdk/CrashReporter.h"
+#include "sdk/HostMessages.h"
+#include "sdk/NativeHost.h"
+#include "sdk/SdkHookup.h"
 
 namespace core_test {
 
@@ -40,6 +43,9 @@ void CoreWorld::SetUp() {
 
 void CoreWorld::TearDown() {
   kelvo::Player::Reset();
+  Marlo::HostMessages::Reset();
+  Marlo::Sdk::ResetBridges();
+  Marlo::NativeHost::Set(nullptr);
   kelvo::Prefs::Close();
   kelvo::Log::SetEnabled(true);
   LuaFramework::AppConst::DebugMode = false;

@@ -14,5 +14,6 @@ void RegisterBootClasses(lua_State* L);    // wrap_boot.cpp
 void RegisterUiClasses(lua_State* L);      // wrap_ui.cpp
 void RegisterAudioClasses(lua_State* L);   // wrap_audio.cpp
 void RegisterToolkitClasses(lua_State* L); // wrap_toolkit.cpp
+void RegisterSdkClasses(lua_State* L);     // wrap_sdk.cpp
 
 }  // namespace LuaFramework::bind

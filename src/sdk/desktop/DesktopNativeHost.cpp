@@ -82,7 +82,7 @@ Result DesktopNativeHost::DeviceId() {
 Result DesktopNativeHost::CallStatic(const std::string& className, const std::string& method,
                                      const std::vector<Value>& args) {
   const HostCall* call = FindCall(className, method, Reach::Static);
-  if (!call) return Result::Fail("not in the host contract: " + className + "." + method);
+  if (!call) return Result::Absent("not in the host contract: " + className + "." + method);
   if (std::string problem = CheckArguments(*call, args); !problem.empty()) return Result::Fail(problem);
   const std::string locale = EnvironmentLocale();
   if (className == kToolKit) {
@@ -103,19 +103,19 @@ Result DesktopNativeHost::CallStatic(const std::string& className, const std::st
     return Result::Ok();
   }
   if (className == kClipboard && method == "getTextFromClipboard") return Result::Ok(clipboard_);
-  return Result::Fail("not available on desktop: " + className + "." + method);
+  return Result::Absent("not available on desktop: " + className + "." + method);
 }
 
 Result DesktopNativeHost::Call(const HostObject& object, const std::string& method, const std::vector<Value>&) {
-  return Result::Fail("not available on desktop: " + object.className + "." + method);
+  return Result::Absent("not available on desktop: " + object.className + "." + method);
 }
 
 Result DesktopNativeHost::GetStatic(const std::string& className, const std::string& field) {
-  return Result::Fail("not available on desktop: " + className + "." + field);
+  return Result::Absent("not available on desktop: " + className + "." + field);
 }
 
 Result DesktopNativeHost::New(const std::string& className, const std::vector<Value>&) {
-  return Result::Fail("not available on desktop: new " + className);
+  return Result::Absent("not available on desktop: new " + className);
 }
 
 }  // namespace Marlo::NativeHost
