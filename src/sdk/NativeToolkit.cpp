@@ -53,7 +53,12 @@ std::shared_ptr<kelvo::Texture2D> ReadScreen(const kelvo::Rect& area) {
 }  // namespace
 
 NativeToolkit* NativeToolkit::Instance() {
-  if (!instance.alive()) kelvo::GameObject::Create(kObjectName)->AddComponent<NativeToolkit>();
+  if (!instance.alive()) {
+    // It outlives a reset, so a dialog shown before one is still answered.
+    kelvo::GameObject* host = kelvo::GameObject::Create(kObjectName);
+    kelvo::GameObject::DontDestroyOnLoad(host);
+    host->AddComponent<NativeToolkit>();
+  }
   return instance.get();
 }
 
