@@ -17,6 +17,7 @@ struct ShellOptions {
   bool help = false;        // --help / -h
   bool runScripts = false;  // --run-scripts: enter the run state at once (developer option until the boot is built)
   std::string hostScenario; // --host-scenario: scripted native host answers (JSON)
+  std::string recordHost;   // --record-host: the run's host and SDK calls as a skeleton scenario
   std::string recordNet;    // --record-net: record what the network bridge hands the scripts
   std::string replayNet;    // --replay-net: replay such a recording instead of the server
   std::string micFile;      // --mic-file: the microphone hears this WAV file instead of a device

@@ -42,6 +42,7 @@
 #include "script/bind/LuaBind.h"
 #include "script/wrap_script.h"
 #include "sdk/NativeHost.h"
+#include "sdk/RecordingNativeHost.h"
 #include "sdk/desktop/DesktopNativeHost.h"
 #include "sdk/scripted/ScriptedNativeHost.h"
 #include "toolkit/UIPanel.h"
@@ -100,20 +101,41 @@ void QuitOnSignals() {
   std::signal(SIGTERM, quit);
 }
 
-// The native host: scripted answers when a scenario is given, otherwise what
-// the desktop itself can answer.
+// The native host: scripted answers when a scenario is given (the desktop
+// answers what it leaves open), otherwise what the desktop itself can
+// answer; with --record-host every call is noted on the way.
+std::shared_ptr<Marlo::NativeHost::RecordingNativeHost> hostRecorder;
+
 bool ChooseNativeHost(const ShellOptions& options) {
-  if (options.hostScenario.empty()) {
-    Marlo::NativeHost::Set(std::make_shared<Marlo::NativeHost::DesktopNativeHost>(kelvo::Application::persistentDataPath()));
-    return true;
+  auto desktop = std::make_shared<Marlo::NativeHost::DesktopNativeHost>(kelvo::Application::persistentDataPath());
+  std::shared_ptr<Marlo::NativeHost::INativeHost> host = desktop;
+  if (!options.hostScenario.empty()) {
+    std::string error;
+    auto scripted = Marlo::NativeHost::ScriptedNativeHost::FromFile(options.hostScenario, error);
+    if (!scripted) {
+      std::fprintf(stderr, "shell: %s\n", error.c_str());
+      return false;
+    }
+    scripted->SetFallback(desktop);
+    host = std::move(scripted);
   }
+  if (!options.recordHost.empty()) {
+    hostRecorder = std::make_shared<Marlo::NativeHost::RecordingNativeHost>(host);
+    host = hostRecorder;
+  }
+  Marlo::NativeHost::Set(std::move(host));
+  return true;
+}
+
+// The skeleton scenario of --record-host, written when the run ends.
+bool WriteHostRecord(const ShellOptions& options) {
+  if (!hostRecorder) return true;
   std::string error;
-  auto scripted = Marlo::NativeHost::ScriptedNativeHost::FromFile(options.hostScenario, error);
-  if (!scripted) {
-    std::fprintf(stderr, "shell: %s\n", error.c_str());
+  if (!hostRecorder->Write(options.recordHost, error)) {
+    std::fprintf(stderr, "shell: cannot write the host record %s: %s\n", options.recordHost.c_str(), error.c_str());
     return false;
   }
-  Marlo::NativeHost::Set(std::move(scripted));
+  std::printf("shell: host calls recorded in %s\n", options.recordHost.c_str());
   return true;
 }
 
@@ -306,8 +328,10 @@ int main(int argc, char** argv) {
   kelvo::Renderer::SetBackend(nullptr);  // closes the window
   kelvo::Prefs::Close();
   kelvo::Audio::Install(nullptr);  // closes the devices (and joins their threads)
+  const bool recorded = WriteHostRecord(*options);
   Marlo::NativeHost::Set(nullptr);
+  hostRecorder.reset();
   LuaFramework::NetModule::replay.reset();
   std::printf("shell: ran %d frames\n", frames);
-  return 0;
+  return recorded ? 0 : 1;
 }
