@@ -6,6 +6,7 @@
 local Log = require "Game.Log"
 local VoiceDemo = require "Game.VoiceDemo"
 local Table = require "Game.Table"
+local Shop = require "Game.Shop"
 
 LuaAPI = LuaAPI or {}
 LuaAPI.Tcp = LuaAPI.Tcp or {}
@@ -28,6 +29,7 @@ function Main()
   end)
   Table.Start()
   VoiceDemo.Start({after = Table.IsLoggedIn})
+  Shop.Start({after = Table.IsLoggedIn})
 end
 
 function LuaAPI.GameUpdate(deltaTime, unscaledDeltaTime)
@@ -37,6 +39,7 @@ function LuaAPI.GameUpdate(deltaTime, unscaledDeltaTime)
     Log.Info("GameUpdate", string.format("frame %d, %.1f s of game time", frames, seconds))
   end
   Table.Update(deltaTime)
+  Shop.Update()
 end
 
 function LuaAPI.Tcp.OnStart()

@@ -18,6 +18,7 @@ constexpr std::uint16_t kDeal = 12;
 constexpr std::uint16_t kHand = 13;        // push
 constexpr std::uint16_t kChat = 20;
 constexpr std::uint16_t kChatRelay = 21;   // push
+constexpr std::uint16_t kVerifyPurchase = 30;
 }  // namespace command
 
 namespace error {
@@ -29,6 +30,7 @@ constexpr std::int16_t kDecryptFailed = 4;
 constexpr std::int16_t kNotInRoom = 5;
 constexpr std::int16_t kRoomFull = 6;
 constexpr std::int16_t kServerError = 7;
+constexpr std::int16_t kBadReceipt = 8;
 }  // namespace error
 
 constexpr std::int16_t kMarkEncrypted = 1;
