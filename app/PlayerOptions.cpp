@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -125,6 +126,40 @@ const std::vector<Option>& Options() {
          o.runScripts = true;
          return std::string();
        }},
+      {"--ca-file", nullptr, "FILE", "trust this CA (PEM) beside the system's for this run (the boot's content server)",
+       [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.caFile); }},
+      {"--reachability", nullptr, "wifi|mobile|none", "the network the device reports (the boot's mobile-data and no-network branches)",
+       [](ShellOptions& o, const std::string& v) {
+         if (v != "wifi" && v != "mobile" && v != "none") return "needs wifi, mobile or none, not \"" + v + "\"";
+         o.reachability = v;
+         return std::string();
+       }},
+      {"--log", nullptr, nullptr, "write the engine log (standard error) without turning developer mode on",
+       [](ShellOptions& o, const std::string&) {
+         o.log = true;
+         return std::string();
+       }},
+      {"--quit-after-boot", nullptr, nullptr, "end in the frame after the boot entered the run state (tests, timings)",
+       [](ShellOptions& o, const std::string&) {
+         o.quitAfterBoot = true;
+         return std::string();
+       }},
+      {"--answer-dialogs", nullptr, "confirm|cancel,...", "tests: press these buttons on the boot's dialogs, one per dialog shown, in turn",
+       [](ShellOptions& o, const std::string& v) {
+         std::vector<std::string> answers;
+         std::size_t start = 0;
+         while (start <= v.size()) {
+           const std::size_t comma = std::min(v.find(',', start), v.size());
+           const std::string answer = v.substr(start, comma - start);
+           if (answer != "confirm" && answer != "cancel") {
+             return "needs confirm or cancel separated by commas, not \"" + v + "\"";
+           }
+           answers.push_back(answer);
+           start = comma + 1;
+         }
+         o.dialogAnswers = std::move(answers);
+         return std::string();
+       }},
       {"--host-scenario", nullptr, "FILE", "scripted native host answers from this JSON scenario",
        [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.hostScenario); }},
       {"--record-host", nullptr, "FILE", "write every native host and SDK call of the run as a skeleton scenario",
@@ -186,6 +221,57 @@ std::string CheckExistingFile(const char* option, const std::string& path) {
   if (!fs::exists(path, error)) return std::string(option) + " " + path + ": no such file";
   if (fs::is_directory(path, error)) return std::string(option) + " " + path + ": a folder, not a file";
   if (::access(path.c_str(), R_OK) != 0) return std::string(option) + " " + path + ": cannot be read";
+  return {};
+}
+
+// Option files are read whole (settings, host scenario) or line by line
+// (network recording): a device, a pipe or a huge file would hang the start
+// or run it out of memory.
+constexpr std::uintmax_t kOptionFileCap = 16u << 20;
+constexpr std::uintmax_t kRecordingCap = 256u << 20;
+
+// An option file that exists must be a regular file of at most `cap` bytes;
+// a missing one is left to its reader, which names it.
+std::string CheckOptionFile(const char* option, const std::string& path, std::uintmax_t cap) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (!fs::exists(status)) return {};
+  if (!fs::is_regular_file(status)) return std::string(option) + " " + path + ": not a regular file";
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (error) return std::string(option) + " " + path + ": cannot be read";
+  if (size > cap) {
+    return std::string(option) + " " + path + ": " + std::to_string(size) + " bytes, more than the " +
+           std::to_string(cap >> 20) + " MiB such a file may have";
+  }
+  return {};
+}
+
+// The recording is written while the shell runs: its folder must exist and
+// take files, and the path must not name a folder or a device.
+std::string CheckRecordTarget(const std::string& path) {
+  std::error_code error;
+  const fs::path target = fs::absolute(path, error);
+  const fs::file_status status = fs::status(target, error);
+  if (fs::exists(status) && !fs::is_regular_file(status)) return "--record-net " + path + ": not a regular file";
+  const fs::path folder = target.parent_path();
+  if (!fs::is_directory(folder, error)) return "--record-net " + path + ": no folder " + folder.string();
+  if (!Writable(folder)) return "--record-net " + path + ": " + folder.string() + " cannot be written";
+  return {};
+}
+
+std::string CheckOptionFiles(const ShellOptions& options) {
+  if (!options.settingsFile.empty()) {
+    if (auto reason = CheckOptionFile("--settings", options.settingsFile, kOptionFileCap); !reason.empty()) return reason;
+  }
+  if (!options.hostScenario.empty()) {
+    if (auto reason = CheckOptionFile("--host-scenario", options.hostScenario, kOptionFileCap); !reason.empty()) {
+      return reason;
+    }
+  }
+  if (!options.replayNet.empty()) {
+    if (auto reason = CheckOptionFile("--replay-net", options.replayNet, kRecordingCap); !reason.empty()) return reason;
+  }
+  if (!options.recordNet.empty()) return CheckRecordTarget(options.recordNet);
   return {};
 }
 
@@ -260,6 +346,10 @@ std::string CheckShellFolders(const ShellOptions& options) {
   }
   if (!options.micFile.empty()) {
     if (auto reason = CheckExistingFile("--mic-file", options.micFile); !reason.empty()) return reason;
+  }
+  if (auto reason = CheckOptionFiles(options); !reason.empty()) return reason;
+  if (!options.caFile.empty()) {
+    if (auto reason = CheckExistingFile("--ca-file", options.caFile); !reason.empty()) return reason;
   }
   if (!options.dataDir.empty()) return CheckDataFolder(options.dataDir);
   return {};

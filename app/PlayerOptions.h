@@ -15,7 +15,12 @@ struct ShellOptions {
   int frames = 0;           // --frames: 0 = until quit
   double fixedDt = 0.0;     // --fixed-dt: deterministic steps of this length
   bool help = false;        // --help / -h
-  bool runScripts = false;  // --run-scripts: enter the run state at once (developer option until the boot is built)
+  bool runScripts = false;  // --run-scripts: developer option: enter the run state at once, no boot
+  std::string caFile;       // --ca-file: a CA trusted beside the system's for this run
+  std::string reachability; // --reachability wifi|mobile|none: what the device reports (empty: the real one)
+  bool log = false;         // --log: the engine log on, without developer mode
+  bool quitAfterBoot = false;  // --quit-after-boot: end once the run state has started the game
+  std::vector<std::string> dialogAnswers;  // --answer-dialogs confirm,cancel,...: press these on the boot's dialogs
   std::string hostScenario; // --host-scenario: scripted native host answers (JSON)
   std::string recordHost;   // --record-host: the run's host and SDK calls as a skeleton scenario
   std::string recordNet;    // --record-net: record what the network bridge hands the scripts

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "PlayerOptions.h"
+#include "boot/LocalHotfix.h"
+#include "boot/TipsManager.h"
 #include "core/AppConst.h"
 #include "core/BuildSettings.h"
 #include "core/PreferenceStore.h"
@@ -36,6 +38,7 @@
 #include "engine/render/sdl/window_backend.h"
 #include "engine/time/time.h"
 #include "script/LuaPb.h"
+#include "engine/web/web_request.h"
 #include "script/NetModule.h"
 #include "script/NetSession.h"
 #include "script/bind/LuaAnnotations.h"
@@ -52,14 +55,14 @@ namespace {
 
 void ConfigureRoots(const ShellOptions& options) {
   kelvo::Application::SetBackend(std::make_shared<kelvo::PosixApplicationBackend>());
-  kelvo::Application::SetStreamingAssetsPath(options.packageDir);
-  kelvo::Application::SetPersistentDataPath(options.dataDir);
-  kelvo::Application::SetTemporaryCachePath(options.cacheDir);
+  kelvo::Application::SetPackagedAssetsFolder(options.packageDir);
+  kelvo::Application::SetPersistentDataFolder(options.dataDir);
+  kelvo::Application::SetTemporaryCacheFolder(options.cacheDir);
 }
 
 bool OpenPreferences() {
   std::error_code error;
-  std::filesystem::create_directories(kelvo::Application::temporaryCachePath(), error);
+  std::filesystem::create_directories(kelvo::Application::temporaryCacheFolder(), error);
   return PreferenceStore::Open();
 }
 
@@ -107,7 +110,7 @@ void QuitOnSignals() {
 std::shared_ptr<Marlo::NativeHost::RecordingNativeHost> hostRecorder;
 
 bool ChooseNativeHost(const ShellOptions& options) {
-  auto desktop = std::make_shared<Marlo::NativeHost::DesktopNativeHost>(kelvo::Application::persistentDataPath());
+  auto desktop = std::make_shared<Marlo::NativeHost::DesktopNativeHost>(kelvo::Application::persistentDataFolder());
   std::shared_ptr<Marlo::NativeHost::INativeHost> host = desktop;
   if (!options.hostScenario.empty()) {
     std::string error;
@@ -273,6 +276,40 @@ bool SaveSnapshots(const ShellOptions& options) {
   return true;
 }
 
+// Ends the run once the boot is through: the run state is current (its
+// entry started the game's scripts).
+void QuitAfterBoot() {
+  kelvo::Player::onFrameStart().Add([] {
+    VarorAdiviz* root = VarorAdiviz::Instance();
+    const Marlo::VantorFSMState* state = root ? root->FSM.CurState() : nullptr;
+    if (!state || state->ID() != Marlo::AppRun || kelvo::Application::isQuitting()) return;
+    std::printf("shell: the boot reached the run state at frame %d, %.3f s\n", kelvo::Time::frameCount(),
+                kelvo::Time::realtimeSinceStartup());
+    std::fflush(stdout);
+    kelvo::Application::Quit();
+  });
+}
+
+// Presses one button per dialog the boot shows, in the order given, on the
+// dialog at the head of the queue once it is on screen.
+void AnswerDialogs(const std::vector<std::string>& answers) {
+  auto next = std::make_shared<std::size_t>(0);
+  kelvo::Player::onFrameStart().Add([answers, next] {
+    if (*next >= answers.size() || !TipsManager::IsValid()) return;
+    const auto& queue = TipsManager::Instance()->tipsList();
+    if (queue.empty() || queue.front()->state != TipsState::Showing) return;
+    const std::shared_ptr<TipsData> head = queue.front();
+    const std::string& answer = answers[(*next)++];
+    std::printf("shell: answering the dialog %s with %s\n", head->id.c_str(), answer.c_str());
+    std::fflush(stdout);
+    if (answer == "confirm") {
+      head->ConfirmHandler();
+    } else {
+      head->CancelHandler();
+    }
+  });
+}
+
 kelvo::PlayerOptions FrameLoopOptions(const ShellOptions& options) {
   kelvo::PlayerOptions loop;
   loop.frames = options.frames;
@@ -306,20 +343,33 @@ int main(int argc, char** argv) {
     return 1;
   }
   LuaFramework::AppConst::DebugMode = BuildSettings::Flag("DebugMode");
+  LocalHotfix::isLocalHotfix = BuildSettings::Flag("LocalHotfix");
   if (options->gameServerPort > 0) {
     LuaFramework::AppConst::SocketAddress = options->gameServerAddress;
     LuaFramework::AppConst::SocketPort = options->gameServerPort;
   }
   if (!OpenPreferences()) {
-    std::fprintf(stderr, "shell: cannot open the preferences in %s\n", kelvo::Application::persistentDataPath().c_str());
+    std::fprintf(stderr, "shell: cannot open the preferences in %s\n", kelvo::Application::persistentDataFolder().c_str());
     return 1;
   }
   StartRendering(*options);
   if (!SaveSnapshots(*options)) return 1;
 
   VarorAdiviz::startInRunState = options->runScripts;
+  VarorAdiviz::engineLogOn = options->log;
+  if (options->log) kelvo::Log::SetEnabled(true);
+  if (!options->caFile.empty()) kelvo::WebRequest::SetExtraCAFile(std::filesystem::absolute(options->caFile).string());
+  if (options->reachability == "wifi") {
+    kelvo::Application::SetReachabilityOverride(kelvo::NetworkReachability::ReachableViaLocalAreaNetwork);
+  } else if (options->reachability == "mobile") {
+    kelvo::Application::SetReachabilityOverride(kelvo::NetworkReachability::ReachableViaCarrierDataNetwork);
+  } else if (options->reachability == "none") {
+    kelvo::Application::SetReachabilityOverride(kelvo::NetworkReachability::NotReachable);
+  }
   QuitOnSignals();
   LogFrameTicks();
+  if (options->quitAfterBoot) QuitAfterBoot();
+  if (!options->dialogAnswers.empty()) AnswerDialogs(options->dialogAnswers);
   RegisterMainScene();
   kelvo::SceneManager::LoadScene("Game");
   const int frames = kelvo::Player::Run(FrameLoopOptions(*options));

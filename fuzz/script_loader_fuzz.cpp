@@ -29,7 +29,7 @@ struct Scratch {
     if (::mkdtemp(pattern) == nullptr) std::abort();
     root = pattern;
     stdfs::create_directories(root / "lua" / "Game" / "Logic");
-    kelvo::Application::SetTemporaryCachePath((root / "cache").string());  // "Lua Miss!" reports
+    kelvo::Application::SetTemporaryCacheFolder((root / "cache").string());  // "Lua Miss!" reports
     kelvo::Log::SetEnabled(false);
     auto& loader = LuaFramework::LuaFileUtils::Instance();
     loader.ClearSearchPaths();

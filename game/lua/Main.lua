@@ -6,6 +6,7 @@
 local Log = require "Game.Log"
 local VoiceDemo = require "Game.VoiceDemo"
 local Table = require "Game.Table"
+local Edition = require "Game.Edition"
 local Shop = require "Game.Shop"
 
 LuaAPI = LuaAPI or {}
@@ -20,6 +21,7 @@ local seconds = 0
 function Main()
   local cjson = require "cjson"
   Log.Info("Main", "the demo game starts (" .. _VERSION .. ", " .. jit.version .. ")")
+  Log.Info("Main", "content revision " .. Edition.Revision .. ": " .. Edition.Text)
   Log.Info("Main", "modules: cjson " .. cjson.encode({ok = true}) .. ", lpeg " .. require("lpeg").version() ..
     ", bit " .. tostring(require("bit").band(6, 3)) .. ", socket.core " .. tostring(require("socket.core")._VERSION) ..
     ", pb " .. type(require("pb").encode))

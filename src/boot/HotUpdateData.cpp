@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "boot/VersionFiles.h"
+
 namespace {
 
 template <class T>
@@ -9,10 +11,9 @@ bool ReadMember(const nlohmann::json& object, const char* key, T& out) {
   const auto found = object.find(key);
   if (found == object.end() || found->is_null()) return true;
   if constexpr (std::is_same_v<T, int>) {
-    if (!found->is_number_integer()) return false;
-    const auto value = found->get<long long>();
-    if (value < INT32_MIN || value > INT32_MAX) return false;
-    out = static_cast<int>(value);
+    const auto value = WholeNumber32(*found);
+    if (!value) return false;
+    out = *value;
   } else {
     if (!found->is_string()) return false;
     out = found->get<std::string>();

@@ -28,7 +28,8 @@ class HotUpdateData {
 
   // The info in `text`, or null when the text is not a JSON object whose
   // members have the types above (missing members keep their defaults;
-  // members not listed are ignored).
+  // members not listed are ignored; a revision may also be written as
+  // "42" or 42.0).
   static std::shared_ptr<HotUpdateData> FromJson(const std::string& text);
   std::string ToJson() const;
 

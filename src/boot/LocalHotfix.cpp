@@ -1,10 +1,17 @@
 #include "boot/LocalHotfix.h"
 
+#include "base/Logger.h"
 #include "engine/app/application.h"
 
-std::string LocalHotfix::HotUpdateInfoUrl(const std::string& protocol, const std::string& host,
-                                          const std::string& path, const std::string& infoFile) {
-  return protocol + "://" + host + "/" + path + "/" + ProjectName + "/" + infoFile;
+std::string LocalHotfix::HotUpdateInfoUrl(const std::string& baseUrl, const std::string& infoFile) {
+  const std::string project = ProjectName.empty() ? projectName() : ProjectName;
+  if (project.empty()) {
+    Logger::Error("LocalHotfix: no project name (the setting is empty and none can be derived); no info address");
+    return "";
+  }
+  std::string base = baseUrl;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base + "/" + project + "/" + infoFile;
 }
 
 std::string LocalHotfix::projectName() {

@@ -9,13 +9,14 @@
 class LocalHotfix {
  public:
   static inline bool isLocalHotfix = false;
-  // Developer setting: the project folder on the local content server.
+  // Developer setting: the project folder on the local content server;
+  // empty means the derived project name (projectName()).
   static inline std::string ProjectName;
 
-  // "<protocol>://<host>/<path>/<ProjectName>/<infoFile>": the info address
-  // in this mode, from the app's built-in address pieces.
-  static std::string HotUpdateInfoUrl(const std::string& protocol, const std::string& host, const std::string& path,
-                                      const std::string& infoFile);
+  // "<base>/<project>/<infoFile>", the base being the developer setting
+  // "<protocol>://<host>/<path>": the info address in this mode. Empty, with
+  // an error line, when the project name (set or derived) is empty.
+  static std::string HotUpdateInfoUrl(const std::string& baseUrl, const std::string& infoFile);
   // The development project's folder name: the engine's project data folder
   // with "/Assets" removed, from after its last "/".
   static std::string projectName();

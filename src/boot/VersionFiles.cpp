@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/fs/fs.h"
+#include "engine/log/json_excerpt.h"
 
 namespace {
 
@@ -29,6 +31,23 @@ std::optional<std::int32_t> ParseInt32(std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<std::int32_t> WholeNumber32(const nlohmann::json& value) {
+  if (value.is_string()) return ParseInt32(value.get<std::string>());
+  if (value.is_number_integer()) {
+    const auto number = value.get<long long>();
+    if (number < INT32_MIN || number > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(number);
+  }
+  if (value.is_number_float()) {
+    const double number = value.get<double>();
+    if (!(number >= INT32_MIN && number <= INT32_MAX) || number != static_cast<double>(static_cast<long long>(number))) {
+      return std::nullopt;
+    }
+    return static_cast<std::int32_t>(number);
+  }
+  return std::nullopt;
+}
 
 FileVersionStruct::FileVersionStruct(std::string name, std::string md5, float size)
     : name(std::move(name)), md5(std::move(md5)) {
@@ -53,7 +72,7 @@ std::optional<std::vector<FileVersionStruct>> ParseFileList(const std::string& t
     if (!item.is_object() || !item.contains("name") || !item["name"].is_string() || !item.contains("md5") ||
         !item["md5"].is_string()) {
       return Refuse<std::vector<FileVersionStruct>>(error, "a file list entry lacks a text \"name\" or \"md5\": " +
-                                                               item.dump());
+                                                               kelvo::JsonExcerpt(item));
     }
     FileVersionStruct entry;
     entry.name = item["name"].get<std::string>();
@@ -65,7 +84,7 @@ std::optional<std::vector<FileVersionStruct>> ParseFileList(const std::string& t
         entry.size = FileVersionStruct("", "", size->get<float>()).size;
       } else if (!size->is_null()) {
         return Refuse<std::vector<FileVersionStruct>>(error, "a file list size is neither text nor number: " +
-                                                                 item.dump());
+                                                                 kelvo::JsonExcerpt(*size));
       }
     }
     entries.push_back(std::move(entry));
@@ -162,13 +181,11 @@ bool ParseAppTimeStamp(const std::string& text, std::optional<std::int32_t>& sta
   };
   const nlohmann::json object = nlohmann::json::parse(text, nullptr, false);
   if (!object.is_object()) return fail("AppVersion.txt is not a JSON object");
-  for (const auto& [key, value] : object.items()) {
-    if (!value.is_string()) return fail("AppVersion.txt: \"" + key + "\" is not text");
-  }
+  // Members other than the stamp are not read, whatever their type.
   stamp.reset();
   const auto found = object.find("timestamp");
   if (found == object.end()) return true;
-  stamp = ParseInt32(found->get<std::string>());
+  stamp = WholeNumber32(*found);
   if (!stamp) return fail("AppVersion.txt: the timestamp is not a 32-bit integer");
   return true;
 }

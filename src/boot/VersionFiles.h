@@ -16,6 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
+// A whole number as JSON writers put it: an integer, a number with a zero
+// fraction ("123.0") or a decimal text ("123"); nothing for anything else or
+// a value outside 32 bits.
+std::optional<std::int32_t> WholeNumber32(const nlohmann::json& value);
+
 struct FileVersionStruct {
   std::string name;  // relative to its folder, without ".zip"
   std::string md5;   // compared only for equality
@@ -69,8 +76,9 @@ class VersionRecord {
 };
 
 // The "timestamp" of "AppVersion.txt": a value when present, nothing when the
-// key is missing; false (error set) when the text is not a JSON object of
-// strings or the stamp is not a 32-bit decimal integer.
+// key is missing; false (error set) when the text is not a JSON object or
+// the stamp is not a whole 32-bit number (WholeNumber32). Other members are
+// ignored whatever their type.
 bool ParseAppTimeStamp(const std::string& text, std::optional<std::int32_t>& stamp, std::string* error = nullptr);
 std::string WriteAppVersion(std::int32_t stamp);
 

@@ -94,16 +94,37 @@ void AppRunState::ResetData() {
   kelvo::SceneManager::LoadScene(kMainScene);
 }
 
+namespace {
+
+// Runs one step of the frame; an error is logged and the frame goes on, so
+// one failing script handler cannot stop the other modules or the network.
+template <class Step>
+void RunLogged(const std::string& what, Step&& step) {
+  try {
+    step();
+  } catch (const std::exception& error) {
+    Logger::Error("AppRunState.Update: " + what + ": " + error.what());
+  } catch (...) {
+    Logger::Error("AppRunState.Update: " + what + ": unknown error");
+  }
+}
+
+}  // namespace
+
 void AppRunState::Update(float deltaTime, float unscaledDeltaTime) {
   if (!isInited) return;
-  VarorAdiviz* root = VarorAdiviz::Instance();
-  if (root) {
+  if (VarorAdiviz* root = VarorAdiviz::Instance()) {
     for (const std::string& name : root->ModuleNames()) {
-      if (Marlo::IGameModule* module = root->FindModule(name)) module->OnUpdate(deltaTime, unscaledDeltaTime);
+      // Looked up again each time: a module's update may release the others.
+      RunLogged("module " + name, [&] {
+        if (VarorAdiviz* current = VarorAdiviz::Instance()) {
+          if (Marlo::IGameModule* module = current->FindModule(name)) module->OnUpdate(deltaTime, unscaledDeltaTime);
+        }
+      });
     }
   }
-  Marlo::TCP::TcpClient::getInstance()->TickClient();
-  Marlo::Net::VantorHttpClient::getInstance()->releaseMessage();
+  RunLogged("TcpClient.TickClient", [] { Marlo::TCP::TcpClient::getInstance()->TickClient(); });
+  RunLogged("releaseMessage", [] { Marlo::Net::VantorHttpClient::getInstance()->releaseMessage(); });
 }
 
 void AppRunState::OnLeave(Marlo::VantorFSMState*) {

@@ -79,6 +79,8 @@ std::optional<long long> BuildSettings::Count(std::string_view key) {
   return found->get<long long>();
 }
 
+bool BuildSettings::IsSet(std::string_view key) { return Current().contains(key); }
+
 std::string BuildSettings::ThirdParty(std::string_view key) {
   const auto found = Current().find("ThirdParty");
   if (found == Current().end() || !found->is_object()) return "";

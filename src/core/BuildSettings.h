@@ -17,6 +17,8 @@ class BuildSettings {
   // A top-level whole-number setting (limits and time-outs), or nothing when
   // it is not set.
   static std::optional<long long> Count(std::string_view key);
+  // Whether the top level names `key`, whatever its value.
+  static bool IsSet(std::string_view key);
   // A string of the "ThirdParty" object, or "".
   static std::string ThirdParty(std::string_view key);
 

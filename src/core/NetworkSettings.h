@@ -7,6 +7,10 @@
 // stays.
 //
 //   ConnectTimeoutMs, SendTimeoutMs, ReceiveHighWaterBytes,
-//   RequestTimeoutMs, FormPostTimeoutMs, MaxWebBodyBytes
+//   RequestTimeoutMs, FormPostTimeoutMs, MaxWebBodyBytes,
+//   HotUpdateInfoTimeoutMs, AppPackageLengthTimeoutMs, BootConnectTimeoutMs,
+//   BootLowSpeedSeconds, BootLowSpeedBytesPerSecond, VersionCheckTimeoutMs
+// and the boot's CA file ("CAFile", unless --ca-file gave one) and the
+// local-hotfix project name ("LocalHotfixProjectName").
 
 void ApplyNetworkSettings();

@@ -46,6 +46,13 @@ std::string RoderConst::HotUpdateURLHost() {
   return BuildSettings::Get("HotUpdateURLHost");
 }
 
+std::string RoderConst::HotUpdateURLPathSetting() {
+  const std::string path = BuildSettings::Get("HotUpdateURLPath");
+  return path.empty() ? std::string(HotUpdateURLPath) : path;
+}
+
+std::string RoderConst::CDNFolderURL() { return BuildSettings::Get("CDNFolderURL"); }
+
 std::string RoderConst::CDNHotUpdateURL() {
   EnsureFirstUse();
   return BuildSettings::Get("CDNHotUpdateURL");

@@ -37,7 +37,11 @@ class RoderConst {
   static constexpr const char* HotUpdateURLProtocol = "https";
   static constexpr const char* HotUpdateURLPath = "version/upgrade/client_update_config";
   // Build settings.
-  static std::string HotUpdateURLHost();  // the content server's host name
+  static std::string HotUpdateURLHost();  // the content server's host name, with its port when not 443
+  // The built-in info path (setting "HotUpdateURLPath", HotUpdateURLPath when unset).
+  static std::string HotUpdateURLPathSetting();
+  // The first group-download base address, before the channel's version.
+  static std::string CDNFolderURL();
   static std::string CDNHotUpdateURL();   // a CDN file that names the info server
 
   // The preference that fixes the regional server for later runs.

@@ -10,6 +10,7 @@
 
 #include "boot/LocalHotfix.h"
 #include "core/AppConst.h"
+#include "core/BuildSettings.h"
 #include "core/AppData.h"
 #include "core/RoderConst.h"
 #include "log/PersistentDataMgr.h"
@@ -67,7 +68,7 @@ std::string Util::DataPath() {
 #ifdef _WIN32
   return "C:/ProgramData/Vantor/";
 #else
-  return Root(kelvo::Application::persistentDataPath()) + "/" + FrameworkFolder() + "/";
+  return Root(kelvo::Application::persistentDataFolder()) + "/" + FrameworkFolder() + "/";
 #endif
 }
 
@@ -76,7 +77,7 @@ std::string Util::BundleDirectory() { return DataPath() + "AssetBundle/"; }
 std::string Util::LanguageDirectory() { return DataPath() + "CSLanguage/"; }
 
 std::string Util::TempCachePath() {
-  return Root(kelvo::Application::temporaryCachePath()) + "/" + FrameworkFolder() + "/";
+  return Root(kelvo::Application::temporaryCacheFolder()) + "/" + FrameworkFolder() + "/";
 }
 
 std::string Util::CacheFilePath() {
@@ -85,11 +86,11 @@ std::string Util::CacheFilePath() {
 }
 
 std::string Util::AppPackagePath(const std::string& fileName) {
-  return Root(kelvo::Application::persistentDataPath()) + "/apk/" + fileName;
+  return Root(kelvo::Application::persistentDataFolder()) + "/apk/" + fileName;
 }
 
 std::string Util::AppContentPath(bool isRoot) {
-  const std::string packaged = Root(kelvo::Application::streamingAssetsPath()) + "/";
+  const std::string packaged = Root(kelvo::Application::packagedAssetsFolder()) + "/";
   return isRoot ? packaged : packaged + VantorAppUtil::osDir() + "/";
 }
 
@@ -145,8 +146,13 @@ void Util::ClearMemory() {
 std::string Util::HotUpdateInfoUrl() {
   const int count = PersistentDataMgr::GetInt(RoderConst::HotUpdateURLValidCount, 0);
   if (LocalHotfix::isLocalHotfix) {
-    return LocalHotfix::HotUpdateInfoUrl(RoderConst::HotUpdateURLProtocol, RoderConst::HotUpdateURLHost(),
-                                         RoderConst::HotUpdateURLPath, RoderConst::HotUpdateInfoFile);
+    // A developer's own base address, else the built-in one.
+    std::string base = BuildSettings::Get("LocalHotfixBaseURL");
+    if (base.empty()) {
+      base = std::string(RoderConst::HotUpdateURLProtocol) + "://" + RoderConst::HotUpdateURLHost() + "/" +
+             RoderConst::HotUpdateURLPathSetting();
+    }
+    return LocalHotfix::HotUpdateInfoUrl(base, RoderConst::HotUpdateInfoFile);
   }
   const LocalChannelData* channel = AppData::ChannelData();
   const std::string id = channel ? channel->ChannelID : "";
@@ -157,11 +163,13 @@ std::string Util::HotUpdateInfoUrl() {
     const std::string scheme =
         PersistentDataMgr::GetString(RoderConst::HotUpdateURLProtocolKey, RoderConst::HotUpdateURLProtocol);
     const std::string host = PersistentDataMgr::GetString(RoderConst::HotUpdateURLHostKey, RoderConst::HotUpdateURLHost());
-    const std::string path = PersistentDataMgr::GetString(RoderConst::HotUpdateURLPathKey, RoderConst::HotUpdateURLPath);
+    const std::string path =
+        PersistentDataMgr::GetString(RoderConst::HotUpdateURLPathKey, RoderConst::HotUpdateURLPathSetting());
     PersistentDataMgr::SetInt(RoderConst::HotUpdateURLValidCount, count - 1);
     return scheme + "://" + host + "/" + path + "?" + query;
   }
-  return std::string("https://") + RoderConst::HotUpdateURLHost() + "/" + RoderConst::HotUpdateURLPath + "?" + query;
+  return std::string(RoderConst::HotUpdateURLProtocol) + "://" + RoderConst::HotUpdateURLHost() + "/" +
+         RoderConst::HotUpdateURLPathSetting() + "?" + query;
 }
 
 }  // namespace LuaFramework

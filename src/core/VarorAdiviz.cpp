@@ -1,10 +1,14 @@
 #include "core/VarorAdiviz.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 
 #include "boot/Localizable.h"
 #include "core/AppRunState.h"
+#include "core/AppStartupState.h"
+#include "core/AppUpdateState.h"
 #include "boot/LocalHotfix.h"
 #include "boot/TipsManager.h"
 #include "core/AppConst.h"
@@ -103,8 +107,8 @@ void VarorAdiviz::Awake() {
 
 void VarorAdiviz::ApplyRunSettings() {
   const bool developer = DeveloperLogging();
-  CreationStep(std::string("3 engine log output ") + (developer ? "on" : "off"));
-  kelvo::Log::SetEnabled(developer);
+  CreationStep(std::string("3 engine log output ") + (developer || engineLogOn ? "on" : "off"));
+  kelvo::Log::SetEnabled(developer || engineLogOn);
   kelvo::Time::setTargetFrameRate(LuaFramework::AppConst::GameFrameRate);
   kelvo::Time::setNeverSleep(true);
   CreationStep("4 target frame rate 30, screen never sleeps");
@@ -150,9 +154,9 @@ void VarorAdiviz::StartServices() {
 }
 
 void VarorAdiviz::BuildStateMachine() {
-  // The startup and update states join the machine as they are built:
-  // AddState(AppStartupState, true), AddState(AppUpdateState, false). Until
-  // then the run state is entered only when the developer option asks for it.
+  // The developer option makes the run state the start state instead.
+  FSM.AddState(std::make_unique<AppStartupState>(), !startInRunState);
+  FSM.AddState(std::make_unique<AppUpdateState>(), false);
   FSM.AddState(std::make_unique<AppRunState>(), startInRunState);
   CreationStep("6 state machine built with " + std::to_string(FSM.StateMap().size()) + " states");
 }
@@ -339,8 +343,14 @@ kelvo::Routine VarorAdiviz::ReLoadRes(std::string url, ResArgs args, FinishEvent
   if (!target.file.empty()) {
     // A missing folder would fail the request; its creation failing does too.
     kelvo::fs::EnsureDirectory(target.file.parent_path());
-    request->SetDownloadFile(target.file, target.md5);
+    if (target.resumable) {
+      request->SetResumableDownloadFile(target.file, target.md5);
+    } else {
+      request->SetDownloadFile(target.file, target.md5);
+    }
   }
+  request->SetConnectTimeoutMs(BootConnectTimeoutMs);
+  request->SetLowSpeedAbort(BootLowSpeedBytesPerSecond, BootLowSpeedSeconds);
   request->Send();
   float lastLoaded = 0;
   float lastProgress = 0;
@@ -366,11 +376,23 @@ kelvo::Routine VarorAdiviz::ReLoadRes(std::string url, ResArgs args, FinishEvent
     if (finishEvent) finishEvent(*request, args);
     co_return;
   }
+  // The kept bytes of a cut-off attempt reach past the file (it was whole
+  // already, or it changed): they are dropped, and the file comes again at once.
+  if (target.resumable && request->responseCode() == 416) {
+    Logger::Log("ReLoadRes: the kept part of " + url + " does not fit it; fetching it whole");
+    StartReLoadResAgain(url, args, finishEvent, errorEvent, curSize, totalSize, true, target);
+    co_return;
+  }
   const std::string failure = "ReLoadRes. Download Error. url = " + url + " ,error = " + request->error() + " ";
   Logger::Log(failure);
   CrashReporter::ReportException("下载资源出错", failure, "VarorAdiviz.ReLoadRes()");
   if (errorEvent) {
     errorEvent();
+    co_return;
+  }
+  // A full disk will not heal by downloading again.
+  if (request->errorKind() == kelvo::WebErrorKind::File && request->error().find(std::strerror(ENOSPC)) != std::string::npos) {
+    AbortErrorHandler(Localizable::SpaceNoEnough());
     co_return;
   }
   TipsManager::Instance()->Push("loadError", Localizable::UpgradeError(), retryWith(true), &QuitApplication,

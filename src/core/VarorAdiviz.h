@@ -38,9 +38,12 @@ class VarorAdiviz : public kelvo::Behaviour, public Marlo::IGameModuleManager {
   // small texts); otherwise the body streams to `file` and is put in place
   // only after a clean finish whose MD5 equals `md5` (when given). The
   // caller confines the path to the app's folders.
+  // A resumable target keeps the bytes of a cut-off attempt (a retry or a
+  // kill) and asks only for the rest.
   struct ResTarget {
     std::filesystem::path file;
     std::string md5;
+    bool resumable = false;
   };
 
   VarorAdiviz();
@@ -94,9 +97,18 @@ class VarorAdiviz : public kelvo::Behaviour, public Marlo::IGameModuleManager {
   static void AbortErrorHandler(const std::string& tipsStr);
   static void QuitApplication();
 
-  // Developer option of the desktop player until the boot states exist: the
-  // run state is the machine's start state.
+  // Developer option of the desktop player (--run-scripts): the run state is
+  // the machine's start state, the boot states are skipped.
   static inline bool startInRunState = false;
+  // The player's --log: the engine log on without developer mode (no log
+  // window, no crash-reporter debug mode).
+  static inline bool engineLogOn = false;
+
+  // Deadlines of every boot download (settings): the connection set-up, and
+  // the abort of a transfer slower than the byte rate for that many seconds.
+  static inline long BootConnectTimeoutMs = 10000;
+  static inline long BootLowSpeedSeconds = 20;
+  static inline long BootLowSpeedBytesPerSecond = 16;
 
   static inline VantorDelegates::UpdateProgressDelegate updateProgress;
   static inline std::string lastInfo;

@@ -154,7 +154,7 @@ std::string AsciiBytes(const std::string& input) {
 
 std::string CommonUtils::FileRootPath() {
   std::string root = ConfiguredRoot();
-  if (root.empty()) root = kelvo::Application::persistentDataPath() + "/luaframework/";
+  if (root.empty()) root = kelvo::Application::persistentDataFolder() + "/luaframework/";
   if (root.back() != '/') root.push_back('/');
   return root;
 }

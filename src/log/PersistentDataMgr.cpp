@@ -30,7 +30,7 @@ std::filesystem::path& ConfiguredStoreFile() {
   return file;
 }
 
-std::filesystem::path DataFolder() { return kelvo::Application::persistentDataPath(); }
+std::filesystem::path DataFolder() { return kelvo::Application::persistentDataFolder(); }
 
 std::string Prefixed(const std::string& key) { return PersistentDataMgr::Version + key; }
 

@@ -57,8 +57,8 @@ std::string StemOf(const std::string& path) { return std::filesystem::path(path)
 
 // Script-given bundle files are read only from the app's own folders.
 bool InsideAppFolders(const std::string& file, const Marlo::ResourceManager::Environment& env) {
-  std::vector<std::string> roots = {kelvo::Application::persistentDataPath(), kelvo::Application::temporaryCachePath(),
-                                    kelvo::Application::streamingAssetsPath()};
+  std::vector<std::string> roots = {kelvo::Application::persistentDataFolder(), kelvo::Application::temporaryCacheFolder(),
+                                    kelvo::Application::packagedAssetsFolder()};
   if (env.bundleDirectory) roots.push_back(env.bundleDirectory());
   if (env.streamingBundleDirectory) roots.push_back(env.streamingBundleDirectory());
   return std::any_of(roots.begin(), roots.end(),

@@ -141,8 +141,10 @@ class UnpackError : public std::runtime_error {
 // pieces, and a write call per piece would dominate the time.
 class TempOutput {
  public:
-  explicit TempOutput(stdfs::path target) : target_(std::move(target)) {
-    temp_ = target_.parent_path() / ("." + target_.filename().string() + ".unzip-part");
+  // A short temporary name: the target's own name may be near the file
+  // system's limit already.
+  TempOutput(stdfs::path target, zip_uint64_t index) : target_(std::move(target)) {
+    temp_ = target_.parent_path() / (".uz-" + std::to_string(index) + ".part");
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd_ < 0) Throw("cannot create");
     buffer_.reserve(kBufferSize);
@@ -158,15 +160,18 @@ class TempOutput {
     if (buffer_.size() + length > kBufferSize) Flush();
     buffer_.append(data, length);
   }
-  // No fsync: an interrupted unpacking is redone as a whole at the next
-  // start, so a file need only never appear half-written under its name.
+  // Flushed before the rename: whatever records the archive as unpacked
+  // afterwards must find every file's bytes on disk after a crash.
   void Commit() {
     Flush();
+    kelvo::fs::DurableWritePoint("file write", target_.native());
+    if (::fsync(fd_) != 0) Throw("cannot flush");
     if (::close(fd_) != 0) {
       fd_ = -1;
       Throw("cannot write");
     }
     fd_ = -1;
+    kelvo::fs::DurableWritePoint("rename", target_.native());
     if (::rename(temp_.c_str(), target_.c_str()) != 0) Throw("cannot rename over");
     committed_ = true;
   }
@@ -201,7 +206,7 @@ void UnpackEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, con
     throw UnpackError("cannot read entry \"" + std::string(stat.name) + "\": " + zip_strerror(archive));
   }
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(file, zip_fclose);
-  TempOutput output(target);
+  TempOutput output(target, index);
   char buffer[ZipUtils::UnpackBufferSize];
   zip_uint64_t total = 0;
   for (;;) {
@@ -245,6 +250,11 @@ class OutputFolders {
  public:
   explicit OutputFolders(stdfs::path output) : output_(std::move(output)) {}
 
+  // Flushes every folder an entry went into, so the renames last.
+  void SyncTouched() const {
+    for (const auto& [relative, folder] : verified_) kelvo::fs::SyncFolder(folder);
+  }
+
   // The target of an entry name ("/" separators), or nothing when the name
   // is absolute or climbs out of the output.
   std::optional<stdfs::path> Target(const std::string& name, bool isFolder) {
@@ -267,8 +277,11 @@ class OutputFolders {
   std::map<stdfs::path, stdfs::path> verified_;
 };
 
-void UnpackAll(zip_t* archive, const stdfs::path& output) {
+// Every entry, or only the one named `onlyEntry` (an archive from another
+// packer may carry more than the file asked for).
+void UnpackAll(zip_t* archive, const stdfs::path& output, const std::string& onlyEntry) {
   OutputFolders folders(output);
+  bool found = onlyEntry.empty();
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
@@ -282,10 +295,16 @@ void UnpackAll(zip_t* archive, const stdfs::path& output) {
     const stdfs::path last = stdfs::path(name).lexically_normal().filename();
     // "a/", "a/." and "." name folders, not files.
     const bool isFolder = name.empty() || name.back() == '/' || last.empty() || last == ".";
+    if (!onlyEntry.empty()) {
+      if (isFolder || name != onlyEntry) continue;
+      found = true;
+    }
     const auto target = folders.Target(name, isFolder);
     if (!target) throw UnpackError("entry \"" + name + "\" lies outside the output folder");
     if (!isFolder) UnpackEntry(archive, index, stat, *target);
   }
+  folders.SyncTouched();
+  if (!found) throw UnpackError("the archive holds no entry \"" + onlyEntry + "\"");
 }
 
 DecompressReturnCode Fail(const std::string& outputDirPath, const std::string& cause) {
@@ -294,7 +313,8 @@ DecompressReturnCode Fail(const std::string& outputDirPath, const std::string& c
   return DecompressReturnCode::FileError;
 }
 
-DecompressReturnCode Decompress(zip_source_t* source, const std::string& outputDirPath) {
+DecompressReturnCode Decompress(zip_source_t* source, const std::string& outputDirPath,
+                                const std::string& onlyEntry = {}) {
   std::string error;
   Archive archive = OpenArchive(source, &error);
   if (!archive) return Fail(outputDirPath, error);
@@ -306,7 +326,7 @@ DecompressReturnCode Decompress(zip_source_t* source, const std::string& outputD
   }
   if (!kelvo::fs::EnsureDirectory(outputDirPath, &error)) return Fail(outputDirPath, error);
   try {
-    UnpackAll(archive.get(), outputDirPath);
+    UnpackAll(archive.get(), outputDirPath, onlyEntry);
   } catch (const std::exception& failure) {
     return Fail(outputDirPath, failure.what());
   }
@@ -355,6 +375,8 @@ void ZipUtils::SetFreeSpaceQuery(FreeSpaceQuery query) {
   std::lock_guard lock(freeSpaceMutex);
   FreeSpaceQueryRef() = std::move(query);
 }
+
+std::optional<std::uint64_t> ZipUtils::QueryFreeSpace(const std::filesystem::path& folder) { return AskFreeSpace(folder); }
 
 void ZipUtils::ResetFreeSpaceQuery() { SetFreeSpaceQuery(nullptr); }
 
@@ -508,6 +530,11 @@ DecompressReturnCode ZipUtils::DecompressFileGZip(std::istream& input, const std
 }
 
 DecompressReturnCode ZipUtils::DecompressFileGZip(const std::string& inputPath, const std::string& outputDirPath) {
+  return DecompressEntryGZip(inputPath, outputDirPath, "");
+}
+
+DecompressReturnCode ZipUtils::DecompressEntryGZip(const std::string& inputPath, const std::string& outputDirPath,
+                                                  const std::string& entryName) {
   std::error_code sizeError;
   if (stdfs::is_regular_file(inputPath, sizeError) && stdfs::file_size(inputPath, sizeError) == 0) {
     return Fail(outputDirPath, "the archive \"" + inputPath + "\" is empty (0 bytes)");
@@ -521,7 +548,7 @@ DecompressReturnCode ZipUtils::DecompressFileGZip(const std::string& inputPath, 
     return Fail(outputDirPath, why);
   }
   zip_error_fini(&error);
-  return Decompress(source, outputDirPath);
+  return Decompress(source, outputDirPath, entryName);
 }
 
 DecompressReturnCode ZipUtils::DecompressFileByDirGZip(const std::string& inputDir, const std::string& outputDirPath) {

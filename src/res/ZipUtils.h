@@ -6,8 +6,9 @@
 // Unpacking is safe against hostile archives: a name that is absolute or
 // climbs out of the output folder, and a symlink entry, stop the unpacking
 // as a file error; each entry is written to a temporary file beside its
-// target and renamed over it only after a clean read (CRC checked), so a
-// broken entry never leaves a torn file. An archive whose entries would not
+// target, flushed, and renamed over it only after a clean read (CRC
+// checked), so a broken entry never leaves a torn file; the folders touched
+// are flushed before the call returns. An archive whose entries would not
 // leave 100 MiB free on the output's file system is refused before anything
 // is written. Entries written before a failure stay in place.
 //
@@ -51,6 +52,10 @@ class ZipUtils {
   // loaded whole.
   static DecompressReturnCode DecompressFileGZip(std::istream& input, const std::string& outputDirPath);
   static DecompressReturnCode DecompressFileGZip(const std::string& inputPath, const std::string& outputDirPath);
+  // Only the entry named `entryName` (an empty name: all of them); an
+  // archive without it is a file error.
+  static DecompressReturnCode DecompressEntryGZip(const std::string& inputPath, const std::string& outputDirPath,
+                                                  const std::string& entryName);
   // Every "*.zip" directly inside `inputDir`, sorted by name; the first result
   // other than OK is returned at once.
   static DecompressReturnCode DecompressFileByDirGZip(const std::string& inputDir, const std::string& outputDirPath);
@@ -72,6 +77,8 @@ class ZipUtils {
   // output folder; tests inject sizes. An empty answer means the query failed.
   using FreeSpaceQuery = std::function<std::optional<std::uint64_t>(const std::filesystem::path& folder)>;
   static void SetFreeSpaceQuery(FreeSpaceQuery query);
+  // The free storage at `folder` by that query (nothing when it failed).
+  static std::optional<std::uint64_t> QueryFreeSpace(const std::filesystem::path& folder);
   static void ResetFreeSpaceQuery();
 
   // Whether packing skips `path`.

@@ -25,6 +25,7 @@ int luaopen_socket_core(lua_State* L);
 #include "script/LuaGameObjectBridge.h"
 #include "script/LuaPb.h"
 #include "script/LuaRoutines.h"
+#include "script/bind/ScriptCallScope.h"
 #include "script/NativeModule.h"
 #include "script/wrap_script.h"
 #include "script/bind/LuaBind.h"
@@ -93,6 +94,71 @@ int RequireLoader(lua_State* L) {
   return 1;
 }
 
+// load, loadstring and loadfile in text mode: the VM does not check
+// bytecode, so a precompiled chunk is refused wherever a chunk is loaded.
+// The original function is the closure's upvalue; a given environment is
+// passed on.
+int LoadAsText(lua_State* L) {
+  const bool withEnvironment = lua_gettop(L) >= 4;
+  lua_settop(L, 4);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushvalue(L, 1);
+  lua_pushvalue(L, 2);
+  lua_pushliteral(L, "t");
+  if (withEnvironment) lua_pushvalue(L, 4);
+  lua_call(L, withEnvironment ? 4 : 3, LUA_MULTRET);
+  return lua_gettop(L) - 4;
+}
+
+int LoadFileAsText(lua_State* L) {
+  const bool withEnvironment = lua_gettop(L) >= 3;
+  lua_settop(L, 3);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushvalue(L, 1);
+  lua_pushliteral(L, "t");
+  if (withEnvironment) lua_pushvalue(L, 3);
+  lua_call(L, withEnvironment ? 3 : 2, LUA_MULTRET);
+  return lua_gettop(L) - 3;
+}
+
+// require hands the loaders the name only up to a NUL, so the file of
+// another module would load: such a name is refused before.
+int RequireWholeName(lua_State* L) {
+  size_t length = 0;
+  const char* name = luaL_checklstring(L, 1, &length);
+  if (std::string_view(name, length).find('\0') != std::string_view::npos) {
+    return luaL_error(L, "module name '%s' holds a NUL character", name);
+  }
+  lua_settop(L, 1);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+int DoFileAsText(lua_State* L) {
+  lua_settop(L, 1);
+  lua_getglobal(L, "loadfile");
+  lua_pushvalue(L, 1);
+  lua_call(L, 1, 2);
+  if (lua_isnil(L, -2)) return lua_error(L);
+  lua_pop(L, 1);
+  lua_call(L, 0, LUA_MULTRET);
+  return lua_gettop(L) - 1;
+}
+
+// The loaders the scripts reach, each refusing what the VM must not load.
+void OpenGuardedLoaders(lua_State* L) {
+  const std::pair<const char*, lua_CFunction> wrapped[] = {
+      {"load", LoadAsText}, {"loadstring", LoadAsText}, {"loadfile", LoadFileAsText}, {"require", RequireWholeName}};
+  for (const auto& [name, wrapper] : wrapped) {
+    lua_getglobal(L, name);
+    lua_pushcclosure(L, wrapper, 1);
+    lua_setglobal(L, name);
+  }
+  lua_register(L, "dofile", DoFileAsText);
+}
+
 void OpenPreloaded(lua_State* L) {
   // "pb", "lpeg", "bit", "socket.core" through package.preload ("bit" is
   // already open as LuaJIT's own library; preloading keeps the order).
@@ -143,6 +209,7 @@ Marlo::ScriptValue ToScriptValue(lua_State* L, int index, const std::weak_ptr<vo
 }
 
 Marlo::ScriptValues CallPushed(lua_State* L, int nargs, const std::weak_ptr<void>& vmAlive) {
+  const ScriptCallScope call;
   const int base = lua_gettop(L) - nargs - 1;
   const int results = ProtectedCall(L, nargs);
   Marlo::ScriptValues values;
@@ -268,6 +335,7 @@ LuaModule::LuaModule(LuaModuleSettings moduleSettings) : settings(std::move(modu
   vmAlive = std::make_shared<int>(0);
   luaL_openlibs(lua);
   lua_register(lua, "print", Print);
+  OpenGuardedLoaders(lua);
   OpenPreloaded(lua);
   lua_settop(lua, 0);
   LuaGameObjectBridge::RegisterType();
@@ -320,12 +388,18 @@ void LuaModule::OnRelease() {
 
 void LuaModule::CloseVM() {
   if (routines) routines->StopAll();
-  routines.reset();
   if (lua) {
     vmAlive.reset();
-    lua_close(lua);
+    // Released from inside a script call (the script destroyed the root
+    // object): the VM and its routine table stay until that call is over.
+    std::shared_ptr<ScriptRoutines> parkedRoutines(std::move(routines));
+    ScriptCallScope::WhenIdle([L = lua, parkedRoutines]() mutable {
+      parkedRoutines.reset();
+      lua_close(L);
+    });
     lua = nullptr;
   }
+  routines.reset();
   if (instance == this) instance = nullptr;
 }
 
@@ -382,24 +456,30 @@ Marlo::ScriptValues LuaModule::CallFunction(const std::string& funcName, const M
   return CallPushed(lua, static_cast<int>(args.size()), vmAlive);
 }
 
+// The call forms below keep the state in a local: the script may release this
+// module during the call (its VM closes once the outermost call is over).
 void LuaModule::CallFunction(const std::string& funcName, const std::string& id, const std::string& bytes) {
   if (!lua || !PushFunction(funcName)) return;
-  lua_pushlstring(lua, id.data(), id.size());
-  lua_pushlstring(lua, bytes.data(), bytes.size());
-  const int base = lua_gettop(lua) - 3;
-  ProtectedCall(lua, 2);
-  lua_settop(lua, base);
+  lua_State* L = lua;
+  const ScriptCallScope call;
+  lua_pushlstring(L, id.data(), id.size());
+  lua_pushlstring(L, bytes.data(), bytes.size());
+  const int base = lua_gettop(L) - 3;
+  ProtectedCall(L, 2);
+  lua_settop(L, base);
 }
 
 void LuaModule::CallFunction(const std::string& funcName, const Marlo::TCP::InputPacket& packet) {
   if (!lua || !PushFunction(funcName)) return;
-  lua_pushnumber(lua, packet.CommandID());
-  lua_pushnumber(lua, packet.ErrorCode());
+  lua_State* L = lua;
+  const ScriptCallScope call;
+  lua_pushnumber(L, packet.CommandID());
+  lua_pushnumber(L, packet.ErrorCode());
   const auto body = packet.Body().first(static_cast<std::size_t>(packet.BodyLength()));
-  lua_pushlstring(lua, reinterpret_cast<const char*>(body.data()), body.size());
-  const int base = lua_gettop(lua) - 4;
-  ProtectedCall(lua, 3);
-  lua_settop(lua, base);
+  lua_pushlstring(L, reinterpret_cast<const char*>(body.data()), body.size());
+  const int base = lua_gettop(L) - 4;
+  ProtectedCall(L, 3);
+  lua_settop(L, base);
 }
 
 std::shared_ptr<LuaFunction> LuaModule::GetFunction(const std::string& funcName) {
@@ -413,15 +493,17 @@ void LuaModule::DoFile(const std::string& filename) {
   std::string path;
   const std::optional<std::string> text = LuaFileUtils::Instance().ReadFile(filename, &path);
   if (!text) return;
-  const int base = lua_gettop(lua);
+  lua_State* L = lua;
+  const ScriptCallScope call;
+  const int base = lua_gettop(L);
   const std::string chunk = "@" + path;
-  if (LoadScriptText(lua, *text, chunk) != 0) {
-    const std::string message = lua_tostring(lua, -1) ? lua_tostring(lua, -1) : "cannot load " + path;
-    lua_settop(lua, base);
+  if (LoadScriptText(L, *text, chunk) != 0) {
+    const std::string message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "cannot load " + path;
+    lua_settop(L, base);
     throw LuaException(message, "");
   }
-  ProtectedCall(lua, 0);
-  lua_settop(lua, base);
+  ProtectedCall(L, 0);
+  lua_settop(L, base);
 }
 
 void LuaModule::LuaGC() {

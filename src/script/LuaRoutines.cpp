@@ -1,5 +1,7 @@
 #include "script/LuaRoutines.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 extern "C" {
@@ -10,6 +12,7 @@ extern "C" {
 #include "base/CoroutineManager.h"
 #include "engine/log/log.h"
 #include "engine/routine/routine.h"
+#include "script/bind/ScriptCallScope.h"
 
 namespace LuaFramework {
 
@@ -78,6 +81,7 @@ ScriptRoutines::Wait ScriptRoutines::Resume(std::uint64_t id, int nargs) {
   auto found = entries.find(id);
   if (found == entries.end()) return {};
   lua_State* thread = found->second.thread;
+  const ScriptCallScope call;  // a close asked for meanwhile waits for the return
   const int status = lua_resume(thread, nargs);
   // The routine may have stopped itself (or been stopped) while it ran.
   if (entries.find(id) == entries.end()) return {};
@@ -110,6 +114,10 @@ void ScriptRoutines::Release(std::uint64_t id) {
 int ScriptRoutines::WaitSeconds(lua_State* L) {
   if (!Self(L).Owns(L)) return luaL_error(L, "coroutine.wait must be called inside a routine begun with coroutine.start");
   const double seconds = luaL_checknumber(L, 1);
+  // NaN or a time beyond what the wait can count would never resume.
+  if (!std::isfinite(seconds) || std::fabs(seconds) > std::numeric_limits<float>::max()) {
+    return luaL_argerror(L, 1, "a finite number of seconds expected");
+  }
   lua_settop(L, 0);
   lua_pushlightuserdata(L, &waitMarker);
   lua_pushinteger(L, Wait::Seconds);
@@ -119,11 +127,16 @@ int ScriptRoutines::WaitSeconds(lua_State* L) {
 
 int ScriptRoutines::Step(lua_State* L) {
   if (!Self(L).Owns(L)) return luaL_error(L, "coroutine.step must be called inside a routine begun with coroutine.start");
-  const lua_Integer frames = luaL_optinteger(L, 1, 1);
+  const double asked = luaL_optnumber(L, 1, 1);
+  // Read as a number first: a value outside the int range has no integer.
+  if (!std::isfinite(asked) || asked > std::numeric_limits<int>::max() || asked < std::numeric_limits<int>::min()) {
+    return luaL_argerror(L, 1, "a whole number of frames within the int range expected");
+  }
+  const int frames = static_cast<int>(asked);
   lua_settop(L, 0);
   lua_pushlightuserdata(L, &waitMarker);
   lua_pushinteger(L, Wait::Frames);
-  lua_pushnumber(L, frames < 1 ? 1 : static_cast<double>(frames));
+  lua_pushnumber(L, frames < 1 ? 1 : frames);
   return lua_yield(L, 3);
 }
 

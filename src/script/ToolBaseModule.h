@@ -103,11 +103,9 @@ class ToolBaseModule : public IGameModule {
     }
   }
 
-  void Park(bool add, const T& type, const std::string& id) {
-    const bool already = std::any_of(parked.begin(), parked.end(),
-                                     [&](const Parked& p) { return p.add == add && p.type == type && p.id == id; });
-    if (!already) parked.push_back({add, type, id});
-  }
+  // Every change is kept, repeats included: applied in order they end as the
+  // same changes made outside a delivery.
+  void Park(bool add, const T& type, const std::string& id) { parked.push_back({add, type, id}); }
 
   void EndDelivery() {
     if (--isExecute > 0) return;

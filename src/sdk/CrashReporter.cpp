@@ -31,7 +31,7 @@ void CrashReporter::EnableExceptionCapture() { kelvo::Log::Info("CrashReporter.E
 
 void CrashReporter::ReportException(const std::string& name, const std::string& message, const std::string& stack) {
   kelvo::Log::Info("CrashReporter.ReportException(" + name + "): " + message);
-  const std::filesystem::path folder = kelvo::Application::temporaryCachePath();
+  const std::filesystem::path folder = kelvo::Application::temporaryCacheFolder();
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   std::ofstream out(folder / ReportFileName, std::ios::app | std::ios::binary);

@@ -129,7 +129,7 @@ kelvo::Routine NativeToolkit::SaveRoutine(std::shared_ptr<kelvo::Texture2D> text
   const std::filesystem::path relative =
       Marlo::Sdk::OnAndroid() && !albumName.empty() ? std::filesystem::path(albumName) / name
                                                    : std::filesystem::path(name);
-  const std::filesystem::path root = kelvo::Application::persistentDataPath();
+  const std::filesystem::path root = kelvo::Application::persistentDataFolder();
   const auto path = kelvo::fs::Confine(root, relative);
   bool written = false;
   std::string error;
@@ -267,7 +267,16 @@ bool NativeToolkit::WasLaunchedFromNotification() {
 void NativeToolkit::DownloadApp(const std::string& url, const std::string& savePath) {
   Host("downloadApp", {url, savePath});
 }
-void NativeToolkit::InstallApk(const std::string& apkPath) { Host("installApk", {apkPath}); }
+bool NativeToolkit::InstallApk(const std::string& apkPath) {
+  Logger::Log("NativeToolkit.InstallApk(" + apkPath + ")");
+  try {
+    if (Host("installApk", {apkPath})) return true;
+    Logger::Error("NativeToolkit.InstallApk: the host refused: installing is not offered here");
+  } catch (const Marlo::Sdk::HostError& error) {
+    Logger::Error(std::string("NativeToolkit.InstallApk: the host refused: ") + error.what());
+  }
+  return false;
+}
 int NativeToolkit::GetAPILevel() { return Marlo::Sdk::IntOf(Host("getAPILevel"), 0); }
 
 bool NativeToolkit::FixAndroidOCrash() {

@@ -78,7 +78,9 @@ class NativeToolkit : public kelvo::Behaviour {
   static bool WasLaunchedFromNotification();
   // Download and install, device.
   static void DownloadApp(const std::string& url, const std::string& savePath);
-  static void InstallApk(const std::string& apkPath);
+  // Hands a downloaded app package to the system installer; false with a
+  // log line when the host does not take it.
+  static bool InstallApk(const std::string& apkPath);
   static int GetAPILevel();
   static bool FixAndroidOCrash();
   static void LoadUrl(const std::string& url, int top, int left, int bottom, int right);

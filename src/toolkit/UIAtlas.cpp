@@ -7,6 +7,7 @@
 #include "engine/core/fields.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
+#include "engine/log/json_excerpt.h"
 
 namespace kelvo::gui {
 namespace {
@@ -126,7 +127,7 @@ void UIAtlas::ReadFields(const Fields& fields) {
            ReadFour(entry, "padding", sprite.paddingLeft, sprite.paddingBottom, sprite.paddingRight,
                     sprite.paddingTop);
       if (!ok) {
-        Log::Warning(fields.where() + ": sprite entry " + entry.dump() + " is malformed and left out");
+        Log::Warning(fields.where() + ": sprite entry " + JsonExcerpt(entry) + " is malformed and left out");
         continue;
       }
       AddSprite(std::move(sprite));

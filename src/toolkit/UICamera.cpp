@@ -79,18 +79,20 @@ bool InsideClipping(const Transform* transform, const Vector3& world) {
   return true;
 }
 
+// Listeners may destroy either object: both are read again after each call.
 void SetHovered(GameObject* object) {
   EventState& s = state();
-  GameObject* old = s.hovered.get();
-  if (old == object) return;
-  if (old != nullptr) {
+  const Handle<GameObject> left = s.hovered;
+  if (left.get() == object) return;
+  const Handle<GameObject> entered = object != nullptr ? object->handle<GameObject>() : Handle<GameObject>();
+  if (GameObject* old = left.get()) {
     Notify(old, [](UIEventReceiver& r) { r.OnHover(false); });
-    s.onHover(old, false);
+    if ((old = left.get())) s.onHover(old, false);
   }
-  s.hovered = object != nullptr ? object->handle<GameObject>() : Handle<GameObject>();
-  if (object != nullptr) {
-    Notify(object, [](UIEventReceiver& r) { r.OnHover(true); });
-    s.onHover(object, true);
+  s.hovered = entered;
+  if (GameObject* now = entered.get()) {
+    Notify(now, [](UIEventReceiver& r) { r.OnHover(true); });
+    if ((now = entered.get())) s.onHover(now, true);
   }
 }
 
@@ -115,76 +117,83 @@ void ProcessPointer(UICamera::MouseOrTouch& p, const PointerInput& in, float dra
 
   if (!p.touch && !in.down && !in.held && !in.up) SetHovered(hit);
 
+  // Listeners may destroy any object they hear of (the pressed one, the
+  // dragged one, the one under the pointer): every step below reads the
+  // objects again from their handles and skips those that are gone.
+  const Handle<GameObject> under = hit != nullptr ? hit->handle<GameObject>() : Handle<GameObject>();
   if (in.down) {
-    p.pressed = hit != nullptr ? hit->handle<GameObject>() : Handle<GameObject>();
+    p.pressed = under;
     p.dragged = Handle<GameObject>();
     p.dragStarted = false;
     p.totalDelta = Vector2();
-    if (hit != nullptr) {
-      Notify(hit, [](UIEventReceiver& r) { r.OnPress(true); });
-      s.onPress(hit, true);
+    if (GameObject* target = under.get()) {
+      Notify(target, [](UIEventReceiver& r) { r.OnPress(true); });
+      if ((target = under.get())) s.onPress(target, true);
     }
-    UICamera::setSelectedObject(hit);
+    UICamera::setSelectedObject(under.get());
   } else if (in.held && (p.delta.x != 0.0f || p.delta.y != 0.0f)) {
     p.totalDelta += p.delta;
-    GameObject* pressed = p.pressed.get();
-    if (!p.dragStarted && pressed != nullptr && p.totalDelta.magnitude() > dragThreshold) {
+    if (GameObject* pressed = p.pressed.get();
+        !p.dragStarted && pressed != nullptr && p.totalDelta.magnitude() > dragThreshold) {
       p.dragStarted = true;
       p.dragged = p.pressed;
       Notify(pressed, [](UIEventReceiver& r) { r.OnDragStart(); });
-      s.onDragStart(pressed);
+      if ((pressed = p.pressed.get())) s.onDragStart(pressed);
     }
-    if (GameObject* dragged = p.dragStarted ? p.dragged.get() : nullptr) {
+    const Handle<GameObject> dragging = p.dragStarted ? p.dragged : Handle<GameObject>();
+    if (GameObject* dragged = dragging.get()) {
       const Vector2 delta = p.delta;
       Notify(dragged, [delta](UIEventReceiver& r) { r.OnDrag(delta); });
-      s.onDrag(dragged, delta);
-      GameObject* before = p.current.get();
-      if (hit != before) {
-        if (before != nullptr) {
-          Notify(before, [dragged](UIEventReceiver& r) { r.OnDragOut(dragged); });
-          s.onDragOut(before, dragged);
+      if ((dragged = dragging.get())) s.onDrag(dragged, delta);
+      const Handle<GameObject> before = p.current;
+      if (under != before) {
+        if (GameObject* left = before.get(); left != nullptr && (dragged = dragging.get())) {
+          Notify(left, [dragged](UIEventReceiver& r) { r.OnDragOut(dragged); });
+          if ((left = before.get()) && (dragged = dragging.get())) s.onDragOut(left, dragged);
         }
-        if (hit != nullptr) {
-          Notify(hit, [dragged](UIEventReceiver& r) { r.OnDragOver(dragged); });
-          s.onDragOver(hit, dragged);
+        if (GameObject* entered = under.get(); entered != nullptr && (dragged = dragging.get())) {
+          Notify(entered, [dragged](UIEventReceiver& r) { r.OnDragOver(dragged); });
+          if ((entered = under.get()) && (dragged = dragging.get())) s.onDragOver(entered, dragged);
         }
       }
     }
   }
 
   if (in.up) {
-    GameObject* pressed = p.pressed.get();
-    if (pressed != nullptr) {
+    const Handle<GameObject> released = p.pressed;
+    if (GameObject* pressed = released.get()) {
       Notify(pressed, [](UIEventReceiver& r) { r.OnPress(false); });
-      s.onPress(pressed, false);
+      if ((pressed = released.get())) s.onPress(pressed, false);
     }
-    GameObject* dragged = p.dragStarted ? p.dragged.get() : nullptr;
-    if (dragged != nullptr) {
+    const Handle<GameObject> dragging = p.dragStarted ? p.dragged : Handle<GameObject>();
+    if (GameObject* dragged = dragging.get()) {
       Notify(dragged, [](UIEventReceiver& r) { r.OnDragEnd(); });
-      s.onDragEnd(dragged);
-      if (hit != nullptr && !in.canceled) {
-        Notify(hit, [dragged](UIEventReceiver& r) { r.OnDrop(dragged); });
-        s.onDrop(hit, dragged);
+      if ((dragged = dragging.get())) s.onDragEnd(dragged);
+      GameObject* target = under.get();
+      if (target != nullptr && !in.canceled && (dragged = dragging.get())) {
+        Notify(target, [dragged](UIEventReceiver& r) { r.OnDrop(dragged); });
+        if ((target = under.get()) && (dragged = dragging.get())) s.onDrop(target, dragged);
       }
     }
-    if (!in.canceled && pressed != nullptr && hit == pressed && p.totalDelta.magnitude() < clickThreshold) {
+    if (!in.canceled && released.alive() && under == released && p.totalDelta.magnitude() < clickThreshold) {
       const double now = Time::realtimeSinceStartup();
-      Notify(pressed, [](UIEventReceiver& r) { r.OnClick(); });
-      s.onClick(pressed);
-      if (p.lastClick.get() == pressed && now - p.lastClickTime < kDoubleClickSeconds) {
-        Notify(pressed, [](UIEventReceiver& r) { r.OnDoubleClick(); });
-        s.onDoubleClick(pressed);
+      Notify(released.get(), [](UIEventReceiver& r) { r.OnClick(); });
+      if (GameObject* clicked = released.get()) s.onClick(clicked);
+      if (released.alive() && p.lastClick == released && now - p.lastClickTime < kDoubleClickSeconds) {
+        Notify(released.get(), [](UIEventReceiver& r) { r.OnDoubleClick(); });
+        if (GameObject* clicked = released.get()) s.onDoubleClick(clicked);
         p.lastClick = Handle<GameObject>();  // a third click starts over
       } else {
-        p.lastClick = pressed->handle<GameObject>();
+        p.lastClick = released;
         p.lastClickTime = now;
       }
     }
     p.pressed = Handle<GameObject>();
     p.dragged = Handle<GameObject>();
     p.dragStarted = false;
-    if (!p.touch) SetHovered(hit);
+    if (!p.touch) SetHovered(under.get());
   }
+  hit = under.get();
   p.current = hit != nullptr ? hit->handle<GameObject>() : Handle<GameObject>();
   s.currentTouch = nullptr;
 }
@@ -212,12 +221,14 @@ void UICamera::setSelectedObject(GameObject* object) {
   if (old == object) return;
   s.selected = object != nullptr ? object->handle<GameObject>() : Handle<GameObject>();
   if (old != nullptr) {
+    const Handle<GameObject> deselected = old->handle<GameObject>();
     Notify(old, [](UIEventReceiver& r) { r.OnSelect(false); });
-    s.onSelect(old, false);
+    if ((old = deselected.get())) s.onSelect(old, false);
   }
+  // The listeners above may have destroyed the object or selected another.
   if (object != nullptr && s.selected.get() == object) {
     Notify(object, [](UIEventReceiver& r) { r.OnSelect(true); });
-    s.onSelect(object, true);
+    if (s.selected.get() == object) s.onSelect(object, true);
   }
 }
 

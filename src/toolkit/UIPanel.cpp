@@ -8,6 +8,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "toolkit/UIWidget.h"
+#include "engine/log/json_excerpt.h"
 
 namespace kelvo::gui {
 namespace {
@@ -291,7 +292,7 @@ void UIPanel::ReadFields(const Fields& fields) {
     else if (*value == "Automatic") mode = 0;
     else if (*value == "StartAt") mode = 1;
     else if (*value == "Explicit") mode = 2;
-    else Log::Warning(fields.where() + ": unknown renderQueue " + value->dump());
+    else Log::Warning(fields.where() + ": unknown renderQueue " + JsonExcerpt(*value));
     renderQueue_ = mode == 1 ? RenderQueue::StartAt : mode == 2 ? RenderQueue::Explicit : RenderQueue::Automatic;
   }
   fields.Read("startingRenderQueue", startingRenderQueue_);

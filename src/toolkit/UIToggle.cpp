@@ -58,22 +58,28 @@ void UIToggle::setValue(bool value) {
     if (!another) return;
   }
   value_ = value;
+  // A listener may destroy any toggle, this one included: every step checks
+  // its handle first and stops once this toggle is gone.
+  const Handle<UIToggle> self = handle<UIToggle>();
   if (value && group != 0) {
+    const int ownGroup = group;
     for (const auto& other : std::vector<Handle<UIToggle>>(toggles().enabled)) {
-      if (other.alive() && other.get() != this && other->group == group && other->value_) {
+      if (other.alive() && other.get() != this && other->group == ownGroup && other->value_) {
         other->value_ = false;
         other->Show();
-        Handle<UIToggle> previous = toggles().current;
-        toggles().current = other;
-        other->onChange(*other);
-        toggles().current = previous;
+        RaiseChange(other);
+        if (!self.alive()) return;
       }
     }
   }
   Show();
+  RaiseChange(self);
+}
+
+void UIToggle::RaiseChange(const Handle<UIToggle>& toggle) {
   Handle<UIToggle> previous = toggles().current;
-  toggles().current = handle<UIToggle>();
-  onChange(*this);
+  toggles().current = toggle;
+  toggle->onChange(*toggle);
   toggles().current = previous;
 }
 

@@ -43,6 +43,8 @@ class UIToggle : public Cloneable<UIToggle>, public UIEventReceiver {
 
  private:
   void Show();
+  // Raises the toggle's onChange with `current` set to it.
+  static void RaiseChange(const Handle<UIToggle>& toggle);
   bool value_ = false;
   Handle<UIWidget> activeSprite_;
 };

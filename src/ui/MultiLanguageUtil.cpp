@@ -324,9 +324,11 @@ std::string MultiLanguageUtil::GetPlayerLanguageShort() {
   const std::string device = GetSystemLanguageShort();
   const bool supported =
       std::find(s.supportLanguage.begin(), s.supportLanguage.end(), device) != s.supportLanguage.end();
-  const std::string language = supported ? device : DEFAULT_LANGUAGE;
-  s.sources.storeSetting(SELECT_LANGUAGE_KEY, language);
-  return language;
+  // A fallback is not a choice: stored, it would outlast the language files
+  // that arrive later (the boot relabels its dialogs before they are in).
+  if (!supported) return DEFAULT_LANGUAGE;
+  s.sources.storeSetting(SELECT_LANGUAGE_KEY, device);
+  return device;
 }
 
 // ---------------------------------------------------------------- sources
@@ -342,7 +344,7 @@ MultiLanguageUtil::Sources MultiLanguageUtil::DefaultSources() {
   sources.labelText = DefaultLabelText;
   sources.deviceLanguage = DefaultDeviceLanguage;
   sources.languageFolder = [] {
-    return stdfs::path(kelvo::Application::persistentDataPath()) / "luaframework" / "CSLanguage";
+    return stdfs::path(kelvo::Application::persistentDataFolder()) / "luaframework" / "CSLanguage";
   };
   sources.realAssetPath = [](const std::string& path) { return path; };
   return sources;
@@ -360,6 +362,13 @@ void MultiLanguageUtil::SetSources(const Sources& sources) {
 }
 
 void MultiLanguageUtil::Reset() { state() = State{}; }
+
+void MultiLanguageUtil::ClearCache() {
+  State& s = state();
+  s.labelLanguageDataMap.clear();
+  s.csLocalizableMap.clear();
+  s.supportLanguage.clear();
+}
 
 // ---------------------------------------------------------------- relabelling
 

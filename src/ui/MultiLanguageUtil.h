@@ -101,5 +101,8 @@ class MultiLanguageUtil {
   static void SetSources(const Sources& sources);
   // Back to the default sources, with every cache emptied (tests).
   static void Reset();
+  // Drops the parsed language files (the files changed on disk); the
+  // sources stay.
+  static void ClearCache();
   static Sources DefaultSources();
 };

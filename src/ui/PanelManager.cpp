@@ -31,8 +31,12 @@ kelvo::GameObject* PanelManager::CreatePanel(const std::string& prefabPath, cons
     std::erase_if(waitDestroyPanel, [&](const PanelVo& entry) { return entry.id == prefabPath; });
     return panel;
   }
-  // A registered panel whose object was destroyed elsewhere is made anew.
-  if (registered != panelDic.end()) panelDic.erase(registered);
+  // A registered panel whose object was destroyed elsewhere is made anew; it
+  // no longer waits (the new object must not go in its place).
+  if (registered != panelDic.end()) {
+    panelDic.erase(registered);
+    std::erase_if(waitDestroyPanel, [&](const PanelVo& entry) { return entry.id == prefabPath; });
+  }
 
   // The parent first: without a UI root nothing may be left half-made.
   kelvo::Transform* under = Parent()->transform();
@@ -65,7 +69,12 @@ void PanelManager::DestroywaitPanel() {
   // Taken out first: destroying may not change the list being walked.
   std::vector<PanelVo> waiting;
   waiting.swap(waitDestroyPanel);
-  for (const PanelVo& entry : waiting) DestroyPanel(entry.id);
+  for (const PanelVo& entry : waiting) {
+    // Only the object that was closed: a panel opened anew under the same
+    // path since then stays.
+    const auto registered = panelDic.find(entry.id);
+    if (registered != panelDic.end() && registered->second.panelGo == entry.panelGo) DestroyPanel(entry.id);
+  }
 }
 
 void PanelManager::DestroyPanel(const std::string& prefabPath) {

@@ -8,7 +8,6 @@
 #include "engine/log/log.h"
 #include "engine/math/color.h"
 #include "engine/render/layers.h"
-#include "toolkit/UICamera.h"
 #include "toolkit/UILabel.h"
 #include "toolkit/UIPanel.h"
 #include "toolkit/UIRoot.h"
@@ -48,8 +47,10 @@ UILabel* PlainLabel(UIWidget* widget) {
   return typeid(*widget) == typeid(UILabel) ? static_cast<UILabel*>(widget) : nullptr;
 }
 
+// Paths start below the UI root and below the object named "UICamera"; the
+// root's other cameras are levels of the path like any object.
 bool IsPathTop(const GameObject* go) {
-  return go->GetComponent<kelvo::gui::UIRoot>() != nullptr || go->GetComponent<kelvo::gui::UICamera>() != nullptr;
+  return go->GetComponent<kelvo::gui::UIRoot>() != nullptr || go->name() == "UICamera";
 }
 
 void CollectPanels(GameObject* go, std::vector<UIPanel*>& out) {

@@ -81,7 +81,12 @@ class FastList {
   int Capacity() const { return static_cast<int>(items_.size()); }
   T* Items() { return items_.data(); }
   const T* Items() const { return items_.data(); }
-  void ForceCount(int count) { count_ = count; }
+  // Sets the count without touching the storage; a count outside
+  // 0..Capacity() would let reads leave the storage and is refused.
+  void ForceCount(int count) {
+    if (count < 0 || count > Capacity()) throw ArgumentOutOfRangeException("count");
+    count_ = count;
+  }
   void Clear() {
     if (!isElementTypeValueType) std::fill(items_.begin(), items_.end(), T{});
     count_ = 0;

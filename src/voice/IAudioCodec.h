@@ -23,4 +23,9 @@ class IAudioCodec {
   virtual const BigArray<float>* GenerateMissingFrame(int frequency) = 0;
   // Drops buffered samples not yet cut into frames (a new recording).
   virtual void ClearBufferedAudio() = 0;
+  // Codec state carried from frame to frame goes back to its start: the
+  // encoders at each recording, the decoders at each message, so nothing of
+  // the previous one is heard in the next.
+  virtual void ResetEncoders() = 0;
+  virtual void ResetDecoders() = 0;
 };

@@ -36,8 +36,9 @@ void MicrophoneInputDevice::StartRecording() {
     NoRecordingPerimissions();
     return;
   }
-  RecordingStart();
   recording = true;
+  // Raised last: a handler may stop, restart or destroy this device.
+  RecordingStart();
 }
 
 void MicrophoneInputDevice::StopRecording() {
@@ -49,10 +50,12 @@ void MicrophoneInputDevice::StopRecording() {
       static_cast<float>(kelvo::Microphone::GetPosition("")) / static_cast<float>(recordingFrequency);
   const int length = static_cast<int>(std::nearbyint(seconds));  // halves to the even neighbour
   Logger::Log("StopRecording recordingTime= " + std::to_string(length));
-  RecordingFinish(length);
   kelvo::Microphone::End("");
   recordedAudio.reset();
   recording = false;
+  // Raised last: a handler may start the next recording or destroy this
+  // device, so nothing here is touched afterwards.
+  RecordingFinish(length);
 }
 
 void MicrophoneInputDevice::Update() {

@@ -75,6 +75,7 @@ void MicrophoneManager::RecordingStart() {
   }
   voiceArr = FastList<VoicePacketWrapper>::Obtain();
   needFinishCallBack = true;
+  // The notification comes last: its handler may destroy this object.
   try {
     nlohmann::ordered_json opening;
     opening["stateCode"] = "0";
@@ -98,15 +99,21 @@ void MicrophoneManager::OnAudioDataEncoded(VoicePacketWrapper encodedFrame) {
 
 void MicrophoneManager::RecordingEnd(int length) {
   if (!needFinishCallBack) return;
+  // Everything is packed and handed back before the scripts hear of it: the
+  // handler may destroy this object or start the next recording, so nothing
+  // of this object is touched after the notification.
+  FastList<VoicePacketWrapper>::Ptr frames = std::move(voiceArr);
   auto bytes = FastList<std::uint8_t>::Obtain();
-  if (voiceArr) {
-    for (VoicePacketWrapper& frame : *voiceArr) {
+  if (frames) {
+    for (VoicePacketWrapper& frame : *frames) {
       frame.AppendSampleData(*bytes);
       frame.ReleaseSampleData();
       frame.RecycleRawData();
     }
   }
   VoiceData data(length, bytes->ToArray());
+  bytes.reset();
+  frames.reset();
   try {
     if (VoiceNotifyTarget* target = NativeModule()) {
       target->Notify("OnRecordingFinish", data);
@@ -116,8 +123,6 @@ void MicrophoneManager::RecordingEnd(int length) {
   } catch (const std::exception& error) {
     Logger::Warning(error.what());
   }
-  bytes.reset();
-  voiceArr.reset();
 }
 
 void MicrophoneManager::NoRecordingPermission() {

@@ -10,25 +10,17 @@
 #include "voice/TempArray.h"
 
 // One encoder and one decoder for one band mode, each with its bit buffer.
+// One encoder and one decoder for one band mode, each with its bit buffer.
+// Either can be made anew with the same settings (once per recording or
+// message): after SPEEX_RESET_STATE the output still differed from a fresh
+// state's, a new state does not.
 struct SpeexCodec::codecWrapper {
-  codecWrapper(const SpeexMode* mode, int rate, bool vbr, int quality) {
-    encoder = speex_encoder_init(mode);
-    decoder = speex_decoder_init(mode);
+  codecWrapper(const SpeexMode* speexMode, int sampleRate, bool vbrOn, int qualityLevel)
+      : mode(speexMode), rate(sampleRate), vbr(vbrOn), quality(qualityLevel) {
     speex_bits_init(&encodeBits);
     speex_bits_init(&decodeBits);
-    int value = quality;
-    speex_encoder_ctl(encoder, SPEEX_SET_QUALITY, &value);
-    value = vbr ? 1 : 0;
-    speex_encoder_ctl(encoder, SPEEX_SET_VBR, &value);
-    if (vbr) {
-      float vbrQuality = static_cast<float>(quality);
-      speex_encoder_ctl(encoder, SPEEX_SET_VBR_QUALITY, &vbrQuality);
-    }
-    value = rate;
-    speex_encoder_ctl(encoder, SPEEX_SET_SAMPLING_RATE, &value);
-    speex_decoder_ctl(decoder, SPEEX_SET_SAMPLING_RATE, &value);
-    value = 0;
-    speex_decoder_ctl(decoder, SPEEX_SET_ENH, &value);
+    MakeEncoder();
+    MakeDecoder();
   }
   ~codecWrapper() {
     speex_encoder_destroy(encoder);
@@ -39,6 +31,33 @@ struct SpeexCodec::codecWrapper {
   codecWrapper(const codecWrapper&) = delete;
   codecWrapper& operator=(const codecWrapper&) = delete;
 
+  void MakeEncoder() {
+    if (encoder != nullptr) speex_encoder_destroy(encoder);
+    encoder = speex_encoder_init(mode);
+    int value = quality;
+    speex_encoder_ctl(encoder, SPEEX_SET_QUALITY, &value);
+    value = vbr ? 1 : 0;
+    speex_encoder_ctl(encoder, SPEEX_SET_VBR, &value);
+    if (vbr) {
+      float vbrQuality = static_cast<float>(quality);
+      speex_encoder_ctl(encoder, SPEEX_SET_VBR_QUALITY, &vbrQuality);
+    }
+    value = rate;
+    speex_encoder_ctl(encoder, SPEEX_SET_SAMPLING_RATE, &value);
+  }
+  void MakeDecoder() {
+    if (decoder != nullptr) speex_decoder_destroy(decoder);
+    decoder = speex_decoder_init(mode);
+    int value = rate;
+    speex_decoder_ctl(decoder, SPEEX_SET_SAMPLING_RATE, &value);
+    value = 0;
+    speex_decoder_ctl(decoder, SPEEX_SET_ENH, &value);
+  }
+
+  const SpeexMode* mode;
+  int rate;
+  bool vbr;
+  int quality;
   void* encoder = nullptr;
   void* decoder = nullptr;
   SpeexBits encodeBits;
@@ -92,6 +111,14 @@ SpeexCodec::SpeexCodec(bool vbr, int quality) {
 }
 
 SpeexCodec::~SpeexCodec() = default;
+
+void SpeexCodec::ResetEncoders() {
+  for (auto& [rate, wrapper] : encoders) wrapper->MakeEncoder();
+}
+
+void SpeexCodec::ResetDecoders() {
+  for (auto& [rate, wrapper] : encoders) wrapper->MakeDecoder();
+}
 
 void SpeexCodec::OnAudioAvailable(const BigArray<float>& rawPCM) { chunkBuffer.AddSamples(rawPCM); }
 

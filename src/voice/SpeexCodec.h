@@ -47,6 +47,8 @@ class SpeexCodec final : public IAudioCodec {
   const BigArray<float>* DecodeFrame(const VoicePacketWrapper& data) override;
   const BigArray<float>* GenerateMissingFrame(int frequency) override;
   void ClearBufferedAudio() override { chunkBuffer.Clear(); }
+  void ResetEncoders() override;
+  void ResetDecoders() override;
 
   // Samples per 20 ms frame at `frequency` Hz; 0 for other rates.
   static int FrameSize(int frequency);

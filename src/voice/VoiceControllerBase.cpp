@@ -7,6 +7,7 @@
 #include "base/Logger.h"
 #include "engine/time/time.h"
 #include "voice/AudioUtils.h"
+#include "voice/MicrophoneInputDevice.h"
 #include "voice/SpeexCodec.h"
 #include "voice/VoiceMessage.h"
 
@@ -38,11 +39,21 @@ void VoiceControllerBase::Awake() {
   }
   if (!IsLocal()) return;
   AudioInputDeviceBase& input = *microphone;
-  bufferToken_ = input.OnAudioBufferReady.Add(
-      [this](const BigArray<float>& data, int frequency) { OnMicrophoneDataReady(data, frequency); });
-  startToken_ = input.OnRecordingStart.Add([this] { RecordingStart(); });
-  permissionToken_ = input.OnNoRecordingPerimission.Add([this] { NoRecordingPermission(); });
-  endToken_ = input.OnRecordingEnd.Add([this](int length) { RecordingEnd(length); });
+  // A raise walks the handler list it began with: a handler that destroyed
+  // this controller earlier in the same raise must find it gone.
+  kelvo::Handle<VoiceControllerBase> self = handle<VoiceControllerBase>();
+  bufferToken_ = input.OnAudioBufferReady.Add([self](const BigArray<float>& data, int frequency) {
+    if (VoiceControllerBase* controller = self.get()) controller->OnMicrophoneDataReady(data, frequency);
+  });
+  startToken_ = input.OnRecordingStart.Add([self] {
+    if (VoiceControllerBase* controller = self.get()) controller->RecordingStart();
+  });
+  permissionToken_ = input.OnNoRecordingPerimission.Add([self] {
+    if (VoiceControllerBase* controller = self.get()) controller->NoRecordingPermission();
+  });
+  endToken_ = input.OnRecordingEnd.Add([self](int length) {
+    if (VoiceControllerBase* controller = self.get()) controller->RecordingEnd(length);
+  });
   attached_ = true;
 }
 
@@ -65,8 +76,12 @@ float VoiceControllerBase::CalcEndTime() const { return kelvo::Time::realtimeSin
 
 void VoiceControllerBase::RecordingStart() {
   nextFrameIndex = 0;
-  // Samples left from an earlier recording must not open this one.
-  if (codec) codec->ClearBufferedAudio();
+  // Samples and encoder state left from an earlier recording must not open
+  // this one.
+  if (codec) {
+    codec->ClearBufferedAudio();
+    codec->ResetEncoders();
+  }
 }
 
 void VoiceControllerBase::OnMicrophoneDataReady(const BigArray<float>& newData, int frequency) {
@@ -108,25 +123,30 @@ std::shared_ptr<kelvo::AudioClip> VoiceControllerBase::DecodeMessage(const std::
   IAudioPlayer* player = AudioOutputDevice();
   if (!codec || player == nullptr) return nullptr;
   nextExpectedIndex = 0;
+  codec->ResetDecoders();  // the previous message's sound must not run into this one
 
   const VoiceMessageLayout layout = ParseVoiceMessage(allData.data(), allData.size());
   if (!layout.stopReason.empty()) {
     Logger::Error("[Decode] voice message damaged, decoding stops: " + layout.stopReason);
   }
   // The message's rate is that of its first packet with a known rate code;
-  // packets of another rate, or of an unknown one, are skipped.
+  // packets of another rate, or of an unknown one (0 included), are skipped.
   const int rateCode = layout.rateCode;
-  long long usable = 0;
-  for (const VoiceMessagePacket& packet : layout.packets) usable += packet.rateCode == rateCode ? 1 : 0;
+  auto playable = [rateCode](const VoiceMessagePacket& packet) {
+    return IsKnownRateCode(packet.rateCode) && packet.rateCode == rateCode;
+  };
+  long long withData = 0;
+  for (const VoiceMessagePacket& packet : layout.packets) withData += playable(packet) && packet.dataLength() > 0;
   const int rate = rateCode != 0 ? rateCode * 1000 : 16000;
-  // Room for every frame, even when the given length is too short (the
-  // player keeps its clip within its own limit).
-  const long long needed = std::min<long long>(usable * SpeexCodec::FrameSize(rate), std::numeric_limits<int>::max());
+  // Room for every frame that carries data, even when the given length is
+  // too short, but never more than the longest recording.
+  const long long longest = static_cast<long long>(MicrophoneInputDevice::MAX_RECORD_SECONDS) * rate;
+  const long long needed = std::min(withData * SpeexCodec::FrameSize(rate), longest);
   player->SetSampleRate(rate, seconds, static_cast<int>(needed));
 
   int skipped = 0;
   for (const VoiceMessagePacket& packet : layout.packets) {
-    if (packet.rateCode != rateCode) {
+    if (!playable(packet)) {
       ++skipped;
       continue;
     }

@@ -1,6 +1,7 @@
 #include "voice/VoicePacketWrapper.h"
 
 #include <string>
+#include <utility>
 
 #include "base/Logger.h"
 #include "voice/TempArray.h"
@@ -26,8 +27,37 @@ VoicePacketWrapper& VoicePacketWrapper::operator=(const VoicePacketWrapper& othe
   return *this;
 }
 
-VoicePacketWrapper::~VoicePacketWrapper() {
-  if (haveHeader) TempArray<std::uint8_t>::Release(std::move(tempHeaderData));
+VoicePacketWrapper::VoicePacketWrapper(VoicePacketWrapper&& other) noexcept
+    : Index(other.Index),
+      Frequency(other.Frequency),
+      RawData(std::move(other.RawData)),
+      temp(std::move(other.temp)),
+      tempHeaderData(std::move(other.tempHeaderData)),
+      haveHeader(std::exchange(other.haveHeader, false)) {}
+
+VoicePacketWrapper& VoicePacketWrapper::operator=(VoicePacketWrapper&& other) noexcept {
+  if (this == &other) return *this;
+  DropHeader();
+  Index = other.Index;
+  Frequency = other.Frequency;
+  RawData = std::move(other.RawData);
+  temp = std::move(other.temp);
+  tempHeaderData = std::move(other.tempHeaderData);
+  haveHeader = std::exchange(other.haveHeader, false);
+  return *this;
+}
+
+VoicePacketWrapper::~VoicePacketWrapper() { DropHeader(); }
+
+void VoicePacketWrapper::DropHeader() noexcept {
+  if (!haveHeader) return;
+  haveHeader = false;
+  try {
+    TempArray<std::uint8_t>::Release(std::move(tempHeaderData));
+  } catch (...) {
+    // The pool could not take it back: the array is simply freed.
+  }
+  tempHeaderData = {};
 }
 
 const std::vector<std::uint8_t>& VoicePacketWrapper::ObtainHeaders() {

@@ -29,8 +29,9 @@ class VoicePacketWrapper {
 
   VoicePacketWrapper(const VoicePacketWrapper& other);
   VoicePacketWrapper& operator=(const VoicePacketWrapper& other);
-  VoicePacketWrapper(VoicePacketWrapper&&) noexcept = default;
-  VoicePacketWrapper& operator=(VoicePacketWrapper&&) noexcept = default;
+  // A moved-from wrapper holds no scratch header (the moved one does).
+  VoicePacketWrapper(VoicePacketWrapper&& other) noexcept;
+  VoicePacketWrapper& operator=(VoicePacketWrapper&& other) noexcept;
   ~VoicePacketWrapper();
 
   bool operator==(const VoicePacketWrapper& other) const {
@@ -68,4 +69,5 @@ class VoicePacketWrapper {
   FastList<std::uint8_t>::Ptr temp;
   std::vector<std::uint8_t> tempHeaderData;
   bool haveHeader = false;
+  void DropHeader() noexcept;
 };

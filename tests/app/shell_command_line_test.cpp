@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -33,7 +34,8 @@ TEST_F(ShellCommandLineE2E, HelpListsEveryOptionWithItsMeaning) {
     for (const char* option : {"--package DIR", "--data DIR", "--cache DIR", "--settings FILE", "--headless",
                                "--frames N", "--fixed-dt SECONDS", "--run-scripts", "--host-scenario FILE",
                                "--record-net FILE", "--replay-net FILE", "--game-server ADDRESS:PORT", "--dump-lua-api DIR",
-                               "--help, -h"}) {
+                               "--ca-file FILE", "--reachability wifi|mobile|none", "--log", "--quit-after-boot",
+                               "--answer-dialogs confirm|cancel,...", "--help, -h"}) {
       EXPECT_NE(std::string::npos, result.out.find(option)) << flag << " lacks " << option;
     }
   }
@@ -45,6 +47,10 @@ TEST_F(ShellCommandLineE2E, RefusesBadArgumentsWithTheirReason) {
   const std::string readOnly = (folder_ / "read-only").string();
   mkdir(readOnly.c_str(), 0500);
   const bool root = geteuid() == 0;  // root writes anywhere but /proc
+  // A sparse file past the settings cap (no disk space taken).
+  const std::string huge = (folder_ / "huge.json").string();
+  std::ofstream(huge) << "{}";
+  std::filesystem::resize_file(huge, (16u << 20) + 1);
 
   struct Case {
     std::vector<std::string> arguments;
@@ -72,6 +78,10 @@ TEST_F(ShellCommandLineE2E, RefusesBadArgumentsWithTheirReason) {
        1,
        "cannot use the settings file"},
       {{"--record-net", "a", "--replay-net", "b"}, 2, "cannot be used together"},
+      {{"--reachability", "cable"}, 2, "needs wifi, mobile or none"},
+      {{"--answer-dialogs", "confirm,maybe"}, 2, "needs confirm or cancel"},
+      {{"--ca-file", (folder_ / "missing.pem").string()}, 1, "--ca-file " + (folder_ / "missing.pem").string() + ": no such file"},
+      {{"--ca-file", folder_.path().string()}, 1, "a folder, not a file"},
       {{"--dump-lua-api", file}, 1, "not a folder"},
       {{"--dump-lua-api", (folder_ / "missing" / "deeper").string()}, 1, "cannot be created"},
       {{"--game-server", "localhost"}, 2, "needs ADDRESS:PORT"},
@@ -92,6 +102,14 @@ TEST_F(ShellCommandLineE2E, RefusesBadArgumentsWithTheirReason) {
       {{"--host-scenario", file, "--data", (folder_ / "d").string(), "--cache", folder_.path().string()},
        1,
        "not a JSON object"},
+      // Option files that are devices, folders or too large are refused before the start.
+      {{"--settings", "/dev/zero"}, 1, "--settings /dev/zero: not a regular file"},
+      {{"--host-scenario", "/dev/zero"}, 1, "--host-scenario /dev/zero: not a regular file"},
+      {{"--replay-net", "/dev/zero"}, 1, "--replay-net /dev/zero: not a regular file"},
+      {{"--settings", folder_.path().string()}, 1, "not a regular file"},
+      {{"--settings", huge}, 1, "more than the 16 MiB"},
+      {{"--record-net", (folder_ / "missing" / "net.jsonl").string()}, 1, "--record-net"},
+      {{"--record-net", folder_.path().string()}, 1, "not a regular file"},
   };
   for (const Case& c : cases) {
     const auto result = Run(c.arguments);

@@ -9,6 +9,7 @@
 #include "engine/app/application.h"
 #include "engine/prefs/prefs.h"
 #include "log/PersistentDataMgr.h"
+#include "support/log_capture.h"
 #include "support/temp_dir.h"
 
 using LuaFramework::Util;
@@ -83,6 +84,19 @@ TEST_F(InfoAddress, LocalHotfixAsksTheProjectFolder) {
   EXPECT_EQ(Util::HotUpdateInfoUrl(),
             "https://" + RoderConst::HotUpdateURLHost() + "/version/upgrade/client_update_config/CardsDev/HotUpdate.txt");
   EXPECT_EQ(PersistentDataMgr::GetInt(RoderConst::HotUpdateURLValidCount, -1), 2) << "the override is not spent";
+
+  // Without a set name the derived project name serves; with none at all
+  // there is no address (and an error line).
+  LocalHotfix::ProjectName.clear();
+  kelvo::Application::SetDataPath("/home/dev/Projects/Derived/Assets");
+  EXPECT_EQ(Util::HotUpdateInfoUrl(),
+            "https://" + RoderConst::HotUpdateURLHost() + "/version/upgrade/client_update_config/Derived/HotUpdate.txt");
+  {
+    testing_support::LogCapture log;
+    kelvo::Application::SetDataPath("/");
+    EXPECT_EQ(Util::HotUpdateInfoUrl(), "");
+    EXPECT_TRUE(log.Contains(kelvo::LogType::Error, "no project name")) << log.Dump();
+  }
 
   for (const auto& [dataPath, expected] : {std::pair{"/home/dev/Projects/CardsDev/Assets", "CardsDev"},
                                            std::pair{"/opt/shell/bin", "bin"}, std::pair{"/opt/shell/bin/", "bin"}}) {

@@ -43,8 +43,8 @@ class LanguageEnvironmentTest : public testing_support::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    kelvo::Application::SetPersistentDataPath((dir_ / "data").string());
-    kelvo::Application::SetStreamingAssetsPath((dir_ / "package").string());
+    kelvo::Application::SetPersistentDataFolder((dir_ / "data").string());
+    kelvo::Application::SetPackagedAssetsFolder((dir_ / "package").string());
     kelvo::Resources::SetRoot(dir_ / "Resources");
     stdfs::create_directories(dir_ / "data");
     ASSERT_TRUE(kelvo::Prefs::Open(dir_ / "data" / "prefs.sqlite"));
@@ -61,8 +61,8 @@ class LanguageEnvironmentTest : public testing_support::EngineTest {
     kelvo::Prefs::Close();
     kelvo::Resources::SetRoot("Resources");
     kelvo::Resources::ClearCache();
-    kelvo::Application::SetPersistentDataPath("");
-    kelvo::Application::SetStreamingAssetsPath("");
+    kelvo::Application::SetPersistentDataFolder("");
+    kelvo::Application::SetPackagedAssetsFolder("");
     EngineTest::TearDown();
   }
   // The index and manifest of a first start, with the bundle "language"

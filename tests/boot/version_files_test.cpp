@@ -41,9 +41,20 @@ TEST(HotUpdateInfo, ReadsTheServerObjectAndDerivesTheFolders) {
 }
 
 TEST(HotUpdateInfo, TextOfAnotherShapeLeavesTheInfoUnset) {
-  for (const char* text : {"", "not json", "[]", "\"text\"", R"({"SvnVersion": "120"})", R"({"SvnVersion": 1.5})",
+  for (const char* text : {"", "not json", "[]", "\"text\"", R"({"SvnVersion": "12x"})", R"({"SvnVersion": 1.5})",
                            R"({"Version": 2})", R"({"SvnVersion": 99999999999})", R"({"ServerURL": {}})"}) {
     EXPECT_EQ(HotUpdateData::FromJson(text), nullptr) << text;
+  }
+}
+
+// Writers differ in how they put a whole number: 120, 120.0 and "120" all
+// read as 120; members the shell does not read are ignored whatever their type.
+TEST(HotUpdateInfo, RevisionsReadAsWholeNumbersInEveryForm) {
+  for (const char* text : {R"({"SvnVersion": 120, "extra": {"a": [1]}})", R"({"SvnVersion": 120.0, "extra": 5})",
+                           R"({"SvnVersion": "120", "extra": null})"}) {
+    const auto info = HotUpdateData::FromJson(text);
+    ASSERT_NE(info, nullptr) << text;
+    EXPECT_EQ(info->SvnVersion, 120) << text;
   }
 }
 
@@ -133,7 +144,10 @@ TEST(PackagedFiles, TimeStampAndArchiveIndex) {
       {R"({"timestamp": "1735000000"})", true, 1735000000},
       {R"({"timestamp": " -5 ", "other": "x"})", true, -5},
       {R"({"other": "x"})", true, std::nullopt},  // no key: the stamp keeps its value
-      {R"({"timestamp": 17})", false, std::nullopt},
+      {R"({"timestamp": 17})", true, 17},
+      {R"({"timestamp": 17.0, "built": 20240101, "tags": ["a"]})", true, 17},  // other members of any type are ignored
+      {R"({"timestamp": 17.5})", false, std::nullopt},
+      {R"({"timestamp": true})", false, std::nullopt},
       {R"({"timestamp": "2147483648"})", false, std::nullopt},
       {R"({"timestamp": "12ab"})", false, std::nullopt},
       {"", false, std::nullopt},

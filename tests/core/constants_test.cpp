@@ -122,6 +122,7 @@ TEST(BuildSettingsTest, CompiledInIdentifiersHaveTheirForms) {
   }
   EXPECT_TRUE(IsUuid(ThirdPartyConst::OneSignalAppId())) << ThirdPartyConst::OneSignalAppId();
   EXPECT_EQ(VantorAppUtil::osDir(), "android");
+  EXPECT_EQ(LuaFramework::AppConst::ExtName(), ".bundle");  // our own bundle extension
 }
 
 TEST(BuildSettingsTest, OverrideFileReplacesNamedValuesOnly) {

@@ -30,9 +30,9 @@ void CoreWorld::SetUp() {
   std::filesystem::create_directories(builtin / "Data");
   std::filesystem::create_directories(temp / "data");
   std::filesystem::create_directories(temp / "cache");
-  kelvo::Application::SetPersistentDataPath((temp / "data").string());
-  kelvo::Application::SetTemporaryCachePath((temp / "cache").string());
-  kelvo::Application::SetStreamingAssetsPath((temp / "package").string());
+  kelvo::Application::SetPersistentDataFolder((temp / "data").string());
+  kelvo::Application::SetTemporaryCacheFolder((temp / "cache").string());
+  kelvo::Application::SetPackagedAssetsFolder((temp / "package").string());
   kelvo::Application::SetBuiltinResourcesPath(builtin.string());
   kelvo::Application::SetDataPath((temp / "project").string());
   kelvo::Application::SetReachabilityOverride(kelvo::NetworkReachability::ReachableViaLocalAreaNetwork);
@@ -56,8 +56,8 @@ void CoreWorld::TearDown() {
   VarorAdiviz::updateProgress.Clear();
   VarorAdiviz::lastInfo.clear();
   kelvo::Application::SetReachabilityOverride(std::nullopt);
-  for (auto* set : {&kelvo::Application::SetPersistentDataPath, &kelvo::Application::SetTemporaryCachePath,
-                    &kelvo::Application::SetStreamingAssetsPath, &kelvo::Application::SetBuiltinResourcesPath,
+  for (auto* set : {&kelvo::Application::SetPersistentDataFolder, &kelvo::Application::SetTemporaryCacheFolder,
+                    &kelvo::Application::SetPackagedAssetsFolder, &kelvo::Application::SetBuiltinResourcesPath,
                     &kelvo::Application::SetDataPath}) {
     set("");
   }

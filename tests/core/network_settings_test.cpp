@@ -59,14 +59,20 @@ TEST_F(NetworkSettingsTest, SetValuesReachTheirClasses) {
 }
 
 TEST_F(NetworkSettingsTest, UnsetAndOutOfRangeValuesKeepTheDefaults) {
-  ASSERT_TRUE(Load(R"({"ConnectTimeoutMs": 0, "SendTimeoutMs": -5, "RequestTimeoutMs": 99999999999})"));
+  ASSERT_TRUE(Load(R"({"ConnectTimeoutMs": 0, "SendTimeoutMs": -5, "RequestTimeoutMs": 99999999999,
+                       "FormPostTimeoutMs": "soon", "MaxWebBodyBytes": true})"));
   testing_support::LogCapture log;
   ApplyNetworkSettings();
   EXPECT_EQ(saved_.connect, TcpClient::ConnectTimeoutMs);
   EXPECT_EQ(saved_.send, TcpClient::SendTimeoutMs);
   EXPECT_EQ(saved_.request, VantorHttpClient::RequestTimeoutMs);
+  EXPECT_EQ(saved_.formPost, VantorHttpClient::FormPostTimeoutMs);
+  EXPECT_EQ(saved_.maxBody, kelvo::WebRequest::DefaultMaxBodyBytes());
   EXPECT_EQ(saved_.highWater, TcpClient::ReceiveHighWaterBytes);  // not set at all
   EXPECT_EQ(3, log.Count(kelvo::LogType::Warning, "is out of range")) << log.Dump();
+  // A value of the wrong type warns the same way.
+  EXPECT_EQ(1, log.Count(kelvo::LogType::Warning, "FormPostTimeoutMs is not a whole number")) << log.Dump();
+  EXPECT_EQ(1, log.Count(kelvo::LogType::Warning, "MaxWebBodyBytes is not a whole number")) << log.Dump();
 }
 
 TEST_F(NetworkSettingsTest, AFractionIsNoWholeNumberAndTheFileIsRefused) {

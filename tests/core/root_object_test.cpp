@@ -250,7 +250,7 @@ TEST_F(CreationTest, CreationStepsRunInOrder) {
       "LogManager.Awake()", "Firebase.CheckDependencies: not offered", "TalkingData.Init: not offered",
       "AppsFlyer.Start: not offered", "VarorAdiviz creation: 5.9 third analytics service",
       "ProductAnalytics.Init: not offered", "Adjust.Start: not offered",
-      "VarorAdiviz creation: 6 state machine built with 1 states", "VarorAdiviz creation: 7 Android 8 crash fix not needed"};
+      "VarorAdiviz creation: 6 state machine built with 3 states", "VarorAdiviz creation: 7 Android 8 crash fix not needed"};
   int previous = -1;
   for (const char* line : order) {
     const int at = log.IndexOf(line);
@@ -270,12 +270,19 @@ TEST_F(CreationTest, ReleaseBuildSwitchesEngineLoggingOffAndHasNoLogWindow) {
   EXPECT_FALSE(log.Contains("LogManager.Awake()"));
 }
 
-TEST_F(CreationTest, FirstTicksWithoutStatesLeaveTheMachineIdle) {
-  VarorAdiviz* root = CreateRoot();
-  StepFrames(3);
-  EXPECT_EQ(root->FSM.CurState(), nullptr);
-  EXPECT_FALSE(root->ChangeState(Marlo::AppUpdate));
-  EXPECT_TRUE(log.Contains(kelvo::LogType::Error, "FSMStateMachine:ChangeState error. next state is null =1"));
+// The machine holds the three boot states; the first tick enters the
+// startup state (or, with the developer option, the run state at once).
+TEST_F(CreationTest, FirstTickEntersTheStartState) {
+  for (const bool runScripts : {false, true}) {
+    SCOPED_TRACE(runScripts ? "--run-scripts" : "boot");
+    VarorAdiviz::startInRunState = runScripts;
+    VarorAdiviz* root = CreateRoot();
+    EXPECT_EQ(root->FSM.StateMap().size(), 3u);
+    EXPECT_EQ(root->FSM.CurState()->ID(), runScripts ? Marlo::AppRun : Marlo::AppStartup);
+    EXPECT_FALSE(root->FSM.IsInit());
+    kelvo::Object::DestroyImmediate(root->gameObject());
+  }
+  VarorAdiviz::startInRunState = false;
 }
 
 TEST_F(CreationTest, FatalErrorsQuitAndHaltTheHostedRoutines) {

@@ -3,7 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "core/AppData.h"
 #include "core/AppRunState.h"
@@ -17,6 +26,8 @@
 #include "engine/core/scene_manager.h"
 #include "engine/prefs/prefs.h"
 #include "log/PersistentDataMgr.h"
+#include "net/http/VantorHttpClient.h"
+#include "net/tcp/TcpClient.h"
 #include "script/LuaModule.h"
 
 namespace core_test {
@@ -39,6 +50,19 @@ struct ProbeModule : Marlo::IGameModule {
   bool throws_;
   std::vector<std::string>* journal_;
 };
+
+// A loopback port that was free a moment ago (bound, then closed).
+int UnusedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
 
 class RunStateTest : public CoreWorld {
  protected:
@@ -111,6 +135,65 @@ TEST_F(RunStateTest, AModuleThatFailsToStartStaysAndTheRestStart) {
   EXPECT_EQ(root->ModuleCount(), 3);
   EXPECT_EQ(journal, (std::vector<std::string>{"init First", "init Bad", "init Last", "update First", "update Bad",
                                                "update Last", "update First", "update Bad", "update Last"}));
+}
+
+// A module whose update raises every frame, or a network listener that
+// raises, is logged; the other modules, the TCP pump and the HTTP results go
+// on every frame.
+TEST_F(RunStateTest, AFailingHandlerIsLoggedAndBothPumpsStillRun) {
+  struct FailingModule : ProbeModule {
+    using ProbeModule::ProbeModule;
+    void OnUpdate(float, float) override {
+      journal_->push_back("update " + name_);
+      throw std::runtime_error("update fault of " + name_);
+    }
+  };
+  httplib::Server server;
+  server.Get("/ping", [](const httplib::Request&, httplib::Response& response) { response.set_content("pong", "text/plain"); });
+  server.set_keep_alive_max_count(1);
+  const int port = server.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serverThread([&server] { server.listen_after_bind(); });
+  for (int i = 0; i < 5000 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  AppRunState::moduleFactory = [this] {
+    AppRunState::Modules modules;
+    modules.push_back(std::make_unique<FailingModule>("Failing", true, &journal));
+    modules.push_back(std::make_unique<ProbeModule>("After", true, &journal));
+    return modules;
+  };
+  CreateRoot();
+  StepFrames(1);
+  auto* tcp = Marlo::TCP::TcpClient::getInstance();
+  int lossEvents = 0;
+  const auto lossToken = tcp->TcpErrorHandler.Add([&lossEvents](const std::string&) {
+    ++lossEvents;
+    throw std::runtime_error("loss handler fault");
+  });
+  auto* http = Marlo::Net::VantorHttpClient::getInstance();
+  std::vector<std::string> results;
+  const auto httpToken =
+      http->ReceiveHttpHandler.Add([&results](const std::string& id, const std::string& text) { results.push_back(id + "=" + text); });
+  // A connect to a port nobody listens on ends in the loss event.
+  tcp->connectWithIP("127.0.0.1", UnusedPort());
+  http->get("ping", "http://127.0.0.1:" + std::to_string(port) + "/ping");
+  for (int frame = 0; frame < 500 && (results.empty() || lossEvents == 0); ++frame) {
+    StepFrames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  tcp->TcpErrorHandler.Remove(lossToken);
+  http->ReceiveHttpHandler.Remove(httpToken);
+  server.stop();
+  serverThread.join();
+
+  EXPECT_EQ(results, std::vector<std::string>{"ping=pong"});
+  EXPECT_GE(lossEvents, 1);
+  EXPECT_TRUE(log.Contains(kelvo::LogType::Error, "loss handler fault")) << log.Dump();
+  const int failures = log.Count(kelvo::LogType::Error, "update fault of Failing");
+  EXPECT_GE(failures, 2);
+  // Every frame still updated the module after the failing one.
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), "update After"),
+            std::count(journal.begin(), journal.end(), "update Failing"));
 }
 
 TEST_F(RunStateTest, ASetUpErrorShowsTheResetDialogAndNothingIsTicked) {

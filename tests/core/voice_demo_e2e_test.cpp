@@ -4,7 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
 #include <memory>
 
 #include "core/AppConst.h"
@@ -67,6 +77,52 @@ TEST_F(VoiceDemoE2E, TheMessageGoesThroughTheChatRelayAndIsPlayedByTheListener) 
   }
 }
 #endif
+
+// A server whose accept queue is full drops further connects (their SYNs go
+// unanswered). The demo's players connect without blocking: every frame
+// stays short while they wait, and the wait ends with a line.
+TEST_F(VoiceDemoE2E, AServerThatDropsConnectsNeverHoldsTheFrame) {
+  const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(::listen(server, 0), 0);
+  ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  std::vector<int> queued;  // never accepted: they fill the queue
+  for (int i = 0; i < 3; ++i) {
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    queued.push_back(client);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The demo alone, with a short wait for answers.
+  std::ofstream(LuaFramework::Util::LuaDirectory() + "Main.lua") << R"(
+    local VoiceDemo = require "Game.VoiceDemo"
+    LuaAPI = {Tcp = {}, Native = {}}
+    function Main()
+      VoiceDemo.AnswerSeconds = 2
+      VoiceDemo.Start({address = "127.0.0.1", port = )" << ntohs(address.sin_port) << R"(})
+    end
+  )";
+  HearSpeech();
+  CreateRoot();
+  double longest = 0;
+  bool ended = false;
+  for (int frame = 0; frame < 5000 && !ended; ++frame) {
+    const auto start = std::chrono::steady_clock::now();
+    StepFrames(1);
+    longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    ended = log_.Contains("cannot join the room");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (int fd : queued) ::close(fd);
+  ::close(server);
+  ASSERT_TRUE(ended) << log_.Dump();
+  EXPECT_TRUE(log_.Contains("bob cannot join the room: no connection in 2 s")) << log_.Dump();
+  EXPECT_LT(longest, 1.0) << "a frame waited for the connect";
+}
 
 TEST_F(VoiceDemoE2E, WithoutAServerTheMessagePlaysHere) {
   HearSpeech();

@@ -99,13 +99,13 @@ TEST_F(CommonUtilsFiles, NamesOutsideTheRootAreRefused) {
 }
 
 TEST(CommonUtilsRoot, DefaultsToTheDataFolderOfTheApp) {
-  kelvo::Application::SetPersistentDataPath("/some/data");
+  kelvo::Application::SetPersistentDataFolder("/some/data");
   CommonUtils::SetFileRootPath("");
   EXPECT_EQ(CommonUtils::FileRootPath(), "/some/data/luaframework/");
   CommonUtils::SetFileRootPath("/other");
   EXPECT_EQ(CommonUtils::FileRootPath(), "/other/");
   CommonUtils::SetFileRootPath("");
-  kelvo::Application::SetPersistentDataPath("");
+  kelvo::Application::SetPersistentDataFolder("");
 }
 
 TEST(CommonUtilsVersion, ComparesPartByPart) {
@@ -175,10 +175,10 @@ TEST(CommonUtilsMisc, EscapeAndWifi) {
 
 TEST(CommonUtilsReport, HandsTheTextsToTheCrashReporter) {
   TempDir cache;
-  kelvo::Application::SetTemporaryCachePath(cache.path().string());
+  kelvo::Application::SetTemporaryCacheFolder(cache.path().string());
   CommonUtils::ReportException("InitFaild", "StartUp: disk full", "at Boot()\nat Main()");
   const auto lines = kelvo::fs::ReadFile(cache / "crash-reports.jsonl");
-  kelvo::Application::SetTemporaryCachePath("");
+  kelvo::Application::SetTemporaryCacheFolder("");
   ASSERT_TRUE(lines);
   const auto report = nlohmann::json::parse(lines->substr(0, lines->find('\n')));
   EXPECT_EQ(report.at("name"), "InitFaild");

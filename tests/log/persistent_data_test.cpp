@@ -23,14 +23,14 @@ class PersistentDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kelvo::Prefs::Close();
-    kelvo::Application::SetPersistentDataPath((dir_ / "data").string());
+    kelvo::Application::SetPersistentDataFolder((dir_ / "data").string());
     PersistentDataMgr::SetPreferenceFile({});
     PersistentDataMgr::SetSecretStorePaths({}, {});
     PersistentDataMgr::Version.clear();
   }
   void TearDown() override {
     kelvo::Prefs::Close();
-    kelvo::Application::SetPersistentDataPath("");
+    kelvo::Application::SetPersistentDataFolder("");
     PersistentDataMgr::Version.clear();
   }
   const TempDir& dir() const { return dir_; }

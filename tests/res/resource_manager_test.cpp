@@ -31,11 +31,11 @@ class ResourceManagerTest : public testing_support::EngineTest {
     std::filesystem::create_directories(packaged());
     std::filesystem::create_directories(builtin());
     kelvo::Resources::SetRoot(builtin());
-    savedRoots_ = {kelvo::Application::persistentDataPath(), kelvo::Application::temporaryCachePath(),
-                   kelvo::Application::streamingAssetsPath()};
-    kelvo::Application::SetPersistentDataPath((dir_ / "data").string());
-    kelvo::Application::SetTemporaryCachePath((dir_ / "cache").string());
-    kelvo::Application::SetStreamingAssetsPath((dir_ / "package").string());
+    savedRoots_ = {kelvo::Application::persistentDataFolder(), kelvo::Application::temporaryCacheFolder(),
+                   kelvo::Application::packagedAssetsFolder()};
+    kelvo::Application::SetPersistentDataFolder((dir_ / "data").string());
+    kelvo::Application::SetTemporaryCacheFolder((dir_ / "cache").string());
+    kelvo::Application::SetPackagedAssetsFolder((dir_ / "package").string());
     ResourceManager::Environment env;
     env.bundleDirectory = [this] { return bundles().string() + "/"; };
     env.streamingBundleDirectory = [this] { return packaged().string() + "/"; };
@@ -54,9 +54,9 @@ class ResourceManagerTest : public testing_support::EngineTest {
     ResourceManager::SetEnvironment({});
     EngineTest::TearDown();
     kelvo::Resources::SetRoot({});
-    kelvo::Application::SetPersistentDataPath(savedRoots_[0]);
-    kelvo::Application::SetTemporaryCachePath(savedRoots_[1]);
-    kelvo::Application::SetStreamingAssetsPath(savedRoots_[2]);
+    kelvo::Application::SetPersistentDataFolder(savedRoots_[0]);
+    kelvo::Application::SetTemporaryCacheFolder(savedRoots_[1]);
+    kelvo::Application::SetPackagedAssetsFolder(savedRoots_[2]);
   }
 
   std::filesystem::path bundles() const { return dir_ / "data" / "AssetBundle"; }
@@ -449,6 +449,26 @@ TEST_F(ResourceManagerTest, TheChannelRecordLoadsThroughTheManagerDuringItsStart
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(missingChannel_, 0);
   EXPECT_EQ(ResourceManager::appName, "luckycards");
+}
+
+// After the boot puts a new index in force and replaced bundles on disk
+// (an extraction or a promoted update), the configuration is read again and
+// the bundles opened from the old files are dropped: loads serve the new
+// assets, not the ones cached from before.
+TEST_F(ResourceManagerTest, ANewIndexInForceServesTheNewBundles) {
+  WriteIndex(R"({"both": {"name": "both", "isbase": true, "assets": ["B/One"]}})");
+  WriteManifest({{"both", nlohmann::json::object()}});
+  BundleWriter().AddText("B/One", "revision 100").Write(bundles() / "both");
+  EXPECT_EQ(TextOf(ResourceManager::LoadAsync("B/One")), "revision 100");
+
+  WriteIndex(R"({"both": {"name": "both", "isbase": true, "assets": ["B/One", "B/Two"]}})");
+  BundleWriter().AddText("B/One", "revision 101").AddText("B/Two", "new in 101").Write(bundles() / "both");
+  EXPECT_EQ(TextOf(ResourceManager::LoadAsync("B/One")), "revision 100") << "the opened bundle still serves";
+
+  Marlo::VantorAssetbundleConfig::Reload();
+  ResourceManager::OnRelease();
+  EXPECT_EQ(TextOf(ResourceManager::LoadAsync("B/One")), "revision 101");
+  EXPECT_EQ(TextOf(ResourceManager::LoadAsync("B/Two")), "new in 101");
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ const char* Name(Form form) { return form == Form::Bytes ? "bytes" : form == For
 class ZipUtilsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kelvo::Application::SetTemporaryCachePath((dir_ / "cache").string());
+    kelvo::Application::SetTemporaryCacheFolder((dir_ / "cache").string());
     ZipUtils::ResetFreeSpaceQuery();
   }
   void TearDown() override { ZipUtils::ResetFreeSpaceQuery(); }
@@ -280,6 +280,42 @@ TEST_F(ZipUtilsTest, UnpacksWhatInfoZipMakes) {
   ASSERT_EQ(Shell("cd " + Quoted(source) + " && zip -q -r -y " + Quoted(withLink) + " pw"), 0);
   EXPECT_EQ(Unpack(Form::Path, withLink, dir_ / "linkout"), DecompressReturnCode::FileError);
   EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(dir_ / "linkout" / "pw")));
+}
+
+// An entry whose name is near the file system's 255-byte limit unpacks: its
+// temporary name stays short.
+TEST_F(ZipUtilsTest, NamesNearTheLengthLimitUnpack) {
+  for (const std::size_t length : {244u, 250u, 255u}) {
+    const std::string name(length, 'n');
+    const stdfs::path archive = dir_ / ("long-" + std::to_string(length) + ".zip");
+    ASSERT_TRUE(ZipUtils::WriteArchive(archive, {{"deep/" + name, {}, "body"}}, 0));
+    const stdfs::path out = dir_ / ("out-long-" + std::to_string(length));
+    ASSERT_EQ(ZipUtils::DecompressFileGZip(archive.string(), out.string()), DecompressReturnCode::OK) << length;
+    EXPECT_EQ(ReadText(out / "deep" / name), "body");
+    std::size_t files = 0;
+    for (const auto& item : stdfs::recursive_directory_iterator(out)) files += item.is_regular_file();
+    EXPECT_EQ(files, 1u) << "no temporary file is left";
+  }
+}
+
+// Only the named entry leaves an archive made by another packer: the files
+// beside it ("Info_Local", "Info_Version") are not overwritten.
+TEST_F(ZipUtilsTest, OneNamedEntryLeavesTheArchiveAndNothingElse) {
+  const stdfs::path archive = dir_ / "Info.zip";
+  ASSERT_TRUE(ZipUtils::WriteArchive(archive,
+                                     {{"Info.assetbundle", {}, "new list"},
+                                      {"Info_Local.assetbundle", {}, "foreign"},
+                                      {"Info_Version", {}, "foreign"}},
+                                     0));
+  const stdfs::path out = dir_ / "bundles";
+  WriteText(out / "Info_Local.assetbundle", "in force");
+  WriteText(out / "Info_Version", "{}");
+  EXPECT_EQ(ZipUtils::DecompressEntryGZip(archive.string(), out.string(), "Info.assetbundle"), DecompressReturnCode::OK);
+  EXPECT_EQ(ReadText(out / "Info.assetbundle"), "new list");
+  EXPECT_EQ(ReadText(out / "Info_Local.assetbundle"), "in force");
+  EXPECT_EQ(ReadText(out / "Info_Version"), "{}");
+  // An archive without the entry asked for is a broken one.
+  EXPECT_EQ(ZipUtils::DecompressEntryGZip(archive.string(), out.string(), "AssetBundle"), DecompressReturnCode::FileError);
 }
 
 TEST_F(ZipUtilsTest, DirectoryOfArchivesStopsAtTheFirstFailure) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 extern "C" {
 #include <lua.h>
 }
@@ -124,6 +126,52 @@ TEST_F(LuaModuleTest, AScriptErrorAtTheFrameEdgeIsLoggedAndTheAppGoesOn) {
   kelvo::GameObject::Create("ticker")->AddComponent<Ticker>()->module = host.get();
   StepFrames(3);
   EXPECT_EQ(log.Count("frame fault"), 3) << log.Dump();
+}
+
+// A script that destroys the root object from a call of its own (not from
+// inside the root's update) releases the host while it is still running: the
+// VM closes only once that outermost call has returned.
+TEST_F(LuaModuleTest, ReleasingTheHostFromItsOwnCallClosesTheVMAfterTheCall) {
+  struct ReleaseModulesOnDestroy : kelvo::Behaviour {
+    ModuleList* modules = nullptr;
+    void OnDestroy() override { modules->RemoveAllModules(); }
+  };
+  const std::string main = std::string(kRecorder) + R"(
+    function Quit()
+      Object.DestroyImmediate(GameObject.Find("VarorAdiviz"))
+      local parts = {}
+      for i = 1, 2000 do parts[i] = tostring(i) end  -- the VM is still in use
+      collectgarbage()
+      return table.concat(parts, ",", 1, 3)
+    end
+  )";
+  struct Case {
+    const char* form;
+    std::function<void(LuaModule&)> call;
+  };
+  const Case cases[] = {
+      {"named call", [](LuaModule& m) { EXPECT_EQ(std::get<std::string>(m.CallFunction("Quit", {}).at(0)), "1,2,3"); }},
+      {"byte form", [](LuaModule& m) { m.CallFunction("Quit", "id", "bytes"); }},
+      {"packet form",
+       [](LuaModule& m) {
+         m.CallFunction("Quit", Marlo::TCP::InputPacket(Marlo::TCP::Bytes{10, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 3, 0}, false));
+       }},
+      {"function reference", [](LuaModule& m) { m.GetFunction("Quit")->Call(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    WriteScript("Main.lua", main);
+    ModuleList modules;
+    auto owned = MakeHost();
+    LuaModule* module = owned.get();
+    modules.AddModule(std::move(owned));
+    modules.InitializeAll();
+    kelvo::GameObject::Create("VarorAdiviz")->AddComponent<ReleaseModulesOnDestroy>()->modules = &modules;
+    c.call(*module);
+    EXPECT_EQ(LuaModule::Instance(), nullptr);
+    EXPECT_EQ(modules.ModuleCount(), 0);
+    EXPECT_EQ(kelvo::GameObject::Find("VarorAdiviz"), nullptr);
+  }
 }
 
 TEST_F(LuaModuleTest, ByteAndPacketFormsPassByteStrings) {
@@ -297,6 +345,33 @@ TEST_F(LuaModuleTest, StoppedAndFailingRoutinesNeverResume) {
   EXPECT_EQ(kelvo::RoutineScheduler::count(), running - 1);
 }
 
+// Waits a routine could never come back from (NaN seconds, a frame count
+// with no integer) are refused with a script error; in-range ones work.
+TEST_F(LuaModuleTest, RoutineWaitsOutsideTheirRangeAreScriptErrors) {
+  StartHost("function Main() end");
+  struct Case {
+    const char* call;
+    bool refused;
+  };
+  for (const Case& c : {Case{"coroutine.wait(0/0)", true}, Case{"coroutine.wait(1/0)", true},
+                        Case{"coroutine.wait(1e300)", true}, Case{"coroutine.step(2^31)", true},
+                        Case{"coroutine.step(-2^40)", true}, Case{"coroutine.step(0/0)", true},
+                        Case{"coroutine.step(2^31 - 1)", false}, Case{"coroutine.wait(0)", false},
+                        Case{"coroutine.step(0)", false}}) {
+    SCOPED_TRACE(c.call);
+    Run(std::string("outcome = 'waiting'; routine = coroutine.start(function() ") +
+        "local ok, message = pcall(function() " + c.call + " end); outcome = ok and 'resumed' or message end)");
+    StepFrames(2);
+    const std::string outcome = Global("outcome");
+    if (c.refused) {
+      EXPECT_NE(outcome.find("expected"), std::string::npos) << outcome;
+    } else {
+      EXPECT_TRUE(outcome == "resumed" || outcome == "waiting") << outcome;
+    }
+    Run("coroutine.stop(routine)");
+  }
+}
+
 }  // namespace
 }  // namespace script_testing
 
@@ -316,6 +391,40 @@ TEST_F(LuaModuleTest, PrecompiledScriptFilesAreRefused) {
   EXPECT_NE(Global("requireText").find("Binary.lua"), std::string::npos) << Global("requireText");
   Run("seen = tostring(loadedBinary)");
   EXPECT_EQ(Global("seen"), "nil");
+
+  // Every way a script can load a chunk refuses bytecode; source still loads.
+  const std::string binaryFile = WriteScript("Binary.bin", bytecode).string();
+  for (const std::string& call : {std::string("load(dumped)"), std::string("loadstring(dumped)"),
+                                 std::string("load(function() local d = dumped; dumped = nil; return d end)"),
+                                 "loadfile('" + binaryFile + "')", "dofile('" + binaryFile + "')"}) {
+    SCOPED_TRACE(call);
+    Run("local ok, f, message = pcall(function() return " + call + " end)\n"
+        "refusal = tostring(ok and (f == nil and message) or (not ok and f) or 'loaded')");
+    EXPECT_NE(Global("refusal").find("wrong mode"), std::string::npos) << Global("refusal");
+    Run("dumped = string.dump(function() loadedBinary = true end)");
+  }
+  Run("seen = tostring(loadedBinary) .. ',' .. load('return 1 + 1')() .. ',' .. loadstring('return 3')()");
+  EXPECT_EQ(Global("seen"), "nil,2,3");
+}
+
+// Texts with a NUL byte: log lines are written whole, and a module name with
+// one is refused (the file system would load the name before the NUL).
+TEST_F(LuaModuleTest, NulBytesAreKeptInTextsAndRefusedInModuleNames) {
+  StartHost();
+  WriteScript("Game/Cut.lua", "cutLoaded = true; return {}");
+  Run("ok, message = pcall(require, 'Game.Cut\\0x'); refusal = tostring(message)");
+  EXPECT_EQ(Global("ok"), "false");
+  EXPECT_NE(Global("refusal").find("NUL"), std::string::npos) << Global("refusal");
+  EXPECT_EQ(Global("cutLoaded"), "nil");
+
+  for (const char* call : {"Logger.Log('a\\0b')", "print('a\\0b')"}) {
+    SCOPED_TRACE(call);
+    testing::internal::CaptureStderr();
+    Run(call);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find(std::string("a\0b\n", 4)), std::string::npos) << printed;
+  }
+  EXPECT_EQ(log.Count(std::string("a\0b", 3)), 2);
 }
 
 }  // namespace

@@ -66,6 +66,17 @@ TEST_F(RoutingTest, MessagesWithoutMethodOrRegistrationsDoNothing) {
   EXPECT_TRUE(heard.empty());
   EXPECT_THROW(native.NotifyHandle("not json"), std::invalid_argument);
   EXPECT_THROW(native.NotifyHandle("[1,2]"), std::invalid_argument);
+  // The error names no part of the payload (it may carry tokens).
+  try {
+    native.NotifyHandle(R"({"Method":"OnFBLogin","token":"secret-token")");
+    FAIL() << "a cut JSON object was taken";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_EQ(std::string(error.what()).find("secret-token"), std::string::npos) << error.what();
+  }
+  // A "Method" that is no name is dropped with a short warning.
+  native.NotifyHandle(R"({"Method": [[[["deep"]]]], "token": "secret-token"})");
+  EXPECT_TRUE(log.Contains(kelvo::LogType::Warning, "\"Method\" of a native event is an array")) << log.Dump();
+  EXPECT_FALSE(log.Contains("secret-token"));
   native.NotifyHandle("Pay", std::any(std::string("receipt")));
   EXPECT_EQ(heard, (std::vector<std::string>{"c=receipt"}));
 }
@@ -114,6 +125,51 @@ TEST_F(RoutingTest, ParkedChangesKeepTheirOrder) {
   native.NotifyHandle("T", std::any(std::string("1")));
   EXPECT_EQ(native.Registrations().at("T"), (std::vector<std::string>{"x", "a"}));
   EXPECT_EQ(log.Count(kelvo::LogType::Warning, "or the id(x)!"), 1) << log.Dump();
+}
+
+// A list of changes made during a delivery ends as the same list made
+// outside one: every change is kept, in order, repeats included.
+TEST_F(RoutingTest, ParkedChangesEndAsTheSameChangesMadeOutsideADelivery) {
+  struct Change {
+    bool add;
+    const char* id;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Change> changes;
+    std::vector<std::string> expected;  // ids of "T" afterwards (it starts with host, a)
+  };
+  const Case cases[] = {
+      {"register, remove, register", {{true, "x"}, {false, "x"}, {true, "x"}}, {"host", "a", "x"}},
+      {"remove, register, remove", {{false, "a"}, {true, "a"}, {false, "a"}}, {"host"}},
+      {"register twice", {{true, "x"}, {true, "x"}}, {"host", "a", "x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto apply = [&c](NativeModule& module) {
+      for (const Change& change : c.changes) {
+        if (change.add) {
+          module.RegisterOperationType("T", change.id);
+        } else {
+          module.RemoveOperationType("T", change.id);
+        }
+      }
+    };
+    NativeModule outside;
+    outside.RegisterOperationType("T", "host");
+    outside.RegisterOperationType("T", "a");
+    apply(outside);
+    NativeModule during;
+    during.RegisterOperationType("T", "host");
+    during.RegisterOperationType("T", "a");
+    reaction = [&](const std::string& id) {
+      if (id == "host") apply(during);
+    };
+    during.NotifyHandle("T", std::any(std::string("1")));
+    reaction = nullptr;
+    EXPECT_EQ(outside.Registrations().at("T"), c.expected);
+    EXPECT_EQ(during.Registrations().at("T"), c.expected);
+  }
 }
 
 TEST_F(RoutingTest, NestedDeliveriesApplyChangesWhenTheOutermostEnds) {

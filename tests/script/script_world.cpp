@@ -53,7 +53,7 @@ void ScriptTest::SetUp() {
   EngineTest::SetUp();
   scripts = temp / "lua";
   std::filesystem::create_directories(scripts);
-  kelvo::Application::SetTemporaryCachePath((temp / "cache").string());
+  kelvo::Application::SetTemporaryCacheFolder((temp / "cache").string());
   LuaFramework::LuaFileUtils::Instance().ClearSearchPaths();
   LuaFramework::LuaFileUtils::Instance().BeEncrypt = false;
   LocalHotfix::isLocalHotfix = false;

@@ -28,7 +28,16 @@ std::string ReadWhole(const std::filesystem::path& path) {
 
 ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& arguments,
                          std::chrono::milliseconds deadline) {
+  return RunProgram(path, arguments, deadline, {});
+}
+
+ProgramResult RunProgram(const std::string& path, const std::vector<std::string>& arguments,
+                         std::chrono::milliseconds deadline, const std::vector<std::string>& extraEnvironment) {
   ProgramResult result;
+  std::vector<char*> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+  for (const std::string& entry : extraEnvironment) environment.push_back(const_cast<char*>(entry.c_str()));
+  environment.push_back(nullptr);
   TempDir folder;
   const std::string outPath = (folder / "out").string(), errPath = (folder / "err").string();
   posix_spawn_file_actions_t actions;
@@ -41,7 +50,7 @@ ProgramResult RunProgram(const std::string& path, const std::vector<std::string>
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return result;
   result.started = true;
@@ -58,6 +67,7 @@ ProgramResult RunProgram(const std::string& path, const std::vector<std::string>
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.out = ReadWhole(outPath);
   result.err = ReadWhole(errPath);
   return result;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "boot/BootScreens.h"
 #include "engine/assets/instantiate.h"
 #include "engine/assets/resources.h"
 #include "engine/physics2d/box_collider.h"
@@ -14,6 +15,7 @@
 #include "toolkit/UISprite.h"
 #include "toolkit/UIToolkit.h"
 #include "toolkit/ui_world.h"
+#include "ui/ScreenAdaptComponents.h"
 
 namespace kelvo::gui {
 namespace {
@@ -25,6 +27,8 @@ class BuiltinTemplates : public testing_support::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     RegisterToolkitComponents();
+    RegisterScreenAdaptComponents();
+    RegisterBootScreenComponents();
     UIPanel::InstallRenderer();
     savedRoot_ = Resources::root();
     Resources::SetRoot(kResources);
@@ -112,8 +116,8 @@ TEST_F(BuiltinTemplates, BootScreensHaveTheChildrenTheirViewsLookFor) {
 }
 
 // The loading screen at three aspect ratios: the bar stays centred and
-// whole, its filled part green and the rest dark; the version stays on
-// screen at the right.
+// whole, its filled part green and the rest dark; the version sits in the
+// screen's corner.
 struct AspectCase {
   int width, height;
 };
@@ -143,11 +147,25 @@ TEST_P(BootScreenPicture, LoadingBarFitsEveryAspect) {
   EXPECT_LT(empty.g, 60);
   const Color32 background = at(0, 200);
   EXPECT_NEAR(background.b, 48, 6);  // the dark blue backdrop
-  // Some light text pixels in the version label's box at the lower right.
-  int light = 0;
-  for (int x = 480; x < 620; ++x)
-    for (int y = -345; y < -315; ++y) light += at(static_cast<float>(x), static_cast<float>(y)).r > 150 ? 1 : 0;
-  EXPECT_GT(light, 20);
+  // The version label sits at the screen's lower right corner (not the
+  // design rectangle's, which lies inside the screen at 4:3 and 19.5:9):
+  // light text pixels in the box 24..164 design pixels left of the right
+  // edge and 18..48 above the bottom edge, none where the design corner is.
+  auto lightIn = [&](int left, int right, int bottom, int top) {
+    int light = 0;
+    for (int x = left; x < right; ++x)
+      for (int y = bottom; y < top; ++y) light += picture->GetPixel32(x, y).r > 150 ? 1 : 0;
+    return light;
+  };
+  const int w = GetParam().width;
+  const auto px = [&](float designPixels) { return static_cast<int>(designPixels * scale); };
+  EXPECT_GT(lightIn(w - px(164), w - px(24), px(18), px(48)), 20);
+  if (GetParam().width * 720 != GetParam().height * 1280) {
+    const int designRight = static_cast<int>(GetParam().width / 2.0f + 620 * scale);
+    const int designBottom = static_cast<int>(GetParam().height / 2.0f - 345 * scale);
+    EXPECT_EQ(lightIn(designRight - px(140), designRight, designBottom, designBottom + px(30)), 0)
+        << "the label still sits at the design rectangle's corner";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Aspects, BootScreenPicture,

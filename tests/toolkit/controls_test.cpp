@@ -135,6 +135,82 @@ TEST_F(ControlsTest, TogglesFlipAndGroupsStayExclusive) {
   EXPECT_EQ(UIToggle::GetActiveToggle(1), nullptr);
 }
 
+// A listener that destroys a toggle while the group is being switched: the
+// switch stops at once for a destroyed setter and goes on for the others.
+TEST_F(ControlsTest, ToggleListenersMayDestroyTogglesOfTheGroupWhileItSwitches) {
+  struct Case {
+    const char* name;
+    bool destroySetter;  // else the listener destroys its own toggle
+  };
+  for (const Case& c : {Case{"setter destroyed", true}, Case{"own toggle destroyed", false}}) {
+    SCOPED_TRACE(c.name);
+    auto toggle = [this](const char* name, float x) {
+      UIWidget* box = Box(name, {x, 0, 0}, 50, 50);
+      auto* mark = Add<UIWidget>("mark", box->transform());
+      auto* t = box->gameObject()->AddComponent<UIToggle>();
+      t->group = 7;
+      t->setActiveSprite(mark);
+      return t;
+    };
+    UIToggle* a = toggle("a", 0);
+    UIToggle* b = toggle("b", 100);
+    a->setValue(true);
+    const Handle<UIToggle> setter = b->handle<UIToggle>();
+    const Handle<UIToggle> own = a->handle<UIToggle>();
+    std::vector<std::string> changes;
+    a->onChange.Add([&](UIToggle& changed) {
+      changes.push_back(std::string("a ") + (changed.value() ? "on" : "off"));
+      Object::DestroyImmediate(c.destroySetter ? b->gameObject() : a->gameObject());
+    });
+    b->onChange.Add([&](UIToggle&) { changes.push_back("b changed"); });
+    b->setValue(true);
+    if (c.destroySetter) {
+      EXPECT_FALSE(setter.alive());
+      EXPECT_EQ(changes, (std::vector<std::string>{"a off"}));
+      Object::DestroyImmediate(a->gameObject());
+    } else {
+      EXPECT_FALSE(own.alive());
+      EXPECT_EQ(changes, (std::vector<std::string>{"a off", "b changed"}));
+      EXPECT_EQ(UIToggle::GetActiveToggle(7), b);
+      EXPECT_FLOAT_EQ(b->activeSprite()->alpha(), 1.0f);
+      Object::DestroyImmediate(b->gameObject());
+    }
+    EXPECT_EQ(UIToggle::current(), nullptr);
+  }
+}
+
+// A listener that destroys the pressed object from inside the pointer's
+// notifications: the camera reads the object again after each one and stops
+// telling it once it is gone.
+TEST_F(ControlsTest, PointerListenersMayDestroyThePressedObject) {
+  struct Case {
+    const char* name;
+    bool onRelease;  // else on the click
+  };
+  for (const Case& c : {Case{"destroyed on release", true}, Case{"destroyed on click", false}}) {
+    SCOPED_TRACE(c.name);
+    UIWidget* widget = Box("target", {}, 100, 40);
+    auto* button = widget->gameObject()->AddComponent<UIButton>();
+    const Handle<GameObject> target = widget->gameObject()->handle<GameObject>();
+    int clicks = 0;
+    button->onClick.Add([&clicks](UIButton&) { ++clicks; });
+    const auto pressToken = UICamera::onPress().Add([&](GameObject* object, bool down) {
+      if (c.onRelease && !down && object == target.get()) Object::DestroyImmediate(object);
+    });
+    const auto clickToken = UICamera::onClick().Add([&](GameObject* object) {
+      if (!c.onRelease && object == target.get()) Object::DestroyImmediate(object);
+    });
+    StepFrames(1);
+    ClickAt(0, 0);
+    ClickAt(0, 0);  // a second click at the same place finds nothing there
+    UICamera::onPress().Remove(pressToken);
+    UICamera::onClick().Remove(clickToken);
+    EXPECT_FALSE(target.alive());
+    EXPECT_EQ(clicks, c.onRelease ? 0 : 1);
+    MoveTo(300, 0);
+  }
+}
+
 TEST_F(ControlsTest, ProgressBarFillsSizesAndSteps) {
   auto* holder = Child("bar");
   auto* bar = holder->AddComponent<UIProgressBar>();

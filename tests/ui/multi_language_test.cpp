@@ -93,7 +93,10 @@ TEST_F(MultiLanguageTest, PlayerLanguageIsStoredChoiceOrSupportedDeviceLanguageO
     appName_ = c.appName;
     LogCapture log;
     EXPECT_EQ(MultiLanguageUtil::GetPlayerLanguageShort(), c.expected);
-    EXPECT_EQ(settings_[MultiLanguageUtil::SELECT_LANGUAGE_KEY], c.expected);
+    // A fallback to the default is not stored: the language files may
+    // arrive later (the boot relabels dialogs before they are in place).
+    const bool fallback = !c.stored && c.expected == std::string(MultiLanguageUtil::DEFAULT_LANGUAGE);
+    EXPECT_EQ(settings_[MultiLanguageUtil::SELECT_LANGUAGE_KEY], fallback ? "" : c.expected);
     EXPECT_EQ(log.Contains(kelvo::LogType::Warning, "SupportLanguage.txt"), c.warns) << log.Dump();
   }
 }

@@ -67,8 +67,8 @@ class PanelTest : public testing_support::EngineTest {
       testing_support::WriteText(dir_ / "UI/Panels" / (std::string(name) + ".json"), PanelTemplate(name));
     }
     kelvo::Resources::SetRoot(dir_.path());
-    savedData_ = kelvo::Application::persistentDataPath();
-    kelvo::Application::SetPersistentDataPath((dir_ / "data").string());
+    savedData_ = kelvo::Application::persistentDataFolder();
+    kelvo::Application::SetPersistentDataFolder((dir_ / "data").string());
     Marlo::ResourceManager::ResetStaticState();
     IMO::Reset();
     kelvo::Screen::SetSize(1280, 720);
@@ -78,7 +78,7 @@ class PanelTest : public testing_support::EngineTest {
     Marlo::ResourceManager::ResetStaticState();
     EngineTest::TearDown();
     kelvo::Resources::SetRoot({});
-    kelvo::Application::SetPersistentDataPath(savedData_);
+    kelvo::Application::SetPersistentDataFolder(savedData_);
   }
 
   static PanelManager& panels() { return *PanelManager::getInstance(); }
@@ -265,15 +265,31 @@ TEST_F(PanelTest, ClosingTheLastSceneTwiceDestroysItOnce) {
   EXPECT_FALSE(log.Contains(kelvo::LogType::Exception, "")) << log.Dump();
 }
 
+// Re-opened while it waits, a scene stays: the waiting object itself, or a
+// new one when the waiting object was destroyed meanwhile.
 TEST_F(PanelTest, ReopeningAWaitingSceneKeepsIt) {
-  const auto hall = Open("Hall", true)->handle<GameObject>();
-  Close("Hall");
-  EXPECT_EQ(Open("Hall", true), hall.get());
-  EXPECT_TRUE(panels().waitingPanels().empty());
-  Open("Table", true);
-  StepFrames(1);
-  EXPECT_TRUE(hall.alive());
-  EXPECT_TRUE(Registered("Hall"));
+  for (const bool destroyedMeanwhile : {false, true}) {
+    SCOPED_TRACE(destroyedMeanwhile ? "object destroyed while waiting" : "object still there");
+    const auto waiting = Open("Hall", true)->handle<GameObject>();
+    Close("Hall");
+    if (destroyedMeanwhile) {
+      kelvo::Object::Destroy(waiting.get());
+      StepFrames(1);
+    }
+    const auto hall = Open("Hall", true)->handle<GameObject>();
+    EXPECT_EQ(hall.get() == waiting.get(), !destroyedMeanwhile);
+    EXPECT_TRUE(panels().waitingPanels().empty());
+    StepFrames(1);
+    EXPECT_TRUE(hall.alive());
+    Open("Table", true);
+    StepFrames(1);
+    EXPECT_TRUE(hall.alive());
+    EXPECT_TRUE(Registered("Hall"));
+    Close("Table");
+    Close("Hall");
+    StepFrames(1);
+    PanelManager::OnRelease();
+  }
 }
 
 TEST_F(PanelTest, ClosingAnUnknownPathDoesNothing) {

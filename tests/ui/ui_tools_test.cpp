@@ -140,10 +140,21 @@ TEST_F(UIToolsTest, PathStopsBelowTheUIRootOrTheCameraObject) {
   EXPECT_EQ(UITools::GetGameObjectPath(c, false), "A/B/C");
   EXPECT_EQ(UITools::GetGameObjectPath(c->GetComponent<kelvo::Transform>(), false), "A/B/C");
 
-  GameObject* cameraObject = GameObject::Create("Camera");
-  cameraObject->AddComponent<kelvo::Camera>();
-  cameraObject->AddComponent<kelvo::gui::UICamera>();
-  EXPECT_EQ(UITools::GetGameObjectPath(Child("Dialog", Child("Window", cameraObject)), false), "Window/Dialog");
+  // The walk stops at the object named "UICamera"; another camera under the
+  // root, even one with event handling, is a level of the path.
+  struct CameraCase {
+    const char* name;
+    bool eventCamera;
+    const char* path;
+  };
+  for (const CameraCase& c : {CameraCase{"UICamera", true, "Window/Dialog"}, CameraCase{"UICamera", false, "Window/Dialog"},
+                              CameraCase{"TopCamera", true, "TopCamera/Window/Dialog"}}) {
+    SCOPED_TRACE(c.name);
+    GameObject* cameraObject = Child(c.name, uiRoot_);
+    cameraObject->AddComponent<kelvo::Camera>();
+    if (c.eventCamera) cameraObject->AddComponent<kelvo::gui::UICamera>();
+    EXPECT_EQ(UITools::GetGameObjectPath(Child("Dialog", Child("Window", cameraObject)), false), c.path);
+  }
 
   // Without a UI root above it, the top object is part of the path.
   GameObject* loose = GameObject::Create("Loose");

@@ -4,6 +4,7 @@
 #include <openssl/pem.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "res/ZipUtils.h"
 #include "script/Enigma.h"
 #include "script/PlainScriptFolders.h"
+#include "engine/log/json_excerpt.h"
 
 namespace stdfs = std::filesystem;
 using json = nlohmann::ordered_json;
@@ -74,7 +76,37 @@ std::string ArchiveBytes(const stdfs::path& scratch, const std::vector<ZipUtils:
   return bytes;
 }
 
-float Megabytes(const std::string& bytes) { return static_cast<float>(bytes.size() / kBytesPerMegabyte); }
+// The size text has three decimals: a non-empty file never reads "0.000",
+// so a reader that goes by sizes still sees something to fetch.
+float Megabytes(const std::string& bytes) {
+  const float megabytes = static_cast<float>(bytes.size() / kBytesPerMegabyte);
+  return bytes.empty() ? 0.0f : std::max(megabytes, 0.001f);
+}
+
+// A channel query value the content server maps to a file (the nginx
+// configuration answers any other value with 404).
+void CheckChannel(const std::string& query) {
+  const bool plain = !query.empty() && std::all_of(query.begin(), query.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '_' || c == '-';
+  });
+  if (!plain || query == "default") {
+    throw PackError("the channel query value \"" + query + "\" is not made of A-Z, a-z, 0-9, _ and - (or is \"default\")");
+  }
+}
+
+// An address path below the server: plain components separated by "/".
+void CheckInfoPath(const std::string& path) {
+  if (path.empty() || path.front() == '/' || path.back() == '/') throw PackError("the info path \"" + path + "\" must be a relative path like a/b/c");
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    const std::string part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == ".." || (start == 0 && (part == "rev" || part == "app")) ||
+        part.find_first_of("\\?#%") != std::string::npos)
+      throw PackError("the info path \"" + path + "\" has the part \"" + part + "\", which cannot be served as it is");
+    start = end + 1;
+  }
+}
 
 // Names that become file names in the outputs: one plain component.
 void CheckName(const std::string& what, const std::string& name) {
@@ -226,7 +258,7 @@ std::vector<BundlePlan> ReadBundlePlans(const SourceTree& tree) {
   std::vector<BundlePlan> plans;
   for (const auto& item : document["bundles"]) {
     if (!item.is_object() || !item.contains("name") || !item["name"].is_string()) {
-      throw PackError("bundles.json: a bundle without a text \"name\": " + item.dump());
+      throw PackError("bundles.json: a bundle without a text \"name\": " + kelvo::JsonExcerpt(item));
     }
     BundlePlan plan;
     plan.name = item["name"].get<std::string>();
@@ -366,7 +398,10 @@ class Signer {
 
 // An output folder starts empty. One that holds files but not the marker of
 // an earlier run is refused, so a mistyped path never loses someone's files.
-void PrepareOutput(const stdfs::path& folder, const PackOptions& options) {
+// A content folder keeps the revisions an earlier run published (a device in
+// the middle of an update still finds the files its info named); only the
+// revision being written is cleared (`clearOnly`, relative to it).
+void PrepareOutput(const stdfs::path& folder, const PackOptions& options, const std::string& clearOnly = "") {
   std::error_code code;
   std::vector<stdfs::path> inputs{options.game};
   inputs.insert(inputs.end(), options.overlays.begin(), options.overlays.end());
@@ -381,12 +416,20 @@ void PrepareOutput(const stdfs::path& folder, const PackOptions& options) {
     if (!empty && !stdfs::exists(folder / kOutputMarker, code)) {
       throw PackError("the output " + folder.string() + " is not empty and was not made by pack; refusing to clear it");
     }
-    for (const auto& item : stdfs::directory_iterator(folder, code)) {
-      std::string error;
-      if (!kelvo::fs::RemoveRecursive(folder, item.path().filename(), &error)) throw PackError(error);
+    if (!clearOnly.empty()) {
+      for (const stdfs::path& relative : {stdfs::path(clearOnly), stdfs::path(".pack-scratch")}) {
+        std::string error;
+        if (stdfs::exists(folder / relative, code) && !kelvo::fs::RemoveRecursive(folder, relative, &error))
+          throw PackError(error);
+      }
+    } else {
+      for (const auto& item : stdfs::directory_iterator(folder, code)) {
+        std::string error;
+        if (!kelvo::fs::RemoveRecursive(folder, item.path().filename(), &error)) throw PackError(error);
+      }
     }
   }
-  WriteAll(folder / kOutputMarker, "made by tools/pack; the next run clears this folder\n");
+  WriteAll(folder / kOutputMarker, "made by tools/pack; the next run clears this folder (a content folder: only the revision it writes)\n");
 }
 
 struct Built {
@@ -477,21 +520,32 @@ void WritePackage(const stdfs::path& root, const PackOptions& options, const Bui
   }
 }
 
+// The folder of one revision below the content folder.
+std::string RevisionFolder(int revision) { return "rev/" + std::to_string(revision); }
+
+int RevisionOf(const PackOptions& options, const Channel& channel) { return options.revision.value_or(channel.svn); }
+
+// Every path below the content folder: the revision's files first, the info
+// (the only fixed address) last, so a device never sees an info whose files
+// are not all in place. A signature goes before its file.
 void WriteContent(const stdfs::path& root, const PackOptions& options, const Channel& channel, const Built& built,
                   const Signer* signer, PackResult& result) {
   auto writeSigned = [&](const stdfs::path& file, const std::string& bytes) {
+    if (signer) {
+      stdfs::path signature = file;
+      signature += ".sig";
+      WriteAll(signature, signer->Sign(bytes));
+      result.signedFiles.push_back(signature);
+    }
     WriteAll(file, bytes);
-    if (!signer) return;
-    stdfs::path signature = file;
-    signature += ".sig";
-    WriteAll(signature, signer->Sign(bytes));
-    result.signedFiles.push_back(signature);
   };
-  const stdfs::path lua = root / "lua";
+  const int revision = RevisionOf(options, channel);
+  const stdfs::path revisionRoot = root / RevisionFolder(revision);
+  const stdfs::path lua = revisionRoot / "lua";
   for (const auto& archive : built.lua) WriteAll(lua / (archive.name + ".zip"), archive.bytes);
   writeSigned(lua / "Lua_MD5", VersionFiles::WriteFileList(built.luaList) + "\n");
 
-  const stdfs::path bundles = root / "ab" / options.os;
+  const stdfs::path bundles = revisionRoot / "ab" / options.os;
   for (const auto& bundle : built.bundles) {
     WriteAll(bundles / bundle.plan.name, bundle.bytes);
     WriteAll(bundles / (bundle.plan.name + ".manifest"), built.manifests.at(bundle.plan.name));
@@ -503,18 +557,33 @@ void WriteContent(const stdfs::path& root, const PackOptions& options, const Cha
   info.MinVersion = options.minVersion.empty() ? channel.version : options.minVersion;
   info.Version = options.version.empty() ? channel.version : options.version;
   info.MinSvnVersion = options.minRevision.value_or(channel.svn);
-  info.SvnVersion = options.revision.value_or(channel.svn);
+  info.SvnVersion = revision;
   info.DownLoadURL = options.downloadUrl;
-  info.ServerURL = options.serverUrl;
+  if (options.appPackage) {
+    const std::string name = options.appPackage->filename().string();
+    CheckName("app package", name);
+    WriteAll(root / "app" / name, ReadAll(*options.appPackage));
+    if (info.DownLoadURL.empty()) info.DownLoadURL = options.serverUrl + "app/" + name;
+  }
+  info.ServerURL = options.serverUrl + RevisionFolder(revision) + "/";
   info.SDicPath = "lua";
   info.BDicPath = "ab";
   info.VDic = options.serverUrl + "groups/";
+  const std::string infoText = info.ToJson();
+
+  const stdfs::path infoFolder = root / options.infoPath;
+  if (options.localHotfixProject) {
+    CheckName("local-hotfix project", *options.localHotfixProject);
+    WriteAll(infoFolder / *options.localHotfixProject / "HotUpdate.txt", infoText);
+  }
   std::vector<std::string> channels = options.channels;
   if (channels.empty()) channels.push_back(channel.branch.empty() ? channel.id : channel.id + "_" + channel.branch);
   for (const auto& query : channels) {
-    CheckName("channel", query);
-    writeSigned(root / "info" / (query + ".txt"), info.ToJson());
+    CheckChannel(query);
+    writeSigned(infoFolder / (query + ".txt"), infoText);
   }
+  // What a channel without its own file gets.
+  writeSigned(infoFolder / "default.txt", infoText);
 }
 
 }  // namespace
@@ -539,9 +608,9 @@ bool Pack(const PackOptions& options, PackResult& result, std::string& error) {
     }
     Progress progress(options.progress, static_cast<int>(luaGroups.size() + plans.size()) + 3);
 
-    for (const auto& output : {options.package, options.content}) {
-      if (output) PrepareOutput(*output, options);
-    }
+    CheckInfoPath(options.infoPath);
+    if (options.package) PrepareOutput(*options.package, options);
+    if (options.content) PrepareOutput(*options.content, options, RevisionFolder(RevisionOf(options, channel)));
     const stdfs::path scratch = *(options.content ? options.content : options.package) / ".pack-scratch";
     std::string scratchError;
     if (!kelvo::fs::EnsureDirectory(scratch, &scratchError)) throw PackError(scratchError);

@@ -24,8 +24,17 @@ struct PackOptions {
   std::optional<int> revision;     // SvnVersion; the channel record's Svn by default
   std::optional<int> minRevision;  // MinSvnVersion; the channel record's Svn by default
   std::optional<std::int32_t> timestamp;
+  // Where the content folder is served at "/"; the info's ServerURL is this
+  // plus "rev/<revision>/".
   std::string serverUrl = "http://127.0.0.1:8080/";
-  std::string downloadUrl;
+  std::string downloadUrl;  // default: the copied app package's address, if any
+  // The info's address path below the server ("<infoPath>?channel=Q"); the
+  // info files are "<infoPath>/<Q>.txt" and "<infoPath>/default.txt".
+  std::string infoPath = "version/upgrade/client_update_config";
+  // Also the local-hotfix info: "<infoPath>/<project>/HotUpdate.txt".
+  std::optional<std::string> localHotfixProject;
+  // An app package copied to "app/<its file name>" (the info's DownLoadURL).
+  std::optional<std::filesystem::path> appPackage;
   std::string minVersion;  // the channel record's Version by default
   std::string version;     // the channel record's Version by default
   // Channel query values ("2001_dev"); the channel record's by default.

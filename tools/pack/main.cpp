@@ -6,10 +6,12 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "ContentPacker.h"
+#include "ContentVerifier.h"
 
 namespace {
 
@@ -31,8 +33,15 @@ content server's folder. Same input, same bytes.
   --min-version V     lowest app version that may run (default: Version)
   --timestamp N       the package's time stamp (default: derived from the
                       content, so changed content gives a new stamp)
-  --server-url URL    base address of the content folder, ending in "/"
-                      (default: http://127.0.0.1:8080/)
+  --server-url URL    where the content folder is served, ending in "/"
+                      (default: http://127.0.0.1:8080/); the info points at
+                      URL rev/<revision>/
+  --info-path PATH    the info's address path (default:
+                      version/upgrade/client_update_config): PATH?channel=Q
+                      is served from PATH/Q.txt, else PATH/default.txt
+  --local-hotfix NAME also write the local-hotfix info PATH/NAME/HotUpdate.txt
+  --app-package FILE  copy an app package to app/<its name>; the info's
+                      DownLoadURL points at it unless --download-url is given
   --download-url URL  where a new app package is offered
   --channel Q         write the hot-update info for the channel query value Q
                       ("2001_dev"); repeatable (default: the channel record's)
@@ -40,12 +49,23 @@ content server's folder. Same input, same bytes.
                       <os>/files.txt and every Lua file, plain, in <os>/lua/
   --sign KEY          sign the hot-update info and the file lists with the
                       Ed25519 private key in the PEM file KEY (<file>.sig)
+  --verify URL        check a published content server instead of packing:
+                      fetch the info at URL?channel=Q (Q: the first --channel,
+                      else the game's channel record), its signatures (with
+                      --public-key), both file lists and every file they name
+                      (MD5), and print the decision and the download plan of
+                      a device at --at-revision N (default 0) running
+                      --app-version V (default: the channel record's Version)
+  --public-key FILE   the Ed25519 public key (PEM) the signatures must match
+  --ca-file FILE      a CA certificate to trust for --verify (a test server's)
   --progress / --no-progress
                       show a progress bar (default: when stderr is a terminal)
   -h, --help          show this text
 
-Output folders must be empty or made by an earlier run of pack (which are
-cleared first).
+Output folders must be empty or made by an earlier run of pack. A package
+folder is cleared first; a content folder keeps the other revisions it holds
+(the revision written is cleared) and gets the info last.
+The content server's nginx configuration is tools/pack/nginx.conf.in.
 )";
 
 int Refuse(const std::string& message) {
@@ -66,6 +86,7 @@ bool ParseInt(std::string_view text, long long low, long long high, long long& o
 
 int main(int argc, char** argv) {
   pack::PackOptions options;
+  pack::VerifyOptions verify;
   options.progress = ::isatty(STDERR_FILENO) != 0;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
@@ -84,7 +105,9 @@ int main(int argc, char** argv) {
     static constexpr const char* kWithValue[] = {"--game",        "--overlay",    "--package", "--content",
                                                  "--os",          "--revision",   "--min-revision", "--version",
                                                  "--min-version", "--timestamp",  "--server-url",   "--download-url",
-                                                 "--channel",     "--sign"};
+                                                 "--channel",     "--sign",       "--info-path",    "--local-hotfix",
+                                                 "--app-package", "--verify",     "--at-revision",  "--app-version",
+                                                 "--public-key",  "--ca-file"};
     bool known = false;
     for (const char* name : kWithValue) known = known || option == name;
     if (!known) return Refuse("unknown option " + option);
@@ -123,7 +146,40 @@ int main(int argc, char** argv) {
       options.channels.push_back(value);
     } else if (option == "--sign") {
       options.signKey = value;
+    } else if (option == "--info-path") {
+      options.infoPath = value;
+    } else if (option == "--local-hotfix") {
+      options.localHotfixProject = value;
+    } else if (option == "--verify") {
+      if (value.rfind("https://", 0) != 0 && value.rfind("http://", 0) != 0) {
+        return Refuse("--verify needs an http or https address, not \"" + value + "\"");
+      }
+      verify.infoUrl = value;
+    } else if (option == "--at-revision") {
+      if (!ParseInt(value, 0, INT32_MAX, number)) return Refuse("--at-revision needs a whole number >= 0, not \"" + value + "\"");
+      verify.atRevision = static_cast<int>(number);
+    } else if (option == "--app-version") {
+      verify.appVersion = value;
+    } else if (option == "--public-key" || option == "--ca-file") {
+      std::error_code code;
+      if (!std::filesystem::is_regular_file(value, code)) return Refuse(option + " needs a file, not \"" + value + "\"");
+      (option == "--public-key" ? verify.publicKey : verify.caFile) = value;
+    } else if (option == "--app-package") {
+      std::error_code code;
+      if (!std::filesystem::is_regular_file(value, code)) return Refuse("--app-package needs a file, not \"" + value + "\"");
+      options.appPackage = value;
     }
+  }
+  if (!verify.infoUrl.empty()) {
+    if (options.package || options.content) return Refuse("--verify checks a server; it packs nothing (no --package or --content)");
+    std::string error;
+    if (!pack::FillVerifyDefaults(options, verify, error)) return Refuse(error);
+    if (!pack::VerifyContent(verify, error)) {
+      std::fprintf(stderr, "pack: verify FAILED: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("pack: verified\n");
+    return 0;
   }
   if (!options.package && !options.content) return Refuse("give --package DIR, --content DIR or both");
   if (options.package && options.content && *options.package == *options.content) {

@@ -3,6 +3,7 @@
 //
 //   snapshot --resources game/Resources --template UI/Reservation/Prefab/Loading
 //            --size 1280x720 --out loading.png
+//   snapshot --resources game/Resources --boot-screen retry-dialog --out retry.png
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "BootScenes.h"
 #include "engine/assets/instantiate.h"
 #include "engine/assets/resources.h"
 #include "engine/core/game_object.h"
@@ -28,8 +30,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: snapshot --template PATH --out FILE [--size WxH] [--resources DIR] [--frames N] [--no-root]\n"
+    "usage: snapshot (--template PATH | --boot-screen NAME) --out FILE [--size WxH] [--resources DIR] [--frames N]\n"
+    "                [--no-root]\n"
     "  --template PATH  resource path of the template (\"UI/Reservation/Prefab/Loading\")\n"
+    "  --boot-screen NAME  a boot screen in the middle of an update, drawn by the shell's boot\n"
+    "                   screens: download (progress and speed), retry-dialog (a failed file's\n"
+    "                   retry dialog over it), network-test (server unreachable, reference\n"
+    "                   host reachable)\n"
     "  --out FILE       the PNG to write\n"
     "  --size WxH       screen size in pixels (default 1280x720; 16:9, 4:3 and 19.5:9 phones\n"
     "                   are e.g. 1280x720, 1024x768, 1560x720)\n"
@@ -39,6 +46,7 @@ constexpr const char* kUsage =
 
 struct Options {
   std::string templatePath;
+  std::string bootScreen;
   std::string out;
   std::string resources = "Resources";
   int width = 1280;
@@ -79,6 +87,14 @@ int ParseArguments(int argc, char** argv, Options& options) {
       std::exit(0);
     } else if (flag == "--template" && hasValue) {
       options.templatePath = argv[++i];
+    } else if (flag == "--boot-screen" && hasValue) {
+      options.bootScreen = argv[++i];
+      bool known = false;
+      for (const std::string& name : snapshot::BootSceneNames()) known = known || name == options.bootScreen;
+      if (!known) {
+        std::fprintf(stderr, "snapshot: unknown boot screen \"%s\" (download, retry-dialog, network-test)\n", argv[i]);
+        return 2;
+      }
     } else if (flag == "--out" && hasValue) {
       options.out = argv[++i];
     } else if (flag == "--resources" && hasValue) {
@@ -97,7 +113,7 @@ int ParseArguments(int argc, char** argv, Options& options) {
       options.frames = *frames;
     } else if (flag == "--no-root") {
       options.wrapInRoot = false;
-    } else if (!hasValue && (flag == "--template" || flag == "--out" || flag == "--resources" ||
+    } else if (!hasValue && (flag == "--template" || flag == "--boot-screen" || flag == "--out" || flag == "--resources" ||
                              flag == "--size" || flag == "--frames")) {
       std::fprintf(stderr, "snapshot: %s needs a value\n%s", argv[i], kUsage);
       return 2;
@@ -106,11 +122,29 @@ int ParseArguments(int argc, char** argv, Options& options) {
       return 2;
     }
   }
-  if (options.templatePath.empty() || options.out.empty()) {
-    std::fprintf(stderr, "snapshot: --template and --out are required\n%s", kUsage);
+  if (options.templatePath.empty() == options.bootScreen.empty() || options.out.empty()) {
+    std::fprintf(stderr, "snapshot: --out and one of --template and --boot-screen are required\n%s", kUsage);
     return 2;
   }
   return 0;
+}
+
+// The template under the UI root (unless --no-root); false after saying why.
+bool PlaceTemplate(const Options& options) {
+  kelvo::Transform* parent = nullptr;
+  if (options.wrapInRoot) {
+    kelvo::GameObject* root = kelvo::Instantiate("UI/UIRoot");
+    if (root == nullptr) {
+      std::fprintf(stderr, "snapshot: the UI root \"UI/UIRoot\" cannot be made (use --no-root for a root template)\n");
+      return false;
+    }
+    parent = root->transform();
+  }
+  if (kelvo::Instantiate(options.templatePath, parent) == nullptr) {
+    std::fprintf(stderr, "snapshot: the template \"%s\" cannot be made\n", options.templatePath.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -123,31 +157,27 @@ int main(int argc, char** argv) {
     return 1;
   }
   kelvo::Resources::SetRoot(options.resources);
-  if (!kelvo::Resources::Exists(options.templatePath, ".json")) {
+  if (!options.templatePath.empty() && !kelvo::Resources::Exists(options.templatePath, ".json")) {
     std::fprintf(stderr, "snapshot: no template \"%s\" in %s\n", options.templatePath.c_str(),
                  options.resources.c_str());
     return 1;
   }
   kelvo::Time::UseDeterministicClock();
   kelvo::gui::RegisterToolkitComponents();
+  snapshot::RegisterShellComponents();
   kelvo::gui::UIPanel::InstallRenderer();
   kelvo::Screen::SetSize(options.width, options.height);
   auto backend = std::make_unique<kelvo::OffscreenRenderBackend>();
   kelvo::OffscreenRenderBackend* offscreen = backend.get();
   kelvo::Renderer::SetBackend(std::move(backend));
 
-  kelvo::Transform* parent = nullptr;
-  if (options.wrapInRoot) {
-    kelvo::GameObject* root = kelvo::Instantiate("UI/UIRoot");
-    if (root == nullptr) {
-      std::fprintf(stderr, "snapshot: the UI root \"UI/UIRoot\" cannot be made (use --no-root for a root template)\n");
+  if (!options.bootScreen.empty()) {
+    std::string sceneError;
+    if (!snapshot::BuildBootScene(options.bootScreen, sceneError)) {
+      std::fprintf(stderr, "snapshot: %s\n", sceneError.c_str());
       return 1;
     }
-    parent = root->transform();
-  }
-  kelvo::GameObject* screen = kelvo::Instantiate(options.templatePath, parent);
-  if (screen == nullptr) {
-    std::fprintf(stderr, "snapshot: the template \"%s\" cannot be made\n", options.templatePath.c_str());
+  } else if (!PlaceTemplate(options)) {
     return 1;
   }
   for (int i = 0; i < options.frames; ++i) kelvo::Player::Step(1.0 / 30.0);
@@ -156,7 +186,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "snapshot: cannot write %s: %s\n", options.out.c_str(), error.c_str());
     return 1;
   }
-  std::printf("snapshot: %s at %dx%d -> %s\n", options.templatePath.c_str(), options.width, options.height,
+  std::printf("snapshot: %s at %dx%d -> %s\n",
+              options.bootScreen.empty() ? options.templatePath.c_str() : options.bootScreen.c_str(), options.width,
+              options.height,
               options.out.c_str());
   kelvo::Renderer::SetBackend(nullptr);
   kelvo::Player::Reset();

@@ -5,9 +5,10 @@
 -- message's packet count, bytes and seconds.
 --
 -- The sending and the listening player are connections of the demo's own
--- (LuaSocket) in a room of their own, beside the game's table session: the
--- relay never hands a sender its own message. Without a game server the
--- message is decoded and played locally.
+-- (LuaSocket, never blocking: connects and sends are polled once a frame) in
+-- a room of their own, beside the game's table session: the relay never
+-- hands a sender its own message. Without a game server the message is
+-- decoded and played locally.
 local Log = require "Game.Log"
 local cjson = require "cjson.safe"
 local socket = require "socket.core"
@@ -58,33 +59,76 @@ local function Describe(bytes)
   return packets, rate, span
 end
 
--- A player's connection of its own, read without blocking once a frame.
+-- A player's connection of its own. Nothing on it ever blocks the frame:
+-- the connect runs in the background and is looked at once a frame, frames
+-- to send are queued and written as far as the socket takes them, and what
+-- arrives is read once a frame.
 local Peer = {}
 Peer.__index = Peer
 
+-- Inside a routine: a connected peer, or nil and why (refused, or no
+-- answer within AnswerSeconds of real time, as when a server drops connects).
 function Peer.Connect(address, port, user)
-  local tcp = socket.tcp()
-  tcp:settimeout(VoiceDemo.AnswerSeconds)
+  local tcp, made = socket.tcp()
+  if not tcp then return nil, made end
+  tcp:settimeout(0)
   local ok, err = tcp:connect(address, port)
-  if not ok then
+  if not ok and err ~= "timeout" then
     tcp:close()
     return nil, err
   end
-  tcp:settimeout(0)
-  return setmetatable({tcp = tcp, user = user, buffer = "", frames = {}, nextIndex = 1}, Peer)
+  local deadline = socket.gettime() + VoiceDemo.AnswerSeconds
+  while not ok do
+    local _, writable = socket.select(nil, {tcp}, 0)
+    if writable[tcp] then
+      -- Writable means the connect has ended: with a peer, or with an error
+      -- that a second connect reports.
+      if tcp:getpeername() then break end
+      local _, why = tcp:connect(address, port)
+      tcp:close()
+      return nil, why or "the connection was refused"
+    end
+    if socket.gettime() > deadline then
+      tcp:close()
+      return nil, "no connection in " .. VoiceDemo.AnswerSeconds .. " s"
+    end
+    coroutine.step(1)
+  end
+  return setmetatable({tcp = tcp, user = user, buffer = "", outgoing = "", frames = {}, nextIndex = 1}, Peer)
 end
 
+-- Queues one frame and writes as much as the socket takes now; the rest goes
+-- out with the next polls.
 function Peer:Send(command, body)
   local header = Le(10 + #body, 4) .. Le(command, 2) .. Le(self.nextIndex, 4) .. Le(0, 2) .. Le(0, 2)
   self.nextIndex = self.nextIndex + 1
-  self.tcp:settimeout(VoiceDemo.AnswerSeconds) -- a whole frame goes out, or the send fails
-  local sent, err = self.tcp:send(header .. body)
-  self.tcp:settimeout(0)
-  return sent ~= nil, err
+  self.outgoing = self.outgoing .. header .. body
+  self:Flush()
+end
+
+function Peer:Flush()
+  if #self.outgoing == 0 or self.closed then return end
+  local sent, err, partial = self.tcp:send(self.outgoing)
+  self.outgoing = self.outgoing:sub((sent or partial or 0) + 1)
+  if err == "closed" then self.closed = true end
+end
+
+-- Inside a routine: until every queued frame has gone out; nil and why.
+function Peer:Drain()
+  local deadline = socket.gettime() + VoiceDemo.AnswerSeconds
+  while #self.outgoing > 0 do
+    self:Flush()
+    if self.closed then return nil, "the server closed the connection" end
+    if #self.outgoing == 0 then break end
+    if socket.gettime() > deadline then return nil, "could not send in " .. VoiceDemo.AnswerSeconds .. " s" end
+    coroutine.step(1)
+  end
+  return true
 end
 
 -- Reads what has arrived and splits it into frames.
 function Peer:Poll()
+  self:Flush()
   local data, err, partial = self.tcp:receive(65536)
   local chunk = data or partial
   if chunk and #chunk > 0 then self.buffer = self.buffer .. chunk end
@@ -272,7 +316,11 @@ function VoiceDemo.Start(options)
       if sender then sender:Close() end
       return
     end
-    Run(function(bytes) sender:Send(Command.Chat, bytes) end, listener)
+    Run(function(bytes)
+      sender:Send(Command.Chat, bytes)
+      local sent, why = sender:Drain()
+      if not sent then Log.Info("VoiceDemo", VoiceDemo.Sender .. " could not send the message: " .. why) end
+    end, listener)
     sender:Close()
   end)
 end

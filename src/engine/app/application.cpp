@@ -13,9 +13,9 @@ namespace {
 
 struct State {
   std::mutex mutex;
-  std::string persistentDataPath;
-  std::string temporaryCachePath;
-  std::string streamingAssetsPath;
+  std::string persistentDataFolder;
+  std::string temporaryCacheFolder;
+  std::string packagedAssetsFolder;
   std::string builtinResourcesPath;
   std::string dataPath;
   std::string productName = "shell";
@@ -67,19 +67,19 @@ bool LooksCellular(std::string_view name) {
 
 }  // namespace
 
-std::string Application::persistentDataPath() {
-  return ConfiguredOr(&State::persistentDataPath,
+std::string Application::persistentDataFolder() {
+  return ConfiguredOr(&State::persistentDataFolder,
                       [](const std::string& product) { return backend()->UserDataFolder() + "/" + product; });
 }
 
-std::string Application::temporaryCachePath() {
-  return ConfiguredOr(&State::temporaryCachePath,
+std::string Application::temporaryCacheFolder() {
+  return ConfiguredOr(&State::temporaryCacheFolder,
                       [](const std::string& product) { return backend()->UserCacheFolder() + "/" + product; });
 }
 
-std::string Application::streamingAssetsPath() {
-  return ConfiguredOr(&State::streamingAssetsPath,
-                      [](const std::string&) { return ExecutableFolder() + "/StreamingAssets"; });
+std::string Application::packagedAssetsFolder() {
+  return ConfiguredOr(&State::packagedAssetsFolder,
+                      [](const std::string&) { return ExecutableFolder() + "/PackagedAssets"; });
 }
 
 std::string Application::builtinResourcesPath() {
@@ -90,9 +90,9 @@ std::string Application::dataPath() {
   return ConfiguredOr(&State::dataPath, [](const std::string&) { return ExecutableFolder(); });
 }
 
-void Application::SetPersistentDataPath(std::string path) { Configure(&State::persistentDataPath, std::move(path)); }
-void Application::SetTemporaryCachePath(std::string path) { Configure(&State::temporaryCachePath, std::move(path)); }
-void Application::SetStreamingAssetsPath(std::string path) { Configure(&State::streamingAssetsPath, std::move(path)); }
+void Application::SetPersistentDataFolder(std::string path) { Configure(&State::persistentDataFolder, std::move(path)); }
+void Application::SetTemporaryCacheFolder(std::string path) { Configure(&State::temporaryCacheFolder, std::move(path)); }
+void Application::SetPackagedAssetsFolder(std::string path) { Configure(&State::packagedAssetsFolder, std::move(path)); }
 void Application::SetBuiltinResourcesPath(std::string path) { Configure(&State::builtinResourcesPath, std::move(path)); }
 void Application::SetDataPath(std::string path) { Configure(&State::dataPath, std::move(path)); }
 

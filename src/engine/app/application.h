@@ -33,23 +33,23 @@ class Application {
 
   // Directory roots, without a trailing "/". Each has a default until the
   // player sets it from its options:
-  // * persistentDataPath (--data): the backend's user data folder +
+  // * persistentDataFolder (--data): the backend's user data folder +
   //   "/<product>" (XDG on desktop: $XDG_DATA_HOME or ~/.local/share);
-  // * temporaryCachePath (--cache): the backend's user cache folder +
+  // * temporaryCacheFolder (--cache): the backend's user cache folder +
   //   "/<product>";
-  // * streamingAssetsPath (--package, the install package's packaged
-  //   assets): "StreamingAssets" next to the executable;
+  // * packagedAssetsFolder (--package, the install package's packaged
+  //   assets): "PackagedAssets" next to the executable;
   // * builtinResourcesPath: "Resources" next to the executable;
   // * dataPath (the project data folder): the executable's folder.
   // Setting an empty text goes back to the default. Nothing is created here.
-  static std::string persistentDataPath();
-  static std::string temporaryCachePath();
-  static std::string streamingAssetsPath();
+  static std::string persistentDataFolder();
+  static std::string temporaryCacheFolder();
+  static std::string packagedAssetsFolder();
   static std::string builtinResourcesPath();
   static std::string dataPath();
-  static void SetPersistentDataPath(std::string path);
-  static void SetTemporaryCachePath(std::string path);
-  static void SetStreamingAssetsPath(std::string path);
+  static void SetPersistentDataFolder(std::string path);
+  static void SetTemporaryCacheFolder(std::string path);
+  static void SetPackagedAssetsFolder(std::string path);
   static void SetBuiltinResourcesPath(std::string path);
   static void SetDataPath(std::string path);
 

@@ -1,4 +1,5 @@
 #include "engine/assets/animation_clip.h"
+#include "engine/log/json_excerpt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,7 +99,7 @@ std::shared_ptr<AnimationClip> AnimationClip::FromJson(std::string name, std::st
       for (const nlohmann::json& key : *keys) {
         const auto frame = ReadKey(key);
         if (!frame) {
-          Fail(error, "a key is [time, value] or [time, value, inTangent, outTangent]: " + key.dump());
+          Fail(error, "a key is [time, value] or [time, value, inTangent, outTangent]: " + JsonExcerpt(key));
           return nullptr;
         }
         frames.push_back(*frame);

@@ -9,6 +9,7 @@
 #include "engine/core/fields.h"
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
+#include "engine/log/json_excerpt.h"
 
 namespace kelvo {
 namespace {
@@ -17,7 +18,7 @@ const std::set<std::string, std::less<>> kNodeKeys = {"name",       "id",       
                                                       "transform",  "components", "children"};
 const std::set<std::string, std::less<>> kTransformKeys = {"position", "euler", "rotation", "scale"};
 
-std::string IdText(const nlohmann::json& id) { return id.is_string() ? id.get<std::string>() : id.dump(); }
+std::string IdText(const nlohmann::json& id) { return id.is_string() ? id.get<std::string>() : JsonExcerpt(id); }
 
 // Builds a tree with every object inactive, reads the fields once every
 // object (and so every reference) exists, then switches the objects on so

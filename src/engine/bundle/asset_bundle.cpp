@@ -10,6 +10,7 @@
 #include "engine/assets/asset_loaders.h"
 #include "engine/bundle/asset_bundle_manifest.h"
 #include "engine/log/log.h"
+#include "engine/log/json_excerpt.h"
 
 namespace kelvo {
 namespace {
@@ -116,7 +117,7 @@ std::optional<std::vector<AssetBundle::Entry>> ReadIndex(zip_t* archive, std::st
       entry.type = TextField(record, "type");
     }
     if (entry.key.empty() || entry.entry.empty()) {
-      *error = "an asset record needs \"key\" and \"entry\": " + record.dump();
+      *error = "an asset record needs \"key\" and \"entry\": " + JsonExcerpt(record);
       return std::nullopt;
     }
     if (zip_name_locate(archive, entry.entry.c_str(), 0) < 0) {

@@ -1,4 +1,5 @@
 #include "engine/core/fields.h"
+#include "engine/log/json_excerpt.h"
 
 namespace kelvo {
 namespace {
@@ -76,7 +77,7 @@ GameObject* Fields::Ref(std::string_view key) const {
     return nullptr;
   }
   const nlohmann::json& id = (*value)["ref"];
-  const std::string name = id.is_string() ? id.get<std::string>() : id.dump();
+  const std::string name = id.is_string() ? id.get<std::string>() : JsonExcerpt(id);
   if (refs_ != nullptr) {
     auto it = refs_->find(name);
     if (it != refs_->end()) return it->second;

@@ -2,11 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -63,14 +67,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Makes the rename itself durable. Some file systems refuse fsync on a
-// folder; the data is already safe then, so that is not an error.
-void SyncFolder(const stdfs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
 
 unsigned ModeForTarget(const stdfs::path& path, std::optional<unsigned> requested) {
   if (requested) return *requested;
@@ -79,12 +75,48 @@ unsigned ModeForTarget(const stdfs::path& path, std::optional<unsigned> requeste
   return 0644;
 }
 
+// The temporary sibling of a target: "." + name + ".tmp-" + six characters.
+std::string TempPrefix(const stdfs::path& path) { return "." + path.filename().string() + ".tmp-"; }
+constexpr std::size_t kTempSuffixLength = 6;
+
+// Removes the temporary siblings of `path` that writers killed during a
+// replace left behind. A writer holds a lock on its temporary file until the
+// rename, so one that can be locked has no writer any more.
+void SweepStaleTemps(const stdfs::path& folder, const stdfs::path& path) {
+  const std::string prefix = TempPrefix(path);
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) return;
+  DIR* listing = ::fdopendir(folderFd);
+  if (listing == nullptr) {
+    ::close(folderFd);
+    return;
+  }
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name.size() == prefix.size() + kTempSuffixLength && name.compare(0, prefix.size(), prefix) == 0) {
+      stale.push_back(name);
+    }
+  }
+  for (const std::string& name : stale) {
+    FileDescriptor candidate(::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (candidate.get() < 0 || ::fstat(candidate.get(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (::flock(candidate.get(), LOCK_EX | LOCK_NB) == 0) ::unlinkat(folderFd, name.c_str(), 0);
+  }
+  ::closedir(listing);
+}
+
 bool ReplaceFile(const stdfs::path& path, std::string_view bytes, std::optional<unsigned> mode, std::string* error) {
   if (path.empty() || !path.has_filename()) return Fail(error, "cannot replace \"" + path.string() + "\": no file name");
   const stdfs::path folder = path.has_parent_path() ? path.parent_path() : stdfs::path(".");
-  std::string temp = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+  std::string temp = (folder / (TempPrefix(path) + "XXXXXX")).string();
   FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (fd.get() < 0) return Fail(error, Describe("cannot create a temporary file for", path, errno));
+  // Held until the rename (the duplicate keeps the lock past the close), so
+  // a sweep never takes a file that is still being written.
+  ::flock(fd.get(), LOCK_EX);
+  const FileDescriptor lockHolder(::dup(fd.get()));
 
   auto abandon = [&](std::string_view what) {
     const int cause = errno;
@@ -93,11 +125,14 @@ bool ReplaceFile(const stdfs::path& path, std::string_view bytes, std::optional<
     return Fail(error, Describe(what, path, cause));
   };
   if (::fchmod(fd.get(), ModeForTarget(path, mode)) != 0) return abandon("cannot set the mode of");
+  DurableWritePoint("file write", path.native());
   if (!WriteAll(fd.get(), bytes)) return abandon("cannot write");
   if (::fsync(fd.get()) != 0) return abandon("cannot flush");
   if (fd.Close() != 0) return abandon("cannot close");
+  DurableWritePoint("rename", path.native());
   if (::rename(temp.c_str(), path.c_str()) != 0) return abandon("cannot rename into");
   SyncFolder(folder);
+  SweepStaleTemps(folder, path);
   return true;
 }
 
@@ -246,6 +281,11 @@ bool IsInside(const std::filesystem::path& root, const std::filesystem::path& pa
 }
 
 std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& path, std::string* error) {
+  // Test hook: a fixed answer, so a test of a whole program can run it
+  // "short of space" without filling a disk.
+  if (const char* fixed = std::getenv("KELVO_FREE_SPACE_BYTES"); fixed != nullptr && *fixed != '\0') {
+    return static_cast<std::uint64_t>(std::strtoull(fixed, nullptr, 10));
+  }
   std::error_code code;
   stdfs::path probe = stdfs::absolute(path.empty() ? stdfs::path(".") : path, code);
   if (code) {
@@ -300,6 +340,39 @@ bool RemoveRecursive(const std::filesystem::path& root, const std::filesystem::p
   const bool ok = RemoveEntry(parentFd, folded->filename().string(), *parent / folded->filename(), error);
   ::close(parentFd);
   return ok;
+}
+
+// Makes renames durable. Some file systems refuse fsync on a folder; the
+// data is already safe then, so that is not an error.
+void SyncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+void DurableWritePoint(std::string_view kind, std::string_view detail) {
+  struct Trial {
+    long killAt = 0;
+    bool trace = false;
+    long count = 0;
+    Trial() {
+      if (const char* at = std::getenv("KELVO_KILL_AT_DURABLE_WRITE")) killAt = std::strtol(at, nullptr, 10);
+      const char* trace_ = std::getenv("KELVO_TRACE_DURABLE_WRITES");
+      trace = trace_ != nullptr && *trace_ != '\0' && *trace_ != '0';
+    }
+  };
+  static Trial trial;
+  if (trial.killAt <= 0 && !trial.trace) return;
+  ++trial.count;
+  if (trial.trace) {
+    std::fprintf(stderr, "durable write %ld: %.*s %.*s\n", trial.count, static_cast<int>(kind.size()), kind.data(),
+                 static_cast<int>(detail.size()), detail.data());
+  }
+  if (trial.count == trial.killAt) {
+    std::fflush(nullptr);
+    std::raise(SIGKILL);
+  }
 }
 
 }  // namespace kelvo::fs

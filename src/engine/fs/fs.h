@@ -37,7 +37,8 @@ bool IsInside(const std::filesystem::path& root, const std::filesystem::path& pa
 
 // Bytes available to an unprivileged user on the file system holding `path`,
 // asked of the nearest folder of `path` that exists. Nothing when the query
-// fails; `error` then says why.
+// fails; `error` then says why. Test hook: the environment variable
+// KELVO_FREE_SPACE_BYTES=N makes every answer N.
 std::optional<std::uint64_t> FreeSpace(const std::filesystem::path& path, std::string* error = nullptr);
 
 // Creates the folder and its parents when missing. False when something else
@@ -53,5 +54,17 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path, std::stri
 // counts as success.
 bool RemoveRecursive(const std::filesystem::path& root, const std::filesystem::path& relative,
                      std::string* error = nullptr);
+
+// Flushes a folder so the renames and removals in it survive a crash. Some
+// file systems refuse fsync on a folder; the data is safe then anyway.
+void SyncFolder(const std::filesystem::path& folder);
+
+// Marks one durable write (kind: "file write", "rename", "preference write",
+// "remove") just before it happens. Kill trials use it: with the
+// environment variable KELVO_KILL_AT_DURABLE_WRITE=N the process stops
+// itself with SIGKILL at the Nth mark, and KELVO_TRACE_DURABLE_WRITES=1
+// writes one line per mark to standard error ("durable write N: kind
+// detail"). Without either variable a mark costs one branch.
+void DurableWritePoint(std::string_view kind, std::string_view detail = {});
 
 }  // namespace kelvo::fs

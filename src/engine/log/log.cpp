@@ -32,8 +32,12 @@ Channel& channel() {
   return *instance;
 }
 
+// The message is written whole, NUL bytes included (a "%s" would stop there).
 void PrintLine(const Line& line) {
-  std::fprintf(stderr, "[%s] %s\n", LogTypeName(line.type), line.message.c_str());
+  std::string text = std::string("[") + LogTypeName(line.type) + "] ";
+  text += line.message;
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 void Deliver(const Line& line) {

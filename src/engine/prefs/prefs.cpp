@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "engine/fs/fs.h"
 #include "engine/log/log.h"
 
 namespace kelvo {
@@ -97,6 +98,7 @@ bool WriteValue(std::string_view key, Kind kind, Bind bind) {
   upsert.BindText(1, key);
   sqlite3_bind_int(upsert.get(), 2, static_cast<int>(kind));
   bind(upsert);
+  fs::DurableWritePoint("preference write", key);
   if (sqlite3_step(upsert.get()) != SQLITE_DONE) {
     LogFailure("cannot write", store.db);
     return false;
@@ -117,6 +119,7 @@ bool RunOnOpenStore(const char* sql, std::string_view key, bool withKey) {
     return false;
   }
   if (withKey) statement.BindText(1, key);
+  fs::DurableWritePoint("preference write", key);
   if (sqlite3_step(statement.get()) != SQLITE_DONE) {
     LogFailure("cannot change", store.db);
     return false;

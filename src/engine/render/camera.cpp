@@ -5,6 +5,7 @@
 #include "engine/core/fields.h"
 #include "engine/core/transform.h"
 #include "engine/render/screen.h"
+#include "engine/log/json_excerpt.h"
 
 namespace kelvo {
 namespace {
@@ -97,7 +98,7 @@ void Camera::ReadFields(const Fields& fields) {
       for (const auto& name : *mask) {
         const int layer = name.is_string() ? LayerMask::NameToLayer(name.get<std::string>()) : -1;
         if (layer < 0) {
-          Log::Warning(fields.where() + ": unknown layer " + name.dump() + " in cullingMask");
+          Log::Warning(fields.where() + ": unknown layer " + JsonExcerpt(name) + " in cullingMask");
         } else {
           cullingMask_ |= 1u << layer;
         }

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/fs/fs.h"
+
 namespace kelvo {
 
 namespace {
@@ -73,6 +75,54 @@ bool DownloadFile::Fail(std::string text) {
   return false;
 }
 
+std::filesystem::path DownloadFile::PartialPath(const std::filesystem::path& target) {
+  // A short name, whatever the target's length: a name near the file
+  // system's limit plus a suffix would not fit.
+  const std::string name = target.filename().string();
+  unsigned char value[EVP_MAX_MD_SIZE];
+  unsigned length = 0;
+  EVP_Digest(name.data(), name.size(), value, &length, EVP_md5(), nullptr);
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  return folder / (".dl-" + Hex(value, 8) + ".part");
+}
+
+bool DownloadFile::OpenResumable(const std::filesystem::path& target) {
+  Discard();
+  error_.clear();
+  finalMd5_.clear();
+  bytesWritten_ = 0;
+  resumeOffset_ = 0;
+  resumable_ = true;
+  target_ = target;
+  if (target.empty() || !target.has_filename()) return Fail("cannot download to \"" + target.string() + "\": no file name");
+  temp_ = PartialPath(target);
+  digest_ = std::make_unique<Digest>();
+  if (!digest_->context) return Fail("cannot start the MD5 digest for \"" + target.string() + "\"");
+  const int fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return Fail(Describe("cannot open the partial download of", target, errno));
+  fd_ = fd;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Fail(Describe("cannot read the partial download of", target, errno));
+    if (got == 0) break;
+    digest_->Update(std::string_view(buffer, static_cast<std::size_t>(got)));
+    bytesWritten_ += static_cast<std::uint64_t>(got);
+  }
+  resumeOffset_ = bytesWritten_;
+  return true;
+}
+
+bool DownloadFile::Restart() {
+  if (fd_ < 0) return Fail("cannot restart the download for \"" + target_.string() + "\": the file is not open");
+  if (::ftruncate(fd_, 0) != 0) return Fail(Describe("cannot empty the partial download of", target_, errno));
+  digest_ = std::make_unique<Digest>();
+  bytesWritten_ = 0;
+  resumeOffset_ = 0;
+  return true;
+}
+
 bool DownloadFile::Open(const std::filesystem::path& target) {
   Discard();
   error_.clear();
@@ -113,10 +163,12 @@ bool DownloadFile::Write(std::string_view bytes) {
 bool DownloadFile::Commit() {
   if (fd_ < 0) return Fail("cannot finish the download for \"" + target_.string() + "\": the file is not open");
   const std::string actual = digest_->Peek();
+  kelvo::fs::DurableWritePoint("file write", target_.native());
   if (::fsync(fd_) != 0) return Fail(Describe("cannot flush the download for", target_, errno));
   const int closed = ::close(fd_);
   fd_ = -1;
   if (closed != 0) return Fail(Describe("cannot close the download for", target_, errno));
+  kelvo::fs::DurableWritePoint("rename", target_.native());
   if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(Describe("cannot put the download in place at", target_, errno));
   temp_.clear();
   finalMd5_ = actual;
@@ -125,6 +177,17 @@ bool DownloadFile::Commit() {
 }
 
 void DownloadFile::Discard() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_.empty()) {
+    if (!resumable_) ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+void DownloadFile::DiscardPartial() {
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;

@@ -7,6 +7,12 @@
 // destructor removes the temporary file, so an interrupted transfer leaves
 // the old target untouched and no stray file behind.
 //
+// A resumable download (OpenResumable) keeps its bytes under a short fixed
+// name beside the target instead: a transfer cut off by an error, a retry or
+// a kill leaves them there, and the next attempt continues after them (the
+// web request asks for the rest with an HTTP range). The digest always runs
+// over the whole file. Only a digest mismatch or Restart drops those bytes.
+//
 // One thread at a time (the web request uses it from the main thread).
 // Failures come back as false plus error(); nothing is logged here.
 
@@ -27,10 +33,23 @@ class DownloadFile {
 
   // Creates the temporary file beside `target`; the folder must exist.
   bool Open(const std::filesystem::path& target);
+  // Opens (or creates) the resumable partial file of `target`; the bytes
+  // already in it are digested and counted (resumeOffset).
+  bool OpenResumable(const std::filesystem::path& target);
+  // Empties the file: the server sent the whole body again.
+  bool Restart();
+  // Bytes that were already there when the file was opened.
+  std::uint64_t resumeOffset() const { return resumeOffset_; }
+  bool resumable() const { return resumable_; }
+  // The short fixed name of the partial file of `target`.
+  static std::filesystem::path PartialPath(const std::filesystem::path& target);
   bool Write(std::string_view bytes);
   // Puts the file in place.
   bool Commit();
+  // Closes the file; removes it unless it is resumable.
   void Discard();
+  // Closes and removes the file, resumable or not.
+  void DiscardPartial();
 
   bool isOpen() const { return fd_ >= 0; }
   std::uint64_t bytesWritten() const { return bytesWritten_; }
@@ -49,6 +68,8 @@ class DownloadFile {
   std::filesystem::path temp_;
   int fd_ = -1;
   std::uint64_t bytesWritten_ = 0;
+  std::uint64_t resumeOffset_ = 0;
+  bool resumable_ = false;
   std::string finalMd5_;
   std::string error_;
 };

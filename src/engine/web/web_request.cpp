@@ -81,6 +81,8 @@ WebErrorKind KindOf(CURLcode code) {
 }
 
 std::string g_caFile;  // empty = libcurl's built-in system bundle
+std::string g_extraCaFile;  // beside the system's certificate folder
+constexpr const char* kSystemCertificateFolder = "/etc/ssl/certs";
 std::uint64_t g_defaultMaxBodyBytes = WebRequest::kDefaultMaxBodyBytes;
 
 // One libcurl option, its failure kept as the first error text.
@@ -94,11 +96,13 @@ bool SetOption(CURL* easy, CURLoption option, Value value, const char* name, std
 
 // Only http and https, also for redirect targets. Libcurl before 7.85 knows
 // the bitmask form only; when neither form takes, the request must not run.
-bool RestrictToHttp(CURL* easy, std::string& error) {
+bool RestrictToHttp(CURL* easy, bool httpsOnlyRedirects, std::string& error) {
   CURLcode code = CURLE_UNKNOWN_OPTION;
 #if LIBCURL_VERSION_NUM >= 0x075500
   code = curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  if (code == CURLE_OK) code = curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  if (code == CURLE_OK) {
+    code = curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, httpsOnlyRedirects ? "https" : "http,https");
+  }
   if (code == CURLE_OK) return true;
 #endif
   if (code == CURLE_UNKNOWN_OPTION) {
@@ -106,7 +110,9 @@ bool RestrictToHttp(CURL* easy, std::string& error) {
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     const long allowed = CURLPROTO_HTTP | CURLPROTO_HTTPS;
     code = curl_easy_setopt(easy, CURLOPT_PROTOCOLS, allowed);
-    if (code == CURLE_OK) code = curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS, allowed);
+    if (code == CURLE_OK) {
+      code = curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS, httpsOnlyRedirects ? long{CURLPROTO_HTTPS} : allowed);
+    }
 #pragma GCC diagnostic pop
     if (code == CURLE_OK) return true;
   }
@@ -261,6 +267,12 @@ void WebRequest::SetTimeoutMs(long milliseconds) { timeoutMs_ = std::max(0L, mil
 void WebRequest::SetDownloadFile(std::filesystem::path target, std::string expectedMd5) {
   downloadTarget_ = std::move(target);
   expectedMd5_ = std::move(expectedMd5);
+  resumable_ = false;
+}
+
+void WebRequest::SetResumableDownloadFile(std::filesystem::path target, std::string expectedMd5) {
+  SetDownloadFile(std::move(target), std::move(expectedMd5));
+  resumable_ = true;
 }
 
 void WebRequest::SetBody(std::string body) {
@@ -271,7 +283,8 @@ void WebRequest::SetBody(std::string body) {
 
 bool WebRequest::Configure(std::string& error) {
   CURL* easy = static_cast<CURL*>(easy_);
-  bool ok = RestrictToHttp(easy, error);
+  const bool httpsOnlyRedirects = url_.size() >= 8 && EqualsIgnoreCase(std::string_view(url_).substr(0, 8), "https://");
+  bool ok = RestrictToHttp(easy, httpsOnlyRedirects, error);
   ok = ok && SetOption(easy, CURLOPT_URL, url_.c_str(), "URL", error);
   ok = ok && SetOption(easy, CURLOPT_NOSIGNAL, 1L, "no-signal mode", error);
   ok = ok && SetOption(easy, CURLOPT_ERRORBUFFER, errorBuffer_, "error buffer", error);
@@ -285,10 +298,22 @@ bool WebRequest::Configure(std::string& error) {
   // Peer and host verification stay on whatever the CA setting is.
   ok = ok && SetOption(easy, CURLOPT_SSL_VERIFYPEER, 1L, "TLS peer verification", error);
   ok = ok && SetOption(easy, CURLOPT_SSL_VERIFYHOST, 2L, "TLS host verification", error);
-  if (!g_caFile.empty()) ok = ok && SetOption(easy, CURLOPT_CAINFO, g_caFile.c_str(), "CA file", error);
+  if (!g_extraCaFile.empty()) {
+    ok = ok && SetOption(easy, CURLOPT_CAINFO, g_extraCaFile.c_str(), "CA file", error);
+    ok = ok && SetOption(easy, CURLOPT_CAPATH, kSystemCertificateFolder, "system CA folder", error);
+  } else if (!g_caFile.empty()) {
+    ok = ok && SetOption(easy, CURLOPT_CAINFO, g_caFile.c_str(), "CA file", error);
+  }
   ok = ok && SetOption(easy, CURLOPT_FOLLOWLOCATION, redirectLimit_ > 0 ? 1L : 0L, "redirect mode", error);
   ok = ok && SetOption(easy, CURLOPT_MAXREDIRS, static_cast<long>(redirectLimit_), "redirect limit", error);
   ok = ok && SetOption(easy, CURLOPT_TIMEOUT_MS, timeoutMs_, "time-out", error);
+  if (connectTimeoutMs_ > 0) {
+    ok = ok && SetOption(easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs_, "connect time-out", error);
+  }
+  if (lowSpeedSeconds_ > 0) {
+    ok = ok && SetOption(easy, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, lowSpeedBytes_), "low-speed limit", error);
+    ok = ok && SetOption(easy, CURLOPT_LOW_SPEED_TIME, lowSpeedSeconds_, "low-speed time", error);
+  }
   if (!ok) return false;
 
   if (method_ == "HEAD") {
@@ -363,9 +388,31 @@ void WebRequest::Send() {
   }
   if (!downloadTarget_.empty()) {
     downloadFile_ = std::make_unique<DownloadFile>();
-    if (!downloadFile_->Open(downloadTarget_)) {
+    const bool opened = resumable_ ? downloadFile_->OpenResumable(downloadTarget_) : downloadFile_->Open(downloadTarget_);
+    if (!opened) {
       FinishWith(WebErrorKind::File, downloadFile_->error());
       return;
+    }
+    // An attempt cut off after its last byte (a kill before the rename)
+    // left the whole file: nothing is left to fetch.
+    if (resumable_ && downloadFile_->resumeOffset() > 0 && !expectedMd5_.empty() &&
+        SameHex(downloadFile_->md5(), expectedMd5_)) {
+      responseCode_ = 200;
+      statusLine_ = "HTTP/1.1 200 OK";
+      receivedBytes_ = 0;
+      done_ = true;
+      CompleteDownloadFile();
+      return;
+    }
+    if (resumable_ && downloadFile_->resumeOffset() > 0) {
+      const std::string range = "Range: bytes=" + std::to_string(downloadFile_->resumeOffset()) + "-";
+      curl_slist* longer = curl_slist_append(static_cast<curl_slist*>(headerList_), range.c_str());
+      if (!longer) {
+        FinishWith(WebErrorKind::Protocol, "cannot build the request headers");
+        return;
+      }
+      headerList_ = longer;
+      curl_easy_setopt(static_cast<CURL*>(easy_), CURLOPT_HTTPHEADER, longer);
     }
   }
   Private::Multi& state = Private::multi();
@@ -417,6 +464,10 @@ std::size_t WebRequest::ActiveCount() { return Private::multi().active.size(); }
 
 void WebRequest::SetCAFile(std::string path) { g_caFile = std::move(path); }
 
+void WebRequest::SetExtraCAFile(std::string path) { g_extraCaFile = std::move(path); }
+
+const std::string& WebRequest::ExtraCAFile() { return g_extraCaFile; }
+
 void WebRequest::SetDefaultMaxBodyBytes(std::uint64_t bytes) {
   g_defaultMaxBodyBytes = bytes == 0 ? kDefaultMaxBodyBytes : bytes;
 }
@@ -430,6 +481,16 @@ bool WebRequest::OnBodyBytes(std::string_view bytes) {
   // An error page or an unfollowed redirect is an answer to show, not the
   // file asked for.
   if (downloadFile_ && IsSuccess(status)) {
+    if (!bodyStarted_) {
+      bodyStarted_ = true;
+      // A server that ignores the range sends the whole body again.
+      if (downloadFile_->resumeOffset() > 0 && status != 206 && !downloadFile_->Restart()) {
+        sinkErrorKind_ = WebErrorKind::File;
+        sinkError_ = downloadFile_->error();
+        return false;
+      }
+      resumedBytes_ = status == 206 ? downloadFile_->resumeOffset() : 0;
+    }
     if (downloadFile_->Write(bytes)) return true;
     sinkErrorKind_ = WebErrorKind::File;
     sinkError_ = downloadFile_->error();
@@ -483,6 +544,7 @@ void WebRequest::Finish(int curlCode) {
     FinishWith(KindOf(code), errorBuffer_[0] ? std::string(errorBuffer_) : std::string(curl_easy_strerror(code)));
     return;
   }
+  if (responseCode_ == 416 && downloadFile_) downloadFile_->DiscardPartial();  // the kept bytes do not fit the file any more
   if (responseCode_ >= 400) {
     std::string status = statusLine_;
     // HTTP/2 status lines carry no reason phrase.
@@ -507,7 +569,7 @@ void WebRequest::CompleteDownloadFile() {
     return;
   }
   if (!expectedMd5_.empty() && !SameHex(downloadMd5_, expectedMd5_)) {
-    file->Discard();
+    file->DiscardPartial();  // wrong bytes must not be resumed from
     FinishWith(WebErrorKind::Digest, "the download of " + url_ + " has MD5 " + downloadMd5_ + ", expected " +
                                          expectedMd5_ + "; \"" + downloadTarget_.string() + "\" was left as it was");
     return;
@@ -528,7 +590,8 @@ void WebRequest::FinishWith(WebErrorKind kind, std::string error) {
 float WebRequest::downloadProgress() const {
   if (done_ && (errorKind_ == WebErrorKind::None || errorKind_ == WebErrorKind::HttpStatus)) return 1.0f;
   if (contentLength_ <= 0) return 0.0f;
-  const double fraction = static_cast<double>(receivedBytes_) / static_cast<double>(contentLength_);
+  const double fraction = static_cast<double>(resumedBytes_ + receivedBytes_) /
+                          static_cast<double>(resumedBytes_ + static_cast<std::uint64_t>(contentLength_));
   return static_cast<float>(std::min(1.0, fraction));
 }
 

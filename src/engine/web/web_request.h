@@ -12,7 +12,9 @@
 // ("HTTP/1.1 404 Not Found"). TLS peer and host verification is always on;
 // the trusted CA file is a process-wide setting (default: the system bundle).
 // Only http and https are spoken, also across redirects; a libcurl that
-// cannot be told so makes every request fail instead.
+// cannot be told so makes every request fail instead. A request that starts
+// on https follows redirects to https only (a step down to plain http fails
+// the request).
 //
 // Bodies: kept in memory up to a cap (a process-wide setting, per request
 // adjustable), past which the request fails with BodyTooLarge; or, after
@@ -24,6 +26,7 @@
 // request (Protocol) and leaves the target too.
 // Main thread only.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -89,6 +92,14 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // 0 = no time-out.
   void SetTimeout(int seconds) { SetTimeoutMs(static_cast<long>(seconds) * 1000); }
   void SetTimeoutMs(long milliseconds);
+  // Deadline of the connection set-up (TCP and TLS); 0 = libcurl's default.
+  void SetConnectTimeoutMs(long milliseconds) { connectTimeoutMs_ = std::max(0L, milliseconds); }
+  // Ends the transfer (Timeout) when it moves fewer than `bytesPerSecond`
+  // for `seconds` in a row; 0 seconds = no such abort.
+  void SetLowSpeedAbort(long bytesPerSecond, long seconds) {
+    lowSpeedBytes_ = std::max(0L, bytesPerSecond);
+    lowSpeedSeconds_ = std::max(0L, seconds);
+  }
   // The raw body of a POST replaced after the fact (content type left as set).
   void SetBody(std::string body);
   // Streams the response body to `target` (its folder must exist) instead
@@ -97,6 +108,13 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // of any other than a 2xx answer stays in memory and never reaches the
   // file.
   void SetDownloadFile(std::filesystem::path target, std::string expectedMd5 = {});
+  // The same, resumable: the bytes of an earlier cut-off attempt (kept
+  // under DownloadFile::PartialPath) are asked for no more; the request
+  // sends "Range: bytes=N-" and appends a 206 answer, or starts over on a
+  // 200. A refused range (416) or a digest mismatch drops the partial file.
+  // Kept bytes that already have the expected digest are the whole file:
+  // Send puts them in place without asking the server.
+  void SetResumableDownloadFile(std::filesystem::path target, std::string expectedMd5 = {});
   // Cap of the in-memory body; 0 = the process-wide default.
   void SetMaxBodyBytes(std::uint64_t bytes) { maxBodyBytes_ = bytes; }
 
@@ -149,6 +167,10 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // Trusted CA bundle for https; empty = the system bundle.
   static void SetCAFile(std::string path);
   static const std::string& CAFile();
+  // A CA trusted beside the system's own (the system's certificate folder
+  // stays in use); empty = none. Takes precedence over SetCAFile.
+  static void SetExtraCAFile(std::string path);
+  static const std::string& ExtraCAFile();
   // Default cap of in-memory bodies (kDefaultMaxBodyBytes unless set; 0
   // restores it).
   static void SetDefaultMaxBodyBytes(std::uint64_t bytes);
@@ -174,6 +196,12 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   std::vector<MultipartPart> parts_;
   int redirectLimit_ = kDefaultRedirectLimit;
   long timeoutMs_ = 0;
+  long connectTimeoutMs_ = 0;
+  long lowSpeedBytes_ = 0;
+  long lowSpeedSeconds_ = 0;
+  bool resumable_ = false;
+  std::uint64_t resumedBytes_ = 0;  // bytes of the target already on disk (206 answers)
+  bool bodyStarted_ = false;
   std::uint64_t maxBodyBytes_ = 0;
   std::filesystem::path downloadTarget_;
   std::string expectedMd5_;

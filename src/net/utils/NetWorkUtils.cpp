@@ -316,8 +316,10 @@ kelvo::Routine NetWorkUtils::PingCheck(std::string hostName, PingCallback callba
 int NetWorkUtils::RunningPingWorkers() { return g_runningWorkers.load(); }
 
 void NetWorkUtils::OpenNetworkDetection(bool canSkip) {
-  // The network detection screen is built separately; until then this only
-  // says so.
+  if (detectionScreen) {
+    detectionScreen(canSkip);
+    return;
+  }
   Logger::Error(std::string("NetWorkUtils.OpenNetworkDetection(canSkip = ") + (canSkip ? "true" : "false") +
-                "): the network detection screen is not available yet");
+                "): no network detection screen is installed");
 }

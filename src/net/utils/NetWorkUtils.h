@@ -42,5 +42,9 @@ class NetWorkUtils {
   // error = "{code}>>{message}". Blocks until the resolver answers.
   static std::string ResolveHostNameToIP(const std::string& host, std::string& error);
 
+  // Opens the network test screen through `detectionScreen` (the boot
+  // screens hand it in; the network layer does not know the screens); an
+  // error line while it is unset.
   static void OpenNetworkDetection(bool canSkip);
+  static inline std::function<void(bool canSkip)> detectionScreen;
 };

@@ -7,6 +7,7 @@
 
 #include "engine/log/log.h"
 #include "script/bind/LuaBind.h"
+#include "script/bind/ScriptCallScope.h"
 
 namespace LuaFramework::bind {
 
@@ -592,6 +593,7 @@ bool LuaFunctionRef::Push() const {
 }
 
 void LuaFunctionRef::CallPushed(int nargs) const {
+  const ScriptCallScope call;
   const int function = lua_gettop(L_) - nargs;
   lua_pushcfunction(L_, Traceback);
   lua_insert(L_, function);

@@ -196,9 +196,9 @@ void RegisterApplication(lua_State* L) {
                {{"NotReachable", 0}, {"ReachableViaCarrierDataNetwork", 1}, {"ReachableViaLocalAreaNetwork", 2}});
   struct ApplicationClass {};
   Class<ApplicationClass>(L, "Application")
-      .StaticReadOnly("persistentDataPath", [] { return Application::persistentDataPath(); })
-      .StaticReadOnly("temporaryCachePath", [] { return Application::temporaryCachePath(); })
-      .StaticReadOnly("streamingAssetsPath", [] { return Application::streamingAssetsPath(); })
+      .StaticReadOnly("persistentDataFolder", [] { return Application::persistentDataFolder(); })
+      .StaticReadOnly("temporaryCacheFolder", [] { return Application::temporaryCacheFolder(); })
+      .StaticReadOnly("packagedAssetsFolder", [] { return Application::packagedAssetsFolder(); })
       .StaticReadOnly("dataPath", [] { return Application::dataPath(); })
       .StaticReadOnly("platform", [] { return Application::platform(); })
       .StaticReadOnly("isEditor", [] { return Application::isEditor(); })

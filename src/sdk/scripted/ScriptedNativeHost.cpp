@@ -116,7 +116,7 @@ std::shared_ptr<ScriptedNativeHost> ScriptedNativeHost::FromJson(const std::stri
                           p.value("priceValue", 0.0)});
     }
     const std::filesystem::path file =
-        std::filesystem::path(kelvo::Application::persistentDataPath()) / kStoreFile;
+        std::filesystem::path(kelvo::Application::persistentDataFolder()) / kStoreFile;
     host->store_ = std::make_shared<StoreStandIn>(file, store.value("receiptKey", std::string(kDefaultReceiptKey)));
     host->store_->SetProducts(std::move(products));
   }

@@ -24,8 +24,8 @@ class ApplicationTest : public ::testing::Test {
   void SetUp() override { Application::SetBackend(std::make_shared<kelvo::NullApplicationBackend>(root_.path())); }
   void TearDown() override {
     Application::SetBackend(nullptr);
-    for (auto* set : {&Application::SetPersistentDataPath, &Application::SetTemporaryCachePath,
-                      &Application::SetStreamingAssetsPath, &Application::SetBuiltinResourcesPath,
+    for (auto* set : {&Application::SetPersistentDataFolder, &Application::SetTemporaryCacheFolder,
+                      &Application::SetPackagedAssetsFolder, &Application::SetBuiltinResourcesPath,
                       &Application::SetDataPath, &Application::SetProductName}) {
       set("");
     }
@@ -37,21 +37,21 @@ class ApplicationTest : public ::testing::Test {
 TEST_F(ApplicationTest, DefaultsComeFromTheBackendUntilThePlayerSetsThem) {
   const std::string root = root_.path().string();
   Application::SetProductName("cardgame");
-  EXPECT_EQ(Application::persistentDataPath(), root + "/data/cardgame");
-  EXPECT_EQ(Application::temporaryCachePath(), root + "/cache/cardgame");
-  EXPECT_EQ(Application::streamingAssetsPath(), root + "/StreamingAssets");
+  EXPECT_EQ(Application::persistentDataFolder(), root + "/data/cardgame");
+  EXPECT_EQ(Application::temporaryCacheFolder(), root + "/cache/cardgame");
+  EXPECT_EQ(Application::packagedAssetsFolder(), root + "/PackagedAssets");
   EXPECT_EQ(Application::builtinResourcesPath(), root + "/Resources");
   EXPECT_EQ(Application::dataPath(), root);
 
-  Application::SetPersistentDataPath("/run/data/");
-  Application::SetTemporaryCachePath("/run/cache");
-  Application::SetStreamingAssetsPath("/pkg");
-  EXPECT_EQ(Application::persistentDataPath(), "/run/data");
-  EXPECT_EQ(Application::temporaryCachePath(), "/run/cache");
-  EXPECT_EQ(Application::streamingAssetsPath(), "/pkg");
+  Application::SetPersistentDataFolder("/run/data/");
+  Application::SetTemporaryCacheFolder("/run/cache");
+  Application::SetPackagedAssetsFolder("/pkg");
+  EXPECT_EQ(Application::persistentDataFolder(), "/run/data");
+  EXPECT_EQ(Application::temporaryCacheFolder(), "/run/cache");
+  EXPECT_EQ(Application::packagedAssetsFolder(), "/pkg");
 
-  Application::SetPersistentDataPath("");
-  EXPECT_EQ(Application::persistentDataPath(), root + "/data/cardgame");
+  Application::SetPersistentDataFolder("");
+  EXPECT_EQ(Application::persistentDataFolder(), root + "/data/cardgame");
   Application::SetProductName("");
   EXPECT_EQ(Application::productName(), "shell");
   EXPECT_FALSE(Application::isEditor());

@@ -1,7 +1,9 @@
 #include "engine/fs/fs.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "support/files.h"
 #include "support/temp_dir.h"
@@ -109,17 +112,54 @@ TEST(AtomicReplace, KilledWriterLeavesOldOrNewFile) {
       FAIL() << "round " << round << ": torn file of " << seen.size() << " bytes";
     }
   }
-  // How many kills landed inside a write (a temporary file was left over):
-  // a kill can strand only the temporary file of the write it cut, so at
-  // most one per round; finished writes leave none of their own.
-  int interrupted = 0;
-  for (const auto& entry : stdfs::directory_iterator(dir.path())) {
-    if (entry.path().filename().string().find(".tmp-") != std::string::npos) ++interrupted;
-  }
-  EXPECT_LE(interrupted, kRounds);
+  // How many kills of the last round landed inside a write (a temporary file
+  // was left over); the next successful replace takes it away.
+  auto leftOver = [&dir] {
+    int count = 0;
+    for (const auto& entry : stdfs::directory_iterator(dir.path())) {
+      if (entry.path().filename().string().find(".tmp-") != std::string::npos) ++count;
+    }
+    return count;
+  };
+  const int interrupted = leftOver();
+  EXPECT_LE(interrupted, 1);  // the earlier rounds' leftovers went with each round's replace
+  ASSERT_TRUE(fs::AtomicReplace(target, oldContent));
+  EXPECT_EQ(leftOver(), 0);
   RecordProperty("interrupted_writes", interrupted);
   RecordProperty("old_seen", sawOld);
   RecordProperty("new_seen", sawNew);
+}
+
+// What a replace sweeps from the target's folder: only temporary files of
+// that target whose writer is gone; one still being written stays.
+TEST(AtomicReplace, SweepsOnlyTheTargetsAbandonedTemporaryFiles) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    bool locked;  // a writer still holds it
+    bool swept;
+  };
+  const Case cases[] = {
+      {".data.json.tmp-Ab12Cd", false, true},
+      {".data.json.tmp-Zz99yy", true, false},
+      {".other.json.tmp-Ab12Cd", false, false},
+      {".data.json.tmp-Ab12Cd7", false, false},
+      {"data.json.tmp-Ab12Cd", false, false},
+  };
+  std::vector<int> locks;
+  for (const Case& c : cases) {
+    WriteText(dir / c.name, "partial");
+    if (c.locked) {
+      const int fd = ::open((dir / c.name).c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+      locks.push_back(fd);
+    }
+  }
+  std::string error;
+  ASSERT_TRUE(fs::AtomicReplace(dir / "data.json", "{}", &error)) << error;
+  for (const Case& c : cases) EXPECT_EQ(stdfs::exists(dir / c.name), !c.swept) << c.name;
+  EXPECT_EQ(ReadText(dir / "data.json"), "{}");
+  for (int fd : locks) ::close(fd);
 }
 
 TEST(Confine, RefusesEscapesAndKeepsInnerPaths) {

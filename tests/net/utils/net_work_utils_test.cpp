@@ -74,13 +74,21 @@ TEST(NetWorkUtilsReachability, FollowsTheEngineAndLogsWhenOffline) {
   kelvo::Application::SetReachabilityOverride(std::nullopt);
 }
 
-TEST(NetWorkUtilsDesktop, NetworkAlwaysPermittedAndNoDetectionScreenYet) {
+TEST(NetWorkUtilsDesktop, NetworkAlwaysPermittedAndTheDetectionScreenComesFromOutside) {
   EXPECT_EQ(NetWorkUtils::NET_WORK_PERMISSION, "android.permission.INTERNET");
   EXPECT_TRUE(NetWorkUtils::HasNetWorkPermission());
   NetWorkUtils::RequestNetWorkPermission();  // nothing to ask on desktop
-  LogCapture log;
+  {
+    LogCapture log;
+    NetWorkUtils::OpenNetworkDetection(true);
+    EXPECT_TRUE(log.Contains(kelvo::LogType::Error, "no network detection screen is installed")) << log.Dump();
+  }
+  std::vector<bool> opened;
+  NetWorkUtils::detectionScreen = [&](bool canSkip) { opened.push_back(canSkip); };
   NetWorkUtils::OpenNetworkDetection(true);
-  EXPECT_TRUE(log.Contains(kelvo::LogType::Error, "not available")) << log.Dump();
+  NetWorkUtils::OpenNetworkDetection(false);
+  NetWorkUtils::detectionScreen = nullptr;
+  EXPECT_EQ(opened, (std::vector<bool>{true, false}));
 }
 
 class PingCheckTest : public testing_support::EngineTest {

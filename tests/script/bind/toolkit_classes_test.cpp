@@ -343,9 +343,9 @@ class BindBundledTextures : public BindToolkit {
  protected:
   void SetUp() override {
     BindToolkit::SetUp();
-    saved_ = {kelvo::Application::persistentDataPath(), kelvo::Application::streamingAssetsPath()};
-    kelvo::Application::SetPersistentDataPath((dir_ / "data").string());
-    kelvo::Application::SetStreamingAssetsPath((dir_ / "package").string());
+    saved_ = {kelvo::Application::persistentDataFolder(), kelvo::Application::packagedAssetsFolder()};
+    kelvo::Application::SetPersistentDataFolder((dir_ / "data").string());
+    kelvo::Application::SetPackagedAssetsFolder((dir_ / "package").string());
     kelvo::Resources::SetRoot(dir_ / "Resources");
     const auto bundles = dir_ / "data" / "AssetBundle";
     std::filesystem::create_directories(bundles);
@@ -373,8 +373,8 @@ class BindBundledTextures : public BindToolkit {
     Marlo::ResourceManager::SetEnvironment({});
     kelvo::Resources::ClearCache();
     kelvo::Resources::SetRoot({});
-    kelvo::Application::SetPersistentDataPath(saved_[0]);
-    kelvo::Application::SetStreamingAssetsPath(saved_[1]);
+    kelvo::Application::SetPersistentDataFolder(saved_[0]);
+    kelvo::Application::SetPackagedAssetsFolder(saved_[1]);
     BindToolkit::TearDown();
   }
   testing_support::TempDir dir_;

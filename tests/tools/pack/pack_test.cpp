@@ -36,6 +36,8 @@ using testing_support::TempDir;
 
 namespace {
 
+constexpr const char* kInfoFolder = "version/upgrade/client_update_config";
+
 using testing_support::WriteText;
 using testing_support::ReadText;
 
@@ -180,6 +182,11 @@ class PackTest : public ::testing::Test {
                 const std::string& channelQuery) {
     const stdfs::path os = package / "android";
     const stdfs::path data = dir_ / ("data-" + package.filename().string());
+    // The info of the channel names the revision folder; everything else is read there.
+    const auto hotUpdate = HotUpdateData::FromJson(ReadText(content / kInfoFolder / (channelQuery + ".txt")));
+    ASSERT_NE(hotUpdate, nullptr);
+    EXPECT_EQ(ReadText(content / kInfoFolder / "default.txt"), ReadText(content / kInfoFolder / (channelQuery + ".txt")));
+    const stdfs::path revision = content / ("rev/" + std::to_string(hotUpdate->SvnVersion));
     std::optional<std::int32_t> stamp;
     ASSERT_TRUE(VersionFiles::ParseAppTimeStamp(ReadText(os / "AppVersion.txt"), stamp));
     ASSERT_TRUE(stamp);
@@ -215,19 +222,20 @@ class PackTest : public ::testing::Test {
 
     // The Lua file list, the same in both places, with digests of the served bytes.
     const std::string luaList = ReadText(os / "zip/code/Lua_MD5");
-    EXPECT_EQ(ReadText(content / "lua/Lua_MD5"), luaList);
+    EXPECT_EQ(ReadText(revision / "lua/Lua_MD5"), luaList);
     const auto luaEntries = FileList(luaList);
     EXPECT_EQ(luaEntries.size() + 1, zipInfo->size());
     for (const auto& entry : luaEntries) {
-      const std::string served = ReadText(content / "lua" / (entry.name + ".zip"));
+      const std::string served = ReadText(revision / "lua" / (entry.name + ".zip"));
       EXPECT_EQ(entry.md5, Md5(served)) << entry.name;
+      EXPECT_NE(entry.size, "0.000") << "a non-empty file never reads as nothing to fetch";
       EXPECT_EQ(ReadText(os / "zip/code" / (entry.name + ".zip")), served) << entry.name;
     }
 
     // Bundle list and index from the unpacked "Info" bundle; the server's is the same.
     const std::string info = ReadText(data / "AssetBundle/Info.assetbundle");
     const std::string bundleList = BundleText(info, "BundleVersion");
-    const auto serverInfo = ZipEntries(ReadText(content / "ab/android/Info.zip"));
+    const auto serverInfo = ZipEntries(ReadText(revision / "ab/android/Info.zip"));
     ASSERT_EQ(serverInfo.count("Info.assetbundle"), 1u);
     EXPECT_EQ(serverInfo.at("Info.assetbundle"), info);
     const auto bundleEntries = FileList(bundleList);
@@ -239,25 +247,24 @@ class PackTest : public ::testing::Test {
     for (const auto& entry : bundleEntries) {
       SCOPED_TRACE(entry.name);
       if (entry.name == "AssetBundle") {
-        const std::string zipped = ReadText(content / "ab/android/AssetBundle.zip");
+        const std::string zipped = ReadText(revision / "ab/android/AssetBundle.zip");
         EXPECT_EQ(entry.md5, Md5(zipped));
         EXPECT_EQ(ZipEntries(zipped).at("AssetBundle"), ReadText(data / "AssetBundle/AssetBundle"));
         continue;
       }
-      const std::string served = ReadText(content / "ab/android" / entry.name);
+      const std::string served = ReadText(revision / "ab/android" / entry.name);
       EXPECT_EQ(entry.md5, Md5(served));
+      EXPECT_NE(entry.size, "0.000");
       EXPECT_EQ(ReadText(os / "zip/ab" / entry.name), served);
       EXPECT_EQ(manifest.at("bundles").at(entry.name).at("hash"), Sha256(served));
-      EXPECT_NE(ReadText(content / "ab/android" / (entry.name + ".manifest")).find(Sha256(served)), std::string::npos);
+      EXPECT_NE(ReadText(revision / "ab/android" / (entry.name + ".manifest")).find(Sha256(served)), std::string::npos);
       for (const auto& key : index.at(entry.name).at("assets")) EXPECT_FALSE(BundleText(served, key).empty()) << key;
     }
 
     // The info of the channel points at the folders written.
-    const auto hotUpdate = HotUpdateData::FromJson(ReadText(content / "info" / (channelQuery + ".txt")));
-    ASSERT_NE(hotUpdate, nullptr);
     auto local = [&](const std::string& url) {
       EXPECT_EQ(url.rfind(hotUpdate->ServerURL, 0), 0u) << url;
-      return content / url.substr(hotUpdate->ServerURL.size());
+      return revision / url.substr(hotUpdate->ServerURL.size());
     };
     EXPECT_TRUE(stdfs::is_regular_file(local(hotUpdate->GetLuaPath() + "Lua_MD5")));
     EXPECT_TRUE(stdfs::is_regular_file(local(hotUpdate->GetBundlePath() + "Info.zip")));
@@ -306,16 +313,17 @@ TEST_F(PackTest, FixtureGameReadsBackAsTheShellReadsIt) {
   }
 
   // What goes plain and what is scrambled, and what is never packed.
-  const auto archive = ZipEntries(ReadText(dir_ / "content/lua/Game.zip"));
+  const auto archive = ZipEntries(ReadText(dir_ / "content/rev/7/lua/Game.zip"));
   EXPECT_EQ(archive.at("Game/Logic/Data/Cfg.lua"), ReadText(game / "lua/Game/Logic/Data/Cfg.lua"));
   EXPECT_EQ(archive.at("Game/Common/Localizable/T.lua"), ReadText(game / "lua/Game/Common/Localizable/T.lua"));
   EXPECT_EQ(archive.at("Game/readme.txt"), "not a script");
   EXPECT_NE(archive.at("Game/Logic/Foo.lua"), ReadText(game / "lua/Game/Logic/Foo.lua"));
   EXPECT_EQ(archive.count("Game/Logic/Foo.lua.meta"), 0u);
-  EXPECT_EQ(ZipEntries(ReadText(dir_ / "content/lua/Root.zip")).size(), 1u);
-  const auto info = HotUpdateData::FromJson(ReadText(dir_ / "content/info/3001.txt"));
+  EXPECT_EQ(ZipEntries(ReadText(dir_ / "content/rev/7/lua/Root.zip")).size(), 1u);
+  const auto info = HotUpdateData::FromJson(ReadText(dir_ / "content" / kInfoFolder / "3001.txt"));
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->SvnVersion, 7);
+  EXPECT_EQ(info->ServerURL, "http://127.0.0.1:8080/rev/7/");
   EXPECT_EQ(info->Version, "2.1.0");
 }
 
@@ -356,22 +364,24 @@ TEST_F(PackTest, SameInputSameBytesAndAChangedRevisionChangesOnlyWhatChanged) {
     for (const auto& entry : FileList(ReadText(dir_ / name / list))) byName[entry.name] = entry.md5;
     return byName;
   };
-  const auto oldLua = digests("one", "content/lua/Lua_MD5");
-  const auto newLua = digests("next", "content/lua/Lua_MD5");
+  const auto oldLua = digests("one", "content/rev/7/lua/Lua_MD5");
+  const auto newLua = digests("next", "content/rev/8/lua/Lua_MD5");
   EXPECT_EQ(oldLua.at("Game"), newLua.at("Game"));
   EXPECT_EQ(oldLua.at("Root"), newLua.at("Root"));
   EXPECT_NE(oldLua.at("Extra"), newLua.at("Extra"));
-  auto bundleDigests = [&](const std::string& name) {
+  auto bundleDigests = [&](const std::string& name, int revision) {
     std::map<std::string, std::string> byName;
-    const auto info = ZipEntries(ReadText(dir_ / name / "content/ab/android/Info.zip")).at("Info.assetbundle");
+    const auto info =
+        ZipEntries(ReadText(dir_ / name / ("content/rev/" + std::to_string(revision)) / "ab/android/Info.zip"))
+            .at("Info.assetbundle");
     for (const auto& entry : FileList(BundleText(info, "BundleVersion"))) byName[entry.name] = entry.md5;
     return byName;
   };
-  const auto oldBundles = bundleDigests("one");
-  const auto newBundles = bundleDigests("next");
+  const auto oldBundles = bundleDigests("one", 7);
+  const auto newBundles = bundleDigests("next", 8);
   EXPECT_NE(oldBundles.at("language"), newBundles.at("language"));
   EXPECT_EQ(oldBundles.at("ui_shop"), newBundles.at("ui_shop"));
-  const auto nextInfo = HotUpdateData::FromJson(ReadText(dir_ / "next/content/info/3001.txt"));
+  const auto nextInfo = HotUpdateData::FromJson(ReadText(dir_ / "next/content" / kInfoFolder / "3001.txt"));
   ASSERT_NE(nextInfo, nullptr);
   EXPECT_EQ(nextInfo->SvnVersion, 8);
   EXPECT_NE(ReadText(dir_ / "one/pkg/android/AppVersion.txt"), ReadText(dir_ / "next/pkg/android/AppVersion.txt"))
@@ -452,10 +462,12 @@ TEST_F(PackTest, SignsTheInfoAndTheFileListsWithEd25519) {
   ASSERT_EQ(EVP_PKEY_get_raw_public_key(pair.get(), raw, &rawLength), 1);
   std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> publicKey(
       EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, raw, rawLength), EVP_PKEY_free);
-  for (const char* signedFile : {"info/3001.txt", "info/3001_beta.txt", "lua/Lua_MD5", "ab/android/Info.zip"}) {
+  for (const std::string& signedFile : {std::string(kInfoFolder) + "/3001.txt", std::string(kInfoFolder) + "/3001_beta.txt",
+                                       std::string(kInfoFolder) + "/default.txt", std::string("rev/7/lua/Lua_MD5"),
+                                       std::string("rev/7/ab/android/Info.zip")}) {
     SCOPED_TRACE(signedFile);
     const std::string bytes = ReadText(content / signedFile);
-    const std::string signature = ReadText(content / (std::string(signedFile) + ".sig"));
+    const std::string signature = ReadText(content / (signedFile + ".sig"));
     EXPECT_EQ(signature.size(), 64u);
     EXPECT_TRUE(Verify(publicKey.get(), bytes, signature));
     EXPECT_FALSE(Verify(publicKey.get(), bytes + " ", signature)) << "a changed file fails the check";
@@ -501,7 +513,19 @@ TEST_F(PackTest, CommandLineMistakesGetAClearMessageAndAFailure) {
       {{"--game", g, "--overlay", badBundles.string(), "--content", out}, 1, "no file for the asset \"No/Such/Asset\""},
       {{"--game", g, "--content", out, "--sign", (dir_ / "no-key.pem").string()}, 1, "cannot open the signing key"},
       {{"--game", g, "--overlay", sameName.string(), "--content", out}, 1, "the Lua archive \"language\" has the name of a bundle"},
-      {{"--game", g, "--content", out, "--channel", "a/b"}, 1, "is not a plain file name"},
+      {{"--game", g, "--content", out, "--channel", "a/b"}, 1, "the channel query value \"a/b\" is not made of"},
+      {{"--game", g, "--content", out, "--channel", "a.b"}, 1, "the channel query value \"a.b\" is not made of"},
+      {{"--game", g, "--content", out, "--channel", "default"}, 1, "(or is \"default\")"},
+      {{"--game", g, "--content", out, "--info-path", "/abs/path"}, 1, "must be a relative path"},
+      {{"--game", g, "--content", out, "--info-path", "a/../b"}, 1, "has the part \"..\""},
+      {{"--game", g, "--content", out, "--info-path", "rev/x"}, 1, "has the part \"rev\""},
+      {{"--game", g, "--content", out, "--local-hotfix", "../x"}, 1, "local-hotfix project name \"../x\""},
+      {{"--game", g, "--content", out, "--app-package", (dir_ / "no.apk").string()}, 2, "--app-package needs a file"},
+      {{"--verify", "ftp://x/info"}, 2, "--verify needs an http or https address"},
+      {{"--verify", "https://x/info", "--content", out}, 2, "it packs nothing"},
+      {{"--verify", "https://x/info", "--at-revision", "-3"}, 2, "--at-revision needs a whole number"},
+      {{"--verify", "https://x/info", "--public-key", (dir_ / "none.pem").string()}, 2, "--public-key needs a file"},
+      {{"--verify", "https://x/info", "--game", (dir_ / "none").string()}, 2, "--verify needs a channel"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -515,18 +539,39 @@ TEST_F(PackTest, CommandLineMistakesGetAClearMessageAndAFailure) {
   EXPECT_FALSE(stdfs::exists(game / "out"));
 }
 
-TEST_F(PackTest, ProgressBarOnRequestAndARerunClearsItsOwnOutput) {
+TEST_F(PackTest, ProgressBarOnRequestAndARerunClearsItsOwnRevisionOnly) {
   const stdfs::path game = dir_ / "game";
   WriteFixtureGame(game);
   const stdfs::path content = dir_ / "content";
-  const Outcome shown = Pack({"--game", game.string(), "--content", content.string(), "--progress"});
+  const Outcome shown = Pack({"--game", game.string(), "--content", content.string(), "--progress", "--revision", "6"});
   ASSERT_EQ(shown.code, 0) << shown.output;
   EXPECT_NE(shown.output.find("] 8/8 content folder"), std::string::npos) << shown.output;
-  WriteText(content / "lua" / "stale.zip", "from an earlier layout");
+  const std::string revision6List = ReadText(content / "rev/6/lua/Lua_MD5");
+  WriteText(content / "rev/7/lua/stale.zip", "from an earlier run of revision 7");
   const Outcome quiet = Pack({"--game", game.string(), "--content", content.string(), "--no-progress"});
   ASSERT_EQ(quiet.code, 0) << quiet.output;
   EXPECT_EQ(quiet.output.find("["), std::string::npos) << quiet.output;
-  EXPECT_FALSE(stdfs::exists(content / "lua" / "stale.zip"));
+  EXPECT_FALSE(stdfs::exists(content / "rev/7/lua/stale.zip"));
+  EXPECT_EQ(ReadText(content / "rev/6/lua/Lua_MD5"), revision6List)
+      << "a device that read revision 6's info still finds its files";
+  EXPECT_EQ(HotUpdateData::FromJson(ReadText(content / kInfoFolder / "3001.txt"))->SvnVersion, 7);
+}
+
+TEST_F(PackTest, LocalHotfixInfoAndAnAppPackage) {
+  const stdfs::path game = dir_ / "game";
+  WriteFixtureGame(game);
+  WriteText(dir_ / "build/demo-2.2.0.apk", "an app package");
+  const stdfs::path content = dir_ / "content";
+  const Outcome run = Pack({"--game", game.string(), "--content", content.string(), "--local-hotfix", "cards",
+                            "--info-path", "hot/info", "--app-package", (dir_ / "build/demo-2.2.0.apk").string(),
+                            "--server-url", "https://cdn.example/", "--version", "2.2.0"});
+  ASSERT_EQ(run.code, 0) << run.output;
+  const auto hotfix = HotUpdateData::FromJson(ReadText(content / "hot/info/cards/HotUpdate.txt"));
+  ASSERT_NE(hotfix, nullptr);
+  EXPECT_EQ(ReadText(content / "hot/info/cards/HotUpdate.txt"), ReadText(content / "hot/info/3001.txt"));
+  EXPECT_EQ(hotfix->DownLoadURL, "https://cdn.example/app/demo-2.2.0.apk");
+  EXPECT_EQ(hotfix->Version, "2.2.0");
+  EXPECT_EQ(ReadText(content / "app/demo-2.2.0.apk"), "an app package");
 }
 
 }  // namespace

@@ -42,7 +42,9 @@ TEST(SnapshotToolPicture, AnswersHelpAndRefusesBadCommandLines) {
   const CommandCase cases[] = {
       {"--help", 0, "usage: snapshot"},
       {"--bogus", 2, "unknown option --bogus"},
-      {"--template UI/UIRoot", 2, "--template and --out are required"},
+      {"--template UI/UIRoot", 2, "--out and one of --template and --boot-screen are required"},
+      {"--template UI/UIRoot --boot-screen download --out x.png", 2, "one of --template and --boot-screen"},
+      {"--boot-screen nothing --out x.png", 2, "unknown boot screen \"nothing\""},
       {"--template UI/UIRoot --out x.png --size 10", 2, "bad size \"10\""},
       {"--template UI/UIRoot --out x.png --size 0x10", 2, "bad size"},
       {"--template UI/UIRoot --out x.png --frames -1", 2, "bad frame count"},
@@ -75,6 +77,63 @@ TEST(SnapshotToolPicture, RendersATemplateAtTheGivenSize) {
   // Beyond the dialog the screen is dark.
   const kelvo::Color32 outside = picture->GetPixel32(20, 20);
   EXPECT_LT(outside.r + outside.g + outside.b, 60);
+}
+
+// The boot screens in the middle of an update, drawn by the shell's own
+// boot-screen components at 16:9 (design pixels = screen pixels, the centre
+// at 640, 360; pictures run bottom-up).
+TEST(SnapshotToolPicture, DrawsTheBootScreensMidUpdate) {
+  testing_support::TempDir dir;
+  auto draw = [&](const std::string& screen) {
+    const std::string out = (dir / (screen + ".png")).string();
+    const ToolRun run = Snapshot("--resources " + kResources + " --boot-screen " + screen + " --size 1280x720 --out " + out);
+    EXPECT_EQ(run.exitCode, 0) << screen << "\n" << run.output;
+    std::string error;
+    auto picture = kelvo::Texture2D::FromFile(out, &error);
+    EXPECT_NE(picture, nullptr) << screen << ": " << error;
+    return picture;
+  };
+  auto at = [](const std::shared_ptr<kelvo::Texture2D>& picture, int x, int y) {
+    return picture->GetPixel32(640 + x, 360 + y);
+  };
+  auto count = [](const std::shared_ptr<kelvo::Texture2D>& picture, int left, int right, int bottom, int top,
+                  auto&& test) {
+    int found = 0;
+    for (int x = left; x < right; ++x)
+      for (int y = bottom; y < top; ++y) found += test(picture->GetPixel32(640 + x, 360 + y)) ? 1 : 0;
+    return found;
+  };
+  auto blue = [](kelvo::Color32 c) { return c.b > 150 && c.r < 120; };
+  auto green = [](kelvo::Color32 c) { return c.g > 150 && c.r < 120 && c.b < 120; };
+  auto red = [](kelvo::Color32 c) { return c.r > 200 && c.g < 90 && c.b < 60; };
+
+  // 42 % of the bar is filled; the size and speed text sits above it.
+  const auto download = draw("download");
+  ASSERT_NE(download, nullptr);
+  EXPECT_TRUE(green(at(download, -250, -240)));
+  EXPECT_FALSE(green(at(download, 100, -240)));
+  EXPECT_GT(count(download, -300, 300, -205, -175, [](kelvo::Color32 c) { return c.r > 180 && c.g > 180; }), 50);
+
+  // The retry dialog: two buttons over the dimmed loading screen.
+  const auto retry = draw("retry-dialog");
+  ASSERT_NE(retry, nullptr);
+  EXPECT_TRUE(blue(at(retry, -130 - 80, -110)));
+  EXPECT_TRUE(blue(at(retry, 130 + 80, -110)));
+  EXPECT_LT(at(retry, 0, 300).r, 40) << "the loading screen behind is dimmed";
+
+  // The network test after the server failed and the reference host
+  // answered: retry and skip, centred by the grid, no settings button
+  // between them; green and red results in the content box.
+  const auto network = draw("network-test");
+  ASSERT_NE(network, nullptr);
+  EXPECT_TRUE(blue(at(network, -120 - 80, -180)));
+  EXPECT_TRUE(blue(at(network, 120 + 80, -180)));
+  EXPECT_FALSE(blue(at(network, 0, -180)));
+  EXPECT_GT(count(network, -370, 370, -90, 150, green), 20);
+  EXPECT_GT(count(network, -370, 370, -90, 150, red), 20);
+  // The close button keeps clear of the frame's corner.
+  EXPECT_TRUE(blue(at(network, 402, 232)) || blue(at(network, 392, 222)));
+  EXPECT_FALSE(blue(at(network, 446, 276)));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "support/log_capture.h"
 #include "voice_rig.h"
 
@@ -49,6 +51,31 @@ TEST(VoicePacketTest, HeadersReleasedTwiceWarnAndOversizedDataIsRefused) {
   frame.ReleaseSampleData();
   frame.ReleaseHeaders();
   EXPECT_EQ(1, log.Count(kelvo::LogType::Warning, "tempHeaderData is null!"));
+}
+
+// A wrapper moved from while it held a scratch header (moved into the packet
+// list mid-serialisation) holds none afterwards: serialising it again takes a
+// fresh one instead of writing into the moved-away storage.
+TEST(VoicePacketTest, AMovedFromWrapperTakesAFreshHeader) {
+  for (const bool byAssignment : {false, true}) {
+    SCOPED_TRACE(byAssignment ? "move assignment" : "move construction");
+    VoicePacketWrapper frame(3, std::uint8_t{16}, {1, 2, 3});
+    frame.ObtainHeaders();
+    std::optional<VoicePacketWrapper> moved;
+    if (byAssignment) {
+      moved.emplace();
+      moved->ObtainHeaders();  // its own header goes back first
+      *moved = std::move(frame);
+    } else {
+      moved.emplace(std::move(frame));
+    }
+    frame.Index = 4;
+    frame.Frequency = 8;
+    EXPECT_EQ(voice_rig::Packet(4, 8, {}), frame.GetSampleData());
+    EXPECT_EQ(voice_rig::Packet(3, 16, {1, 2, 3}), moved->GetSampleData());
+    frame.ReleaseSampleData();
+    moved->ReleaseSampleData();
+  }
 }
 
 }  // namespace

@@ -169,6 +169,15 @@ TEST_F(ReceiveTest, HostileMessagesStopOrSkipWithALogLineAndKeepWhatWasDecoded) 
       {"truncated packet", with(std::vector<std::uint8_t>(fourth.begin(), fourth.end() - 1)), 3, "runs past the end"},
       {"header only, cut", with({20, 3, 0, 0}), 3, "runs past the end"},
       {"unknown rate code", with(unknownRate), 3, "skipped 1 packets"},
+      {"rate code 0", with(voice_rig::Packet(3, 0, speex_[3])), 3, "skipped 1 packets"},
+      {"only rate code 0", [&] {
+         std::vector<std::uint8_t> m;
+         for (std::uint64_t i = 0; i < 50; ++i) {
+           auto packet = voice_rig::Packet(i, 0, speex_[i % speex_.size()]);
+           m.insert(m.end(), packet.begin(), packet.end());
+         }
+         return m;
+       }(), 0, "skipped 50 packets"},
       {"changed rate code", with(otherRate), 3, "skipped 1 packets"},
       {"unknown first rate", [&] {
          auto m = unknownRate;
@@ -199,7 +208,76 @@ TEST_F(ReceiveTest, HostileMessagesStopOrSkipWithALogLineAndKeepWhatWasDecoded) 
     if (!c.logLine.empty()) {
       EXPECT_TRUE(log.Contains(c.logLine)) << log.Dump();
     }
+    // Peer data drives at most one line per message, never one per packet.
+    EXPECT_FALSE(log.Contains("no decoder")) << log.Dump();
   }
+}
+
+// The playback clip is sized by the frames that carry data: a message of
+// empty packets asks for no room beyond the given length.
+TEST_F(ReceiveTest, EmptyPacketsAddNoRoomToThePlaybackClip) {
+  std::vector<std::uint8_t> message;
+  for (std::uint64_t i = 0; i < 30000; ++i) {
+    auto packet = voice_rig::Packet(i, 32, {});
+    message.insert(message.end(), packet.begin(), packet.end());
+  }
+  auto clip = controller_->Decode(message, 2);
+  ASSERT_NE(nullptr, clip);
+  EXPECT_EQ(32000, clip->frequency());
+  EXPECT_EQ(2 * 32000, clip->samples());
+}
+
+// Codec state must not carry from one message or recording into the next:
+// B after a loud A decodes (and records) exactly as B alone.
+TEST_F(ReceiveTest, EachMessageAndEachRecordingStartsFromAFreshCodec) {
+  auto samplesOf = [](const kelvo::AudioClip& clip) {
+    std::vector<float> data(static_cast<std::size_t>(clip.samples()));
+    clip.GetData(data, 0);
+    return data;
+  };
+  auto freshController = [] {
+    kelvo::GameObject* object = kelvo::GameObject::Create("fresh");
+    object->AddComponent<MicrophoneInputDevice>();
+    object->AddComponent<ClipAudioPlayer>();
+    return object->AddComponent<LocalVoiceController>();
+  };
+  auto tone = [](float amplitude, float step) {
+    BigArray<float> samples(320 * 20, 320 * 20);
+    for (int i = 0; i < samples.Length(); ++i) samples[i] = amplitude * std::sin(static_cast<float>(i) * step);
+    return samples;
+  };
+  // Records `samples` through the controller's encoding path; the Speex bytes.
+  auto record = [](LocalVoiceController& controller, const BigArray<float>& samples) {
+    controller.PacketLoss = 0.0f;
+    controller.RecordingStart();
+    controller.OnMicrophoneDataReady(samples, 16000);
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (const VoicePacketWrapper& frame : *controller.Frames()) frames.push_back(frame.RawData);
+    return frames;
+  };
+  const BigArray<float> loud = tone(0.95f, 0.31f);
+  const BigArray<float> quiet = tone(0.05f, 0.07f);
+
+  LocalVoiceController* alone = freshController();
+  const auto quietAlone = record(*alone, quiet);
+  record(*controller_, loud);
+  const auto quietAfterLoud = record(*controller_, quiet);
+  EXPECT_EQ(quietAfterLoud, quietAlone) << "the encoder carried the loud recording into the next";
+
+  std::vector<std::uint8_t> loudMessage;
+  std::vector<std::uint8_t> quietMessage;
+  for (std::size_t i = 0; i < quietAlone.size(); ++i) {
+    auto packet = voice_rig::Packet(i, 16, quietAlone[i]);
+    quietMessage.insert(quietMessage.end(), packet.begin(), packet.end());
+  }
+  for (std::size_t i = 0; i < speex_.size(); ++i) {
+    auto packet = voice_rig::Packet(i, 16, speex_[i]);
+    loudMessage.insert(loudMessage.end(), packet.begin(), packet.end());
+  }
+  const auto expected = samplesOf(*alone->Decode(quietMessage, 1));
+  controller_->Decode(loudMessage, 1);
+  EXPECT_EQ(samplesOf(*controller_->Decode(quietMessage, 1)), expected)
+      << "the decoder carried the loud message into the next";
 }
 
 TEST_F(ReceiveTest, EmptyMessageGivesAFreshSilentClip) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 #include "engine/audio/audio_backend.h"
@@ -31,12 +32,17 @@ class NotifyLog final : public VoiceNotifyTarget {
   void NotifyJson(const std::string& json) override {
     if (throwOnJson) throw std::runtime_error("script host gone");
     json_.push_back(json);
+    if (onNotify) onNotify("OnRecordingStart");
   }
   void Notify(const std::string& method, const VoiceData& data) override {
     methods_.push_back(method);
     data_.push_back(data);
+    if (onNotify) onNotify(method);
   }
   bool throwOnJson = false;
+  // What a script handler does when it is told (destroy the voice object,
+  // start again, ...).
+  std::function<void(const std::string& method)> onNotify;
   std::vector<std::string> json_;
   std::vector<std::string> methods_;
   std::vector<VoiceData> data_;
@@ -211,6 +217,62 @@ TEST_F(RecordingTest, StopLengthRoundsHalvesToEvenAndStopWhileIdleOnlyLogs) {
   controller->StopRecording(true);
   EXPECT_TRUE(log.Contains("[StopRecording] no recording!"));
   EXPECT_FALSE(log.Contains("StopRecording recordingTime="));
+}
+
+// Script handlers that destroy the voice object or start the next recording
+// from inside a notification: every state change is done before the
+// notification, and nothing is touched after it.
+TEST_F(RecordingTest, HandlersMayDestroyTheVoiceObjectOrRecordAgainFromTheirNotification) {
+  struct Case {
+    const char* name;
+    const char* method;  // the notification whose handler acts
+    bool destroy;        // destroy the voice object, else start a new recording
+  };
+  for (const Case& c : {Case{"destroy on start", "OnRecordingStart", true},
+                        Case{"destroy on finish", "OnRecordingFinish", true},
+                        Case{"record again on finish", "OnRecordingFinish", false}}) {
+    SCOPED_TRACE(c.name);
+    HearSpeech(16000, FileAudioBackend::Pace::PerFrame);
+    notify_ = NotifyLog{};
+    MicrophoneManager* manager = MicrophoneManager::Instance();
+    manager->PacketLoss = 0.0f;
+    bool acted = false;
+    notify_.onNotify = [&, method = std::string(c.method)](const std::string& told) {
+      if (told != method || acted) return;
+      acted = true;
+      if (c.destroy) {
+        kelvo::Object::DestroyImmediate(MicrophoneManager::Instance()->gameObject());
+      } else {
+        MicrophoneManager::Instance()->TryStartRecording();
+      }
+    };
+    manager->TryStartRecording();
+    if (c.destroy && std::string(c.method) == "OnRecordingStart") {
+      EXPECT_TRUE(acted);
+      StepFrames(3);
+      EXPECT_TRUE(notify_.methods_.empty());
+      continue;
+    }
+    StepFrames(5);
+    manager->FinishRecording();
+    ASSERT_TRUE(acted);
+    ASSERT_EQ(1u, notify_.methods_.size());
+    if (c.destroy) {
+      StepFrames(3);
+      EXPECT_FALSE(kelvo::Microphone::IsRecording(""));
+      continue;
+    }
+    // The recording begun by the handler runs, fills and reports.
+    manager = MicrophoneManager::Instance();
+    EXPECT_TRUE(kelvo::Microphone::IsRecording(""));
+    ASSERT_EQ(2u, notify_.json_.size());
+    StepFrames(5);
+    EXPECT_GT(manager->FrameCount(), 0);
+    manager->FinishRecording();
+    ASSERT_EQ(2u, notify_.methods_.size());
+    EXPECT_FALSE(notify_.data_[1].byteData.empty());
+    kelvo::Object::DestroyImmediate(manager->gameObject());
+  }
 }
 
 TEST_F(RecordingTest, NoMicrophoneWarnsAndAsksTheHostForPermission) {

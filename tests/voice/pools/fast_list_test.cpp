@@ -39,6 +39,10 @@ TEST(FastListTest, StorageGrowsInStepsOf128) {
   EXPECT_EQ(4, (*four)[128]);
   four->TrimExcess();
   EXPECT_EQ(129, four->Capacity());
+  // A count the storage cannot back is refused.
+  for (int count : {-1, 130, 1 << 20}) EXPECT_THROW(four->ForceCount(count), ArgumentOutOfRangeException) << count;
+  four->ForceCount(129);
+  EXPECT_EQ(129, four->Count());
 }
 
 TEST(FastListTest, ReleasedListsComeBackEmptyReferencesClearedValuesStale) {

@@ -105,12 +105,12 @@ TEST_F(PosixBackendTest, XdgFoldersAndTheExecutablesFolder) {
     ScopedEnv cache("XDG_CACHE_HOME", c.cacheHome);
     ScopedEnv home("HOME", c.home);
     Application::SetProductName("cardgame");
-    EXPECT_EQ(Application::persistentDataPath(), c.data);
-    EXPECT_EQ(Application::temporaryCachePath(), c.cache);
+    EXPECT_EQ(Application::persistentDataFolder(), c.data);
+    EXPECT_EQ(Application::temporaryCacheFolder(), c.cache);
   }
   const auto exeFolder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
   EXPECT_EQ(Application::builtinResourcesPath(), exeFolder + "/Resources");
-  EXPECT_EQ(Application::streamingAssetsPath(), exeFolder + "/StreamingAssets");
+  EXPECT_EQ(Application::packagedAssetsFolder(), exeFolder + "/PackagedAssets");
   EXPECT_EQ(Application::dataPath(), exeFolder);
 }
 

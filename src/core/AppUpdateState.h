@@ -1,0 +1,100 @@
+#pragma once
+// The update state (number 1, "AppUpdate"): asks the content server for the
+// hot-update info of the channel, decides between replacing the app,
+// updating the data and going on, and updates the data: the server's Lua
+// and bundle lists are compared with the local version record, changed
+// files are downloaded one after another (each streamed to a file with its
+// MD5 checked, resumed with an HTTP range after a cut), archives unpacked
+// from their file, and the record written after every file; at the end the
+// dropped bundles are removed, the server's bundle list is put in force and
+// the new revision recorded, in that order, so a kill at any point leaves a
+// start that finishes the job. With a public key in the settings, the info
+// and the lists must carry valid signatures. Main thread; the work runs as
+// routines on CoroutineManager, stopped when the state goes away.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/VantorFSM.h"
+#include "boot/UpdatePlan.h"
+#include "boot/VersionDecision.h"
+#include "boot/VersionFiles.h"
+#include "core/BootStage.h"
+#include "engine/routine/routine.h"
+
+namespace kelvo {
+class WebRequest;
+}
+
+class AppUpdateState : public Marlo::VantorFSMState {
+ public:
+  AppUpdateState();
+  ~AppUpdateState() override;
+
+  void OnEnter(Marlo::VantorFSMState* pre) override;
+  void Update(float, float) override {}
+  void OnLeave(Marlo::VantorFSMState* next) override;
+
+  // The network test screen's result ({"btn": "retry" | "close" | "skip", ...}).
+  void HttpDetectionHandler(const std::string& res);
+  AppVersionState CheckGameVersion() const;
+  AppVersionState CheckDataVersion() const;
+  void AppVersionStateHandle(AppVersionState state);
+  void AskDownloadNewApp(bool mustUpdateApp, std::function<void()> cancelEvent);
+  void SkipHotUpdate();
+  void UpdateFinish();
+
+  // Deadlines (settings): the info request and the app package's length request.
+  static inline long InfoTimeoutMs = 30000;
+  static inline long AppPackageLengthTimeoutMs = 10000;
+  // Below this many megabytes a mobile network downloads without asking.
+  static constexpr float kMobileAskMB = 5.0f;
+
+  // The state of a data update (read by tests).
+  int mDownloadResIndex = -1;
+  std::map<std::string, int> mRetryTimes;
+  UpdatePlan plan;
+  VersionFiles::VersionRecord localFileData;
+  bool mustUpdate = false;
+
+ private:
+  kelvo::Routine HotUpdateHandle();
+  kelvo::Routine RequestHotUpdateData();
+  // Fetches the signature of `url`'s bytes and checks it when a public key
+  // is set; `ok` tells the verdict (true without a key).
+  kelvo::Routine CheckSignature(std::string url, std::string bytes, bool& ok);
+  void StartHotUpdateHandle();
+  void AskHotUpdate(bool mustUpdateData);
+  kelvo::Routine CheckLuaInfo(std::string url, std::string content);
+  void RequestBundleList();
+  kelvo::Routine CheckResInfo(std::string url, std::filesystem::path zipFile);
+  void CheckDownload();
+  void HotUpdateDownLoad();
+  void DownLoadRes(bool isRetry);
+  void FinishOneRes(const kelvo::WebRequest& request);
+  void RetryFile(const std::string& why);
+  void ApplyAndFinish();
+  void DelBundle();
+  bool MoveServerInfoBundld();
+  void UpdateRecord();
+  void ConfirmAppUpdate(bool mustUpdateApp);
+  void DownloadApk(bool mustUpdateApp);
+  kelvo::Routine DownloadApp(std::string url);
+  void Fail(const std::string& cause, const std::string& where);
+  void Fatal(int code, const std::string& cause, const std::string& where);
+
+  static std::filesystem::path TempFolder();
+
+  BootRoutines routines;
+  std::uint64_t detectionToken = 0;
+  bool halted = false;
+  std::optional<std::vector<FileVersionStruct>> serverBundles;
+  std::optional<std::vector<FileVersionStruct>> bundlesInForce;
+  // What the download batch moved, for the log.
+  std::uint64_t batchBytes = 0;
+  double batchStart = 0;
+};
