@@ -2,8 +2,10 @@
 
 #include "core/AppConst.h"
 #include "core/BuildSettings.h"
+#include "boot/NetWorkDetectionView.h"
 #include "core/VarorAdiviz.h"
 #include "script/NativeModule.h"
+#include "sdk/NativeUtils.h"
 #include "sdk/SdkHookup.h"
 
 namespace {
@@ -52,4 +54,7 @@ void InstallSdkEnvironment() {
   settings.debugMode = LuaFramework::AppConst::DebugMode;
   settings.service = [](const std::string& name) { return BuildSettings::ThirdParty(name); };
   Marlo::Sdk::SetSettings(std::move(settings));
+  // The network test screen's settings buttons open the phone's settings.
+  NetWorkDetectionView::openSystemSettings = &NativeUtils::OpenSysSetting;
+  NetWorkDetectionView::openAppSettings = &NativeUtils::OpenAppDetailsSetting;
 }
