@@ -175,6 +175,9 @@ TEST_F(NativeToolkitTest, OnTheDesktopRequestsAreAnsweredAtOnceWithTheirFailure)
   EXPECT_EQ(Lua("expect(NativeUtils.GetFreeDiskSpace() > 0, true); expect(#NativeToolkit.GetCountryCode(), 2)"), "");
   EXPECT_EQ(Lua(R"(NativeUtils.CopyToClipboard("desk-1"); expect(NativeUtils.GetTextFromClipboard(), "desk-1"))"), "");
   EXPECT_TRUE(log.Contains("NativeToolkit.pickImageFromGallery: not offered by this platform's host")) << log.Dump();
+  // The system opens addresses on the desktop (here an opener that opens nothing).
+  EXPECT_EQ(Lua(R"(NativeToolkit.OpenURL("https://example.test/page"); NativeToolkit.LoadUrl("https://example.test/2", 1, 2, 3, 4))"), "");
+  EXPECT_TRUE(log.Contains("Device.OpenURL: not offered by this platform's host")) << log.Dump();
 }
 
 TEST_F(NativeToolkitTest, ThePushComponentStartsTheServiceAndForwardsAliasAndTags) {

@@ -1,11 +1,18 @@
 #include "core/sdk_world.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "core/Util.h"
 #include "core/VarorAdiviz.h"
+#include "engine/app/application.h"
 #include "script/LuaModule.h"
 #include "sdk/NativeHost.h"
 #include "sdk/desktop/DesktopNativeHost.h"
@@ -48,8 +55,49 @@ constexpr const char* kScripts = R"(
 
 }  // namespace
 
+LoopbackOnly::LoopbackOnly() {
+  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(::listen(listener_, 8), 0);
+  EXPECT_EQ(::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"}) {
+    ::setenv(name, proxy.c_str(), 1);
+  }
+  ::setenv("no_proxy", "127.0.0.1,localhost,::1", 1);
+  ::setenv("NO_PROXY", "127.0.0.1,localhost,::1", 1);
+  kelvo::Application::SetUrlOpener("/bin/false");
+  thread_ = std::thread([this] {
+    while (!stop_) {
+      pollfd waiting{listener_, POLLIN, 0};
+      if (::poll(&waiting, 1, 20) <= 0) continue;  // every wait ends in 20 ms
+      const int peer = ::accept(listener_, nullptr, nullptr);
+      if (peer >= 0) {
+        ++count_;
+        ::close(peer);
+      }
+    }
+  });
+}
+
+LoopbackOnly::~LoopbackOnly() {
+  stop_ = true;
+  thread_.join();
+  ::close(listener_);
+  for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy",
+                           "no_proxy", "NO_PROXY"}) {
+    ::unsetenv(name);
+  }
+  kelvo::Application::SetUrlOpener("");
+}
+
 void SdkWorld::SetUp() {
   CoreWorld::SetUp();
+  loopbackOnly_ = std::make_unique<LoopbackOnly>();
   VarorAdiviz::startInRunState = true;
   const std::string lua = LuaFramework::Util::LuaDirectory();
   std::filesystem::create_directories(lua);
@@ -58,6 +106,8 @@ void SdkWorld::SetUp() {
 
 void SdkWorld::TearDown() {
   CoreWorld::TearDown();
+  EXPECT_EQ(loopbackOnly_->outsideRequests(), 0) << "a request left loopback";
+  loopbackOnly_.reset();
   VarorAdiviz::startInRunState = false;
   host.reset();
 }

@@ -3,7 +3,9 @@
 // choice: the scripts listen to every native event a case names, and the
 // test runs Lua chunks and reads what reached "LuaAPI.Native.OnNotify".
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,24 @@
 class VarorAdiviz;
 
 namespace core_test {
+
+// Any request that would leave loopback goes to this listener (the
+// proxy variables libcurl reads point at it) and counts as a fault; the
+// system's URL opener is replaced by one that opens nothing.
+class LoopbackOnly {
+ public:
+  LoopbackOnly();
+  ~LoopbackOnly();
+  LoopbackOnly(const LoopbackOnly&) = delete;
+  LoopbackOnly& operator=(const LoopbackOnly&) = delete;
+  int outsideRequests() const { return count_.load(); }
+
+ private:
+  int listener_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> count_{0};
+  std::thread thread_;  // owned: joined by the destructor
+};
 
 class SdkWorld : public CoreWorld {
  protected:
@@ -38,6 +58,7 @@ class SdkWorld : public CoreWorld {
  private:
   void Start();
   std::size_t callsSeen_ = 0;
+  std::unique_ptr<LoopbackOnly> loopbackOnly_;
 };
 
 }  // namespace core_test
