@@ -142,33 +142,37 @@ bool IsSecretKey(const std::string& key) {
   return false;
 }
 
-void Redact(nlohmann::json& value) {
+// False when the value nests deeper than a log line should show.
+bool Redact(nlohmann::json& value, int depth = 0) {
+  if (depth > 16) return false;
   if (value.is_object()) {
     for (auto& [key, member] : value.items()) {
       if (IsSecretKey(key)) {
         member = "***";
-      } else {
-        Redact(member);
+      } else if (!Redact(member, depth + 1)) {
+        return false;
       }
     }
   } else if (value.is_array()) {
-    for (auto& member : value) Redact(member);
+    for (auto& member : value) {
+      if (!Redact(member, depth + 1)) return false;
+    }
   } else if (value.is_string()) {
     // A nested JSON text (an "info" of user details) is redacted too.
     nlohmann::json inner = nlohmann::json::parse(value.get<std::string>(), nullptr, false);
     if (inner.is_object() || inner.is_array()) {
-      Redact(inner);
-      value = inner.dump();
+      if (!Redact(inner, depth + 1)) return false;
+      value = inner.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
   }
+  return true;
 }
 
 }  // namespace
 
 std::string LoggedPayload(const std::string& payload) {
   nlohmann::json parsed = nlohmann::json::parse(payload, nullptr, false);
-  if (CurrentSettings().debugMode && (parsed.is_object() || parsed.is_array())) {
-    Redact(parsed);
+  if (CurrentSettings().debugMode && (parsed.is_object() || parsed.is_array()) && Redact(parsed)) {
     return parsed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).substr(0, 2000);
   }
   if (parsed.is_object()) {

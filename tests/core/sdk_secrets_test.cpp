@@ -59,6 +59,10 @@ TEST_F(SdkSecretsTest, NoSecretReachesALogLineOrACrashReport) {
   root->RemoveAllModules();
   Marlo::HostMessages::Post("SDKMgr", "AndroidNotifyHandle", R"({"Method":"IAP","purchase":"RECEIPT-k93"})");
   Marlo::HostMessages::Post("SDKMgr", "didReceiveConversionData", R"({"token":"TOKEN-zx81"})");
+  // A deeply nested payload is shown by its method only.
+  Marlo::HostMessages::Post("SDKMgr", "AndroidNotifyHandle",
+                            R"({"Method":"Deep","token":"TOKEN-zx81","a":)" + std::string(5000, '[') +
+                                std::string(5000, ']') + "}");
   StepFrames(1);
 
   const std::string lines = log.Dump();
@@ -74,6 +78,7 @@ TEST_F(SdkSecretsTest, NoSecretReachesALogLineOrACrashReport) {
       << lines;
   EXPECT_TRUE(log.Contains(kelvo::LogType::Warning, "AndroidNotifyHandle :: not intit SDKMoudle ? notifyInfo = "))
       << lines;
+  EXPECT_TRUE(log.Contains(kelvo::LogType::Warning, "notifyInfo = Method=Deep ")) << lines;
 }
 
 TEST_F(SdkSecretsTest, OutsideDeveloperModePayloadLinesShowTheMethodOnly) {
