@@ -1,6 +1,8 @@
 // The desktop player: sets up the engine's roots and preferences, loads the
 // main scene "Game" with the root object and runs the frame loop.
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -108,9 +110,30 @@ void QuitOnSignals() {
 // answers what it leaves open), otherwise what the desktop itself can
 // answer; with --record-host every call is noted on the way.
 std::shared_ptr<Marlo::NativeHost::RecordingNativeHost> hostRecorder;
+std::shared_ptr<Marlo::NativeHost::DesktopNativeHost> desktopHost;
+
+// With a window, the desktop host's confirm, alert and rating dialogs are
+// the system's message boxes (modal: the frame loop waits for the answer).
+void ShowDialogsInWindows() {
+  if (!desktopHost) return;
+  desktopHost->SetDialogPresenter([](const std::string& title, const std::string& message,
+                                     const std::vector<std::string>& buttons) {
+    std::vector<SDL_MessageBoxButtonData> data;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      const Uint32 flags = i == 0 ? static_cast<Uint32>(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT) : 0u;
+      data.push_back({flags, static_cast<int>(i), buttons[i].c_str()});
+    }
+    const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION, nullptr, title.c_str(), message.c_str(),
+                                 static_cast<int>(data.size()), data.data(), nullptr};
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
+    return pressed;
+  });
+}
 
 bool ChooseNativeHost(const ShellOptions& options) {
   auto desktop = std::make_shared<Marlo::NativeHost::DesktopNativeHost>(kelvo::Application::persistentDataFolder());
+  desktopHost = desktop;
   std::shared_ptr<Marlo::NativeHost::INativeHost> host = desktop;
   if (!options.hostScenario.empty()) {
     std::string error;
@@ -240,6 +263,7 @@ void StartRendering(const ShellOptions& options) {
     if (window->Open("shell", options.windowWidth, options.windowHeight, &error)) {
       window->setCaptureFrames(snapshots);
       kelvo::Renderer::SetBackend(std::move(window));
+      ShowDialogsInWindows();
       return;
     }
     kelvo::Log::Info("shell: no window (" + error + "); running headless");
@@ -381,6 +405,7 @@ int main(int argc, char** argv) {
   const bool recorded = WriteHostRecord(*options);
   Marlo::NativeHost::Set(nullptr);
   hostRecorder.reset();
+  desktopHost.reset();
   LuaFramework::NetModule::replay.reset();
   std::printf("shell: ran %d frames\n", frames);
   return recorded ? 0 : 1;

@@ -13,6 +13,7 @@
 #include "engine/fs/fs.h"
 #include "engine/render/texture.h"
 #include "sdk/IPush.h"
+#include "sdk/desktop/DesktopNativeHost.h"
 
 namespace core_test {
 namespace {
@@ -178,6 +179,37 @@ TEST_F(NativeToolkitTest, OnTheDesktopRequestsAreAnsweredAtOnceWithTheirFailure)
   // The system opens addresses on the desktop (here an opener that opens nothing).
   EXPECT_EQ(Lua(R"(NativeToolkit.OpenURL("https://example.test/page"); NativeToolkit.LoadUrl("https://example.test/2", 1, 2, 3, 4))"), "");
   EXPECT_TRUE(log.Contains("Device.OpenURL: not offered by this platform's host")) << log.Dump();
+}
+
+TEST_F(NativeToolkitTest, WithAWindowTheDesktopShowsRealDialogsAndAnswersThem) {
+  auto desktop = std::make_shared<Marlo::NativeHost::DesktopNativeHost>((temp / "data").string());
+  std::vector<std::string> shown;
+  std::vector<int> presses = {0, 1, 0, 1, -1};
+  desktop->SetDialogPresenter([&](const std::string& title, const std::string& message,
+                                  const std::vector<std::string>& buttons) {
+    std::string line = title + "|" + message;
+    for (const auto& button : buttons) line += "|" + button;
+    shown.push_back(line);
+    const int press = presses.front();
+    presses.erase(presses.begin());
+    return press;
+  });
+  StartDesktop(desktop);
+  EXPECT_EQ(Lua(R"(NativeToolkit.ShowConfirm("t-1", "m-1", "", "Sure", "Nope")
+                   NativeToolkit.ShowConfirm("t-2", "m-2", "", "Sure", "Nope")
+                   NativeToolkit.ShowAlert("t-3", "m-3", "", "Ok")
+                   NativeToolkit.RateApp("t-4", "m-4", "rate", "later", "never", "", "")
+                   NativeToolkit.RateApp("t-5", "m-5", "rate", "later", "never", "", ""))"),
+            "");
+  EXPECT_EQ(shown, (std::vector<std::string>{"t-1|m-1|Sure|Nope", "t-2|m-2|Sure|Nope", "t-3|m-3|Ok",
+                                              "t-4|m-4|rate|later|never", "t-5|m-5|rate|later|never"}));
+  StepFrames(1);
+  EXPECT_EQ(Heard(),
+            "OnDialogPress {\"Method\":\"OnDialogPress\",\"res\":true}\n"
+            "OnDialogPress {\"Method\":\"OnDialogPress\",\"res\":false}\n"
+            "OnDialogPress {\"Method\":\"OnDialogPress\",\"res\":true}\n"
+            "OnRatePress {\"Method\":\"OnRatePress\",\"res\":\"later\"}\n"
+            "OnRatePress {\"Method\":\"OnRatePress\",\"res\":\"\"}");
 }
 
 TEST_F(NativeToolkitTest, ThePushComponentStartsTheServiceAndForwardsAliasAndTags) {

@@ -121,8 +121,9 @@ void SdkWorld::StartScripted(const std::string& scenario) {
   Start();
 }
 
-void SdkWorld::StartDesktop() {
-  Marlo::NativeHost::Set(std::make_shared<Marlo::NativeHost::DesktopNativeHost>((temp / "data").string()));
+void SdkWorld::StartDesktop(std::shared_ptr<Marlo::NativeHost::INativeHost> desktop) {
+  Marlo::NativeHost::Set(desktop ? std::move(desktop)
+                                 : std::make_shared<Marlo::NativeHost::DesktopNativeHost>((temp / "data").string()));
   Start();
 }
 

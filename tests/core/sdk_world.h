@@ -41,8 +41,8 @@ class SdkWorld : public CoreWorld {
 
   // Starts the run on a scripted host playing `scenario` (JSON text).
   void StartScripted(const std::string& scenario);
-  // Starts the run on the desktop host.
-  void StartDesktop();
+  // Starts the run on the desktop host (this one when given).
+  void StartDesktop(std::shared_ptr<Marlo::NativeHost::INativeHost> desktop = nullptr);
   // Runs a Lua chunk; "" on success, else the error text.
   std::string Lua(const std::string& chunk);
   // The events the scripts heard since the last call, one per line:

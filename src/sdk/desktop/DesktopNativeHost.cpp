@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/fs/fs.h"
+#include "sdk/HostMessages.h"
 #include "sdk/NativeHostContract.h"
 
 namespace Marlo::NativeHost {
@@ -89,6 +90,9 @@ Result DesktopNativeHost::CallStatic(const std::string& className, const std::st
     if (method == "getLocale") return Result::Ok(CountryOf(locale));
     if (method == "getLanuageCode") return Result::Ok(LanguageOf(locale));
     if (method == "getAPILevel") return Result::Ok(std::int32_t{0});
+    if (presenter_ && (method == "showConfirm" || method == "showAlert" || method == "rateThisApp")) {
+      return ShowDialog(method, args);
+    }
     if (method == "getAndroidID") return DeviceId();
     if (method == "GetFreeDiskSpace") {
       std::string error;
@@ -104,6 +108,21 @@ Result DesktopNativeHost::CallStatic(const std::string& className, const std::st
   }
   if (className == kClipboard && method == "getTextFromClipboard") return Result::Ok(clipboard_);
   return Result::Absent("not available on desktop: " + className + "." + method);
+}
+
+Result DesktopNativeHost::ShowDialog(const std::string& method, const std::vector<Value>& args) {
+  // showConfirm(title, message, positive, negative), showAlert(title, message,
+  // button), rateThisApp(title, message, positive, neutral, negative).
+  std::vector<std::string> buttons;
+  for (std::size_t i = 2; i < args.size(); ++i) buttons.push_back(std::get<std::string>(args[i]));
+  const int pressed = presenter_(std::get<std::string>(args[0]), std::get<std::string>(args[1]), buttons);
+  if (method == "rateThisApp") {
+    const bool known = pressed >= 0 && pressed < static_cast<int>(buttons.size());
+    HostMessages::Post("NativeToolkit", "OnRatePress", known ? buttons[static_cast<std::size_t>(pressed)] : "");
+  } else {
+    HostMessages::Post("NativeToolkit", "OnDialogPress", pressed == 0 ? "Yes" : "No");
+  }
+  return Result::Ok();
 }
 
 Result DesktopNativeHost::Call(const HostObject& object, const std::string& method, const std::vector<Value>&) {
