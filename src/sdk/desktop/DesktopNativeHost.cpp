@@ -122,7 +122,9 @@ Result DesktopNativeHost::ShowDialog(const std::string& method, const std::vecto
   } else {
     HostMessages::Post("NativeToolkit", "OnDialogPress", pressed == 0 ? "Yes" : "No");
   }
-  return Result::Ok();
+  Result shown;  // built field by field: GCC's -O1 sees the defaulted Value as uninitialized
+  shown.ok = true;
+  return shown;
 }
 
 Result DesktopNativeHost::Call(const HostObject& object, const std::string& method, const std::vector<Value>&) {
