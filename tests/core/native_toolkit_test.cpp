@@ -212,6 +212,17 @@ TEST_F(NativeToolkitTest, WithAWindowTheDesktopShowsRealDialogsAndAnswersThem) {
             "OnRatePress {\"Method\":\"OnRatePress\",\"res\":\"\"}");
 }
 
+TEST_F(NativeToolkitTest, WhatAScenarioLeavesOpenTheDesktopAnswers) {
+  StartScripted(R"({"answers": [{"class": "com.secondfury.nativetoolkit.NativeToolKitCtr", "method": "getLocale",
+                                  "result": "PH"}]})");
+  EXPECT_EQ(Lua(R"(expect(NativeToolkit.GetCountryCode(), "PH")
+                   expect(NativeUtils.GetFreeDiskSpace() > 0, true)
+                   expect(#NativeUtils.GetUUID(), 32)
+                   expect(#NativeToolkit.GetLanguageCode() >= 2, true))"),
+            "");
+  EXPECT_EQ(NewCalls().size(), 4u);  // all four still reached the scripted host's record
+}
+
 TEST_F(NativeToolkitTest, ThePushComponentStartsTheServiceAndForwardsAliasAndTags) {
   StartScripted("{}");
   kelvo::GameObject::Create("Push")->AddComponent<Marlo::IPush::IPush>();
