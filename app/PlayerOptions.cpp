@@ -176,6 +176,8 @@ const std::vector<Option>& Options() {
        }},
       {"--host-scenario", nullptr, "FILE", "scripted native host answers from this JSON scenario",
        [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.hostScenario); }},
+      {"--record-host", nullptr, "FILE", "write every native host and SDK call of the run as a skeleton scenario",
+       [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.recordHost); }},
       {"--record-net", nullptr, "FILE", "record what the network bridge hands the scripts, frame by frame",
        [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.recordNet); }},
       {"--replay-net", nullptr, "FILE", "replay such a recording in the same frames, without a server",

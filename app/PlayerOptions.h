@@ -30,6 +30,7 @@ struct ShellOptions {
   bool quitAfterBoot = false;  // --quit-after-boot: end once the run state has started the game
   std::vector<std::string> dialogAnswers;  // --answer-dialogs confirm,cancel,...: press these on the boot's dialogs
   std::string hostScenario; // --host-scenario: scripted native host answers (JSON)
+  std::string recordHost;   // --record-host: the run's host and SDK calls as a skeleton scenario
   std::string recordNet;    // --record-net: record what the network bridge hands the scripts
   std::string replayNet;    // --replay-net: replay such a recording instead of the server
   std::string micFile;      // --mic-file: the microphone hears this WAV file instead of a device

@@ -1,6 +1,8 @@
 // The desktop player: sets up the engine's roots and preferences, loads the
 // main scene "Game" with the root object and runs the frame loop.
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -49,6 +51,7 @@
 #include "script/wrap_script.h"
 #include "sdk/HostMessages.h"
 #include "sdk/NativeHost.h"
+#include "sdk/RecordingNativeHost.h"
 #include "sdk/desktop/DesktopNativeHost.h"
 #include "sdk/scripted/ScriptedNativeHost.h"
 #include "toolkit/UIPanel.h"
@@ -117,20 +120,62 @@ void QuitOnSignals() {
   std::signal(SIGTERM, quit);
 }
 
-// The native host: scripted answers when a scenario is given, otherwise what
-// the desktop itself can answer.
+// The native host: scripted answers when a scenario is given (the desktop
+// answers what it leaves open), otherwise what the desktop itself can
+// answer; with --record-host every call is noted on the way.
+std::shared_ptr<Marlo::NativeHost::RecordingNativeHost> hostRecorder;
+std::shared_ptr<Marlo::NativeHost::DesktopNativeHost> desktopHost;
+
+// With a window, the desktop host's confirm, alert and rating dialogs are
+// the system's message boxes (modal: the frame loop waits for the answer).
+void ShowDialogsInWindows() {
+  if (!desktopHost) return;
+  desktopHost->SetDialogPresenter([](const std::string& title, const std::string& message,
+                                     const std::vector<std::string>& buttons) {
+    std::vector<SDL_MessageBoxButtonData> data;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      const Uint32 flags = i == 0 ? static_cast<Uint32>(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT) : 0u;
+      data.push_back({flags, static_cast<int>(i), buttons[i].c_str()});
+    }
+    const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION, nullptr, title.c_str(), message.c_str(),
+                                 static_cast<int>(data.size()), data.data(), nullptr};
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
+    return pressed;
+  });
+}
+
 bool ChooseNativeHost(const ShellOptions& options) {
-  if (options.hostScenario.empty()) {
-    Marlo::NativeHost::Set(std::make_shared<Marlo::NativeHost::DesktopNativeHost>(kelvo::Application::persistentDataFolder()));
-    return true;
+  auto desktop = std::make_shared<Marlo::NativeHost::DesktopNativeHost>(kelvo::Application::persistentDataFolder());
+  desktopHost = desktop;
+  std::shared_ptr<Marlo::NativeHost::INativeHost> host = desktop;
+  if (!options.hostScenario.empty()) {
+    std::string error;
+    auto scripted = Marlo::NativeHost::ScriptedNativeHost::FromFile(options.hostScenario, error);
+    if (!scripted) {
+      std::fprintf(stderr, "shell: %s\n", error.c_str());
+      return false;
+    }
+    scripted->SetFallback(desktop);
+    host = std::move(scripted);
   }
+  if (!options.recordHost.empty()) {
+    hostRecorder = std::make_shared<Marlo::NativeHost::RecordingNativeHost>(host);
+    host = hostRecorder;
+  }
+  Marlo::NativeHost::Set(std::move(host));
+  return true;
+}
+
+// The skeleton scenario of --record-host, written when the run ends.
+bool WriteHostRecord(const ShellOptions& options) {
+  if (!hostRecorder) return true;
   std::string error;
-  auto scripted = Marlo::NativeHost::ScriptedNativeHost::FromFile(options.hostScenario, error);
-  if (!scripted) {
-    std::fprintf(stderr, "shell: %s\n", error.c_str());
+  if (!hostRecorder->Write(options.recordHost, error)) {
+    std::fprintf(stderr, "shell: cannot write the host record %s: %s\n", options.recordHost.c_str(), error.c_str());
     return false;
   }
-  Marlo::NativeHost::Set(std::move(scripted));
+  std::printf("shell: host calls recorded in %s\n", options.recordHost.c_str());
   return true;
 }
 
@@ -230,6 +275,7 @@ void StartRendering(const ShellOptions& options) {
     if (window->Open("shell", options.windowWidth, options.windowHeight, &error)) {
       window->setCaptureFrames(snapshots);
       kelvo::Renderer::SetBackend(std::move(window));
+      ShowDialogsInWindows();
       return;
     }
     kelvo::Log::Info("shell: no window (" + error + "); running headless");
@@ -372,8 +418,11 @@ int main(int argc, char** argv) {
   kelvo::Renderer::SetBackend(nullptr);  // closes the window
   kelvo::Prefs::Close();
   kelvo::Audio::Install(nullptr);  // closes the devices (and joins their threads)
+  const bool recorded = WriteHostRecord(*options);
   Marlo::NativeHost::Set(nullptr);
+  hostRecorder.reset();
+  desktopHost.reset();
   LuaFramework::NetModule::replay.reset();
   std::printf("shell: ran %d frames\n", frames);
-  return 0;
+  return recorded ? 0 : 1;
 }

@@ -9,6 +9,7 @@ local Table = require "Game.Table"
 local Edition = require "Game.Edition"
 local Screens = require "Game.Demo.Screens"
 local CommonDownloadConfig = require "Game.CommonDownloadConfig"
+local Shop = require "Game.Shop"
 
 LuaAPI = LuaAPI or {}
 LuaAPI.Tcp = LuaAPI.Tcp or {}
@@ -34,6 +35,7 @@ function Main()
   Table.Start()
   Screens.Start()
   VoiceDemo.Start({after = Table.IsLoggedIn})
+  Shop.Start({after = Table.IsLoggedIn})
 end
 
 function LuaAPI.GameUpdate(deltaTime, unscaledDeltaTime)
@@ -44,6 +46,7 @@ function LuaAPI.GameUpdate(deltaTime, unscaledDeltaTime)
   end
   Table.Update(deltaTime)
   Screens.Update(deltaTime)
+  Shop.Update()
 end
 
 function LuaAPI.Tcp.OnStart()

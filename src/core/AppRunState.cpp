@@ -23,6 +23,7 @@
 #include "script/NativeModule.h"
 #include "script/NetModule.h"
 #include "sdk/CrashReporter.h"
+#include "sdk/SDKMgr.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ void AppRunState::SetUpModules() {
     Marlo::IGameModule* module = root->FindModule(name);
     if (module && !module->Initialize(root)) Logger::Error("Error : GameModule(" + name + ") Initialize false.");
   }
+  // The SDK front answers the native host from here on.
+  SDKMgr::Instance();
 }
 
 void AppRunState::ReportSetUpFailure(const std::string& cause, const std::string& stack) {

@@ -9,6 +9,7 @@
 #include "res/ResourceManager.h"
 #include "res/VantorAssetbundleConfig.h"
 #include "sdk/CrashReporter.h"
+#include "sdk/FBToolKit.h"
 #include "ui/MultiLanguageUtil.h"
 
 BootRoutines::~BootRoutines() {
@@ -32,7 +33,10 @@ void ReportFailure(const std::string& stage, const std::string& cause, const std
   Logger::Error(where + ": " + cause);
 }
 
-void LogAppEvent(const std::string& name) { kelvo::Log::Info("FBToolKit.FacebookLogAppEvent(" + name + ", 0, null)"); }
+void LogAppEvent(const std::string& name) {
+  kelvo::Log::Info("FBToolKit.FacebookLogAppEvent(" + name + ", 0, null)");
+  FBToolKit::FacebookLogAppEvent(name, 0, "");
+}
 
 void PutBundleIndexInForce() {
   Marlo::VantorAssetbundleConfig::Reload();

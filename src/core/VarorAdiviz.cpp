@@ -37,6 +37,7 @@
 #include "core/Util.h"
 #include "res/ResourceManager.h"
 #include "sdk/CrashReporter.h"
+#include "core/SdkEnvironment.h"
 #include "sdk/FBToolKit.h"
 #include "sdk/NativeToolkit.h"
 #include "sdk/ServiceToolKits.h"
@@ -94,6 +95,7 @@ void VarorAdiviz::Awake() {
   InstallResourceEnvironment();
   InstallLanguageEnvironment();
   InstallUIEnvironment();
+  InstallSdkEnvironment();
   HotUpdateData::osFolder = VantorAppUtil::osDir();
   CreationStep("1 Instance set");
   mIsPause = false;

@@ -7,7 +7,6 @@
 #include "base/Logger.h"
 #include "core/VarorAdiviz.h"
 #include "script/NativeModule.h"
-#include "script/bind/BindCore.h"
 #include "sdk/NativeHost.h"
 #include "voice/MicrophoneManager.h"
 
@@ -46,37 +45,11 @@ void CallHost(const std::string& className, const std::string& method) {
   if (!result.ok) Logger::Warning("[MicrophoneManager] " + className + "." + method + " failed: " + result.error);
 }
 
-// The scripts' registration of callback ids for native operation types.
-class NativeRoutes {
- public:
-  static NativeRoutes* Instance() {
-    static NativeRoutes routes;
-    return &routes;
-  }
-  void RegisterOperateType(const std::string& type, const std::string& id) {
-    if (Marlo::NativeModule* module = FindNativeModule()) {
-      module->RegisterOperationType(type, id);
-    } else {
-      Logger::Warning("[SDKMgr.RegisterOperateType] no NativeModule; " + type + " (" + id + ") is not registered");
-    }
-  }
-  void RemoveOperateType(const std::string& type, const std::string& id) {
-    if (Marlo::NativeModule* module = FindNativeModule()) module->RemoveOperationType(type, id);
-  }
-};
-
 }  // namespace
 
 void HookUpVoice() {
   MicrophoneManager::SetNativeLookup(&LookUpNativeTarget);
   MicrophoneManager::SetHostCall(&CallHost);
-}
-
-void RegisterNativeRoutes(lua_State* L) {
-  bind::Class<NativeRoutes>(L, "SDKMgr")
-      .Instance([] { return NativeRoutes::Instance(); })
-      .Method("RegisterOperateType", &NativeRoutes::RegisterOperateType)
-      .Method("RemoveOperateType", &NativeRoutes::RemoveOperateType);
 }
 
 }  // namespace LuaFramework

@@ -5,18 +5,11 @@
 // reset script host leaves nothing stale behind), and its permission request
 // goes through the native host seam. Voice must not include the core, so
 // the core fills these two seams in when a run starts.
-//
-// RegisterNativeRoutes is the scripts' door to the native-callback routing
-// ("SDKMgr" with RegisterOperateType / RemoveOperateType), which forwards to
-// "NativeModule" when it is registered. Main thread only.
-
-#include <lua.hpp>
+// Main thread only.
 
 namespace LuaFramework {
 
 // Sets MicrophoneManager's native lookup and host call. Idempotent.
 void HookUpVoice();
-
-void RegisterNativeRoutes(lua_State* L);
 
 }  // namespace LuaFramework

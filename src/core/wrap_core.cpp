@@ -142,7 +142,6 @@ const bind::Registrations& RunStateRegistrations() {
   static const bind::Registrations registrations = [] {
     bind::Registrations list = ScriptHostRegistrations();
     list.push_back(&RegisterCoreClasses);
-    list.push_back(&RegisterNativeRoutes);
     return list;
   }();
   return registrations;

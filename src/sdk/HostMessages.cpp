@@ -17,6 +17,7 @@ struct Message {
   std::string object;
   std::string method;
   std::string text;
+  int wait = 0;  // frame starts to let pass first
 };
 
 struct Subscription {
@@ -61,10 +62,11 @@ void HostMessages::Unsubscribe(Token token) {
   }
 }
 
-void HostMessages::Post(const std::string& objectName, const std::string& methodName, const std::string& message) {
+void HostMessages::Post(const std::string& objectName, const std::string& methodName, const std::string& message,
+                        int delayFrames) {
   State& s = state();
   const std::lock_guard<std::mutex> lock(s.queueLock);
-  s.queue.push_back({objectName, methodName, message});
+  s.queue.push_back({objectName, methodName, message, delayFrames > 0 ? delayFrames : 0});
 }
 
 void HostMessages::Deliver() {
@@ -72,7 +74,16 @@ void HostMessages::Deliver() {
   std::deque<Message> batch;
   {
     const std::lock_guard<std::mutex> lock(s.queueLock);
-    batch.swap(s.queue);
+    std::deque<Message> later;
+    for (Message& message : s.queue) {
+      if (message.wait > 0) {
+        --message.wait;
+        later.push_back(std::move(message));
+      } else {
+        batch.push_back(std::move(message));
+      }
+    }
+    s.queue.swap(later);
   }
   for (const Message& message : batch) {
     const auto found = s.subscriptions.find({message.object, message.method});

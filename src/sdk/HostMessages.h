@@ -21,7 +21,9 @@ class HostMessages {
   static Token Subscribe(const std::string& objectName, const std::string& methodName, Handler handler);
   static void Unsubscribe(Token token);
   // Any thread.
-  static void Post(const std::string& objectName, const std::string& methodName, const std::string& message);
+  // `delayFrames` > 0 holds the message back that many more frame starts.
+  static void Post(const std::string& objectName, const std::string& methodName, const std::string& message,
+                   int delayFrames = 0);
   // Main thread: delivers what was posted before the call began (the frame
   // start hook does it; tests may call it directly).
   static void Deliver();

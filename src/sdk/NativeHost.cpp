@@ -66,7 +66,7 @@ class NullNativeHost : public INativeHost {
   Result New(const std::string& className, const std::vector<Value>&) override { return Refuse("new " + className); }
 
  private:
-  static Result Refuse(const std::string& what) { return Result::Fail("no native host on this platform (" + what + ")"); }
+  static Result Refuse(const std::string& what) { return Result::Absent("no native host on this platform (" + what + ")"); }
 };
 
 std::shared_ptr<INativeHost>& Current() {
@@ -80,6 +80,7 @@ INativeHost& Get() { return *Current(); }
 
 void Set(std::shared_ptr<INativeHost> host) {
   Current() = host ? std::move(host) : std::make_shared<NullNativeHost>();
+  Current()->OnInstalled();
 }
 
 }  // namespace Marlo::NativeHost

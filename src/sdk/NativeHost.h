@@ -9,6 +9,7 @@
 // NativeHostContract.h. Main thread only, except HostMessages::Post.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -32,13 +33,17 @@ using Value = std::variant<std::monostate, bool, std::int32_t, std::int64_t, flo
 Kind KindOf(const Value& value);
 std::string ValueText(const Value& value);  // for logs and records ("true", "12", "\"text\"", "<Class#3>")
 
-// A call's outcome: the value, or why the host refused or failed.
+// A call's outcome: the value, or why the host failed. `offered` tells a
+// host that does not have the call at all (the desktop, no host: callers
+// answer their default) from one whose call failed (raised to the caller).
 struct Result {
   bool ok = false;
   Value value;
   std::string error;
-  static Result Ok(Value value = {}) { return {true, std::move(value), {}}; }
-  static Result Fail(std::string why) { return {false, {}, std::move(why)}; }
+  bool offered = true;
+  static Result Ok(Value value = {}) { return {true, std::move(value), {}, true}; }
+  static Result Fail(std::string why) { return {false, {}, std::move(why), true}; }
+  static Result Absent(std::string why) { return {false, {}, std::move(why), false}; }
 };
 
 class INativeHost {
@@ -52,6 +57,18 @@ class INativeHost {
   virtual Result GetStatic(const std::string& className, const std::string& field) = 0;
   // A new object of `className`.
   virtual Result New(const std::string& className, const std::vector<Value>& args) = 0;
+  // Whether this host stands for the phone's (the Android branches of the
+  // bridges run); the desktop and the null host are other platforms.
+  virtual bool IsAndroid() const { return false; }
+  // "runOnUiThread" on a host object: the host runs `work` on its UI thread
+  // (a phone host later; the scripted host at once, recording the call).
+  virtual Result RunOnUiThread(const HostObject& object, const std::function<void()>& work) {
+    (void)work;
+    return Call(object, "runOnUiThread", {HostObject{"java.lang.Runnable", 0}});
+  }
+  // Called once when the host is put in use (a scenario schedules its
+  // unprompted events here).
+  virtual void OnInstalled() {}
 };
 
 // The backend in use; the null host until one is set. The app owns the

@@ -99,6 +99,25 @@ std::vector<HostCall> Build() {
                              "ExitGame", "Contact", "initiatePurchaseFlow", "vivoPurchases", "consumeProduct"}) {
     calls.push_back({kChannelSdkObject, method, R::Instance, text, K::Void, ""});
   }
+  static const std::vector<std::pair<const char*, std::vector<const char*>>> services = {
+      {"sdk.Facebook",
+       {"Init", "ActivateApp", "Login", "RefreshAccessToken", "FeedShare", "GraphRequest", "ShareLink", "AppRequest",
+        "Logout", "LogPurchase", "LogAppEvent", "FetchAppLink", "FetchDeferredAppLink", "ProfilePicture"}},
+      {"sdk.FacebookAds", {"Init", "LoadBanner", "LoadInterstitial", "LoadRewardedVideo", "Show", "Dispose"}},
+      {"sdk.Firebase", {"CheckDependencies", "LogEvent", "SetUserId", "Subscribe", "CreateShortLink"}},
+      {"sdk.AppsFlyer", {"Start", "Stop", "LogEvent", "SetCustomerUserId"}},
+      {"sdk.Adjust", {"Start", "TrackEvent"}},
+      {"sdk.TalkingData", {"Init", "OnEvent", "OnPause", "OnRegister", "OnLogin", "OnProfileUpdate", "OnPlaceOrder"}},
+      {"sdk.OneSignal", {"Init", "SetExternalUserId", "SendTag", "SendTags"}},
+      {"sdk.ProductAnalytics", {"Init", "LogEvent", "SetUserId", "LogRevenue"}},
+      {"sdk.CrashReporter", {"SetUser"}},
+      {"sdk.AppleSignIn", {"Login", "GetCredentialState"}},
+      {"sdk.Location", {"Start", "Stop", "Read"}},
+      {"sdk.Device", {"Vibrate", "OpenURL"}},
+  };
+  for (const auto& [service, methods] : services) {
+    for (const char* method : methods) calls.push_back({service, method, R::Static, text, K::String, ""});
+  }
   return calls;
 }
 

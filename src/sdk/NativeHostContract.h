@@ -30,6 +30,13 @@ inline constexpr const char* kActivityObject = "android.app.Activity";
 inline constexpr const char* kPlayerClass = "kelvo.Player";
 inline constexpr const char* kRunnable = "java.lang.Runnable";
 
+// The outside services' SDKs (our stand-ins for Facebook, its ads, Firebase,
+// the attribution, analytics and push services, Sign in with Apple) are
+// reached through the same seam as classes "sdk.<Service>": every call takes
+// one JSON text of its parameters and answers a text (JSON or empty).
+// Answers that come later are host messages to the SDK's engine object.
+inline constexpr const char* kSdkPrefix = "sdk.";
+
 const std::vector<HostCall>& Contract();
 // The entry of (class, method, reach), or null.
 const HostCall* FindCall(const std::string& className, const std::string& method, Reach reach);

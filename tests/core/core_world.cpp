@@ -18,6 +18,9 @@
 #include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
 #include "sdk/CrashReporter.h"
+#include "sdk/HostMessages.h"
+#include "sdk/NativeHost.h"
+#include "sdk/SdkHookup.h"
 
 namespace core_test {
 
@@ -34,12 +37,16 @@ void CoreWorld::SetUp() {
   kelvo::Application::SetDataPath((temp / "project").string());
   kelvo::Application::SetReachabilityOverride(kelvo::NetworkReachability::ReachableViaLocalAreaNetwork);
   ASSERT_TRUE(PreferenceStore::Open());
+  Marlo::HostMessages::InstallFrameSystem();  // host answers are delivered at frame start, as the player sets up
   // Developer mode keeps the engine log on after the root object's creation.
   LuaFramework::AppConst::DebugMode = true;
 }
 
 void CoreWorld::TearDown() {
   kelvo::Player::Reset();
+  Marlo::HostMessages::Reset();
+  Marlo::Sdk::ResetBridges();
+  Marlo::NativeHost::Set(nullptr);
   kelvo::Prefs::Close();
   kelvo::Log::SetEnabled(true);
   LuaFramework::AppConst::DebugMode = false;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,9 @@
 #include "log/ADLocalLog.h"
 #include "log/GameLogUtil.h"
 #include "ui/LogManager.h"
+#include "sdk/HostMessages.h"
+#include "sdk/NativeHost.h"
+#include "sdk/scripted/ScriptedNativeHost.h"
 
 namespace {
 
@@ -134,12 +138,26 @@ TEST_F(RootObjectTest, DestructionGoesOnPastAModuleThatFailsToRelease) {
   EXPECT_EQ(VarorAdiviz::Instance(), nullptr);
 }
 
+// The social SDK is offered (a scripted host) and initialized, so every
+// resume notice reports an activation to it.
 class PauseTest : public RootObjectTest {
  protected:
   void SetUp() override {
+    std::string error;
+    host = Marlo::NativeHost::ScriptedNativeHost::FromJson("{}", error);
+    ASSERT_TRUE(host) << error;
+    Marlo::NativeHost::Set(host);
     RootObjectTest::SetUp();
     root->AddModule(std::make_unique<ScriptHostDouble>(calls));
+    Marlo::HostMessages::Deliver();  // the SDK's initialization completes
   }
+  int Activations() const {
+    const auto lines = host->CallLines();
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.rfind("sdk.Facebook.ActivateApp(", 0) == 0;
+    }));
+  }
+  std::shared_ptr<Marlo::NativeHost::ScriptedNativeHost> host;
   static std::string Text(const Marlo::ScriptValue& value) { return std::get<std::string>(value); }
   static long long Number(const Marlo::ScriptValue& value) { return std::get<long long>(value); }
   std::vector<ScriptHostDouble::Call> calls;
@@ -164,7 +182,7 @@ TEST_F(PauseTest, BackgroundAndForegroundReachTheScriptsWithTheTimes) {
   EXPECT_TRUE(log.Contains(kelvo::LogType::Warning, "ApplicationStateChange:TrueTrue"));
   EXPECT_TRUE(log.Contains("暂停2"));
   EXPECT_TRUE(log.Contains("运行14.5"));
-  EXPECT_EQ(log.Count("FBToolKit.FacebookActivateApp()"), 1);
+  EXPECT_EQ(Activations(), 2);  // the one of the SDK's start, then the resume
 }
 
 TEST_F(PauseTest, ResumeWithoutPauseOnlyReportsTheActivation) {
@@ -173,7 +191,7 @@ TEST_F(PauseTest, ResumeWithoutPauseOnlyReportsTheActivation) {
   kelvo::Player::SendApplicationPause(false);
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(log.Count(kelvo::LogType::Warning, "ApplicationStateChange:FalseFalse"), 2);
-  EXPECT_EQ(log.Count("FBToolKit.FacebookActivateApp()"), 2);
+  EXPECT_EQ(Activations(), 3);
   EXPECT_FALSE(log.Contains("运行"));
 }
 
@@ -186,7 +204,7 @@ TEST_F(PauseTest, SecondPauseInARowOnlyLogsTheWarning) {
   EXPECT_EQ(Text(calls[0].args[2]), "1");
   EXPECT_TRUE(log.Contains(kelvo::LogType::Warning, "ApplicationStateChange:TrueFalse"));
   EXPECT_EQ(log.Count("暂停"), 1);
-  EXPECT_FALSE(log.Contains("FBToolKit.FacebookActivateApp()"));
+  EXPECT_EQ(Activations(), 1);
 }
 
 TEST_F(PauseTest, NoScriptHostNoScriptCalls) {
@@ -230,10 +248,12 @@ TEST_F(CreationTest, CreationStepsRunInOrder) {
   EXPECT_TRUE(root->logM.alive());
   const std::vector<const char*> order = {
       "VarorAdiviz creation: 1 Instance set", "VarorAdiviz creation: 2 mIsPause = False",
-      "VarorAdiviz creation: 3 engine log output on", "VarorAdiviz creation: 5.1 local log recorder", "FBToolKit.FacebookInit()",
-      "OnesignalUtil.Init()", "CrashReporter.Init(appId, debug=true)", "CrashReporter.EnableExceptionCapture()",
-      "VarorAdiviz creation: 5.5 log window", "FirebaseUtils.Instance", "TalkingDataToolKit.Init(\"\")", "AppsFlyerToolKit.Init()",
-      "UmengToolKit.Init()", "ProductAnalytics.Init(apiKey)", "AdjustToolKit.Init()",
+      "VarorAdiviz creation: 3 engine log output on", "VarorAdiviz creation: 5.1 local log recorder",
+      "Facebook.Init: not offered", "OneSignal.Init: not offered", "CrashReporter.Init(appId, debug=true)",
+      "CrashReporter.EnableExceptionCapture()", "VarorAdiviz creation: 5.5 log window",
+      "Firebase.CheckDependencies: not offered", "TalkingData.Init: not offered", "AppsFlyer.Start: not offered",
+      "VarorAdiviz creation: 5.9 third analytics service", "ProductAnalytics.Init: not offered",
+      "Adjust.Start: not offered",
       "VarorAdiviz creation: 6 state machine built with 3 states", "VarorAdiviz creation: 7 Android 8 crash fix not needed"};
   int previous = -1;
   for (const char* line : order) {

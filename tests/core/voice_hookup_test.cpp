@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -146,9 +147,10 @@ TEST_F(VoiceHookupTest, WithoutAMicrophoneThePermissionIsAskedOfTheNativeHost) {
   StartRun();
   Call("Record");
   StepFrames(2);
-  ASSERT_EQ(host->CallLines().size(), 1u);
-  EXPECT_NE(host->CallLines()[0].find("com.tessalworks.util.Util.RequestRecordPermission"), std::string::npos)
-      << host->CallLines()[0];
+  // The services' start-up calls come first; the recording asks once.
+  const auto lines = host->CallLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "com.tessalworks.util.Util.RequestRecordPermission()"), 1)
+      << testing::PrintToString(lines);
   EXPECT_EQ(Call("Seen"), "");  // no recording began
 }
 

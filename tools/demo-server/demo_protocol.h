@@ -19,6 +19,7 @@ constexpr std::uint16_t kHand = 13;        // push
 constexpr std::uint16_t kChat = 20;
 constexpr std::uint16_t kChatRelay = 21;   // push
 constexpr std::uint16_t kSlotSpin = 30;
+constexpr std::uint16_t kVerifyPurchase = 31;
 }  // namespace command
 
 namespace error {
@@ -30,6 +31,7 @@ constexpr std::int16_t kDecryptFailed = 4;
 constexpr std::int16_t kNotInRoom = 5;
 constexpr std::int16_t kRoomFull = 6;
 constexpr std::int16_t kServerError = 7;
+constexpr std::int16_t kBadReceipt = 8;
 }  // namespace error
 
 constexpr std::int16_t kMarkEncrypted = 1;

@@ -23,6 +23,7 @@ constexpr const char* kUsage =
     "  --host ADDRESS  address to listen on (default 127.0.0.1; ::1 for IPv6)\n"
     "  --port N        port to listen on; 0 picks a free one (default 0)\n"
     "  --seed N        seed of the card shuffling and the slot spins (default: random)\n"
+    "  --store-key KEY the key store receipts are signed with (default: demo-store)\n"
     "  --drop-after N  close each connection after N received frames\n"
     "  --oversize      answer the first request of a connection with a 65537-byte frame\n"
     "  --short-frame   send a frame of length 4 before the first reply of a connection\n"
@@ -51,7 +52,8 @@ bool ParseArguments(int argc, char** argv, demo::ServerOptions& options) {
   };
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
-    const bool takesValue = flag == "--host" || flag == "--port" || flag == "--seed" || flag == "--drop-after";
+    const bool takesValue =
+        flag == "--host" || flag == "--port" || flag == "--seed" || flag == "--drop-after" || flag == "--store-key";
     if (takesValue && i + 1 >= argc) return refuse(flag + " needs a value");
     unsigned long long number = 0;
     std::string reason;
@@ -71,6 +73,9 @@ bool ParseArguments(int argc, char** argv, demo::ServerOptions& options) {
       if (!(reason = ParseNumber(argv[++i], 1000000000, number)).empty()) return refuse("--drop-after " + reason);
       if (number == 0) return refuse("--drop-after needs at least 1");
       options.dropAfter = static_cast<long>(number);
+    } else if (flag == "--store-key") {
+      options.storeKey = argv[++i];
+      if (options.storeKey.empty()) return refuse("--store-key needs a non-empty key");
     } else if (flag == "--oversize") {
       options.oversize = true;
     } else if (flag == "--short-frame") {

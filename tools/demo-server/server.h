@@ -31,6 +31,7 @@ struct ServerOptions {
   bool shortFrame = false;                // first reply of a connection is preceded by a 4-byte frame
   bool stall = false;                     // read everything, answer nothing
   bool verbose = false;                   // log command ids of every frame
+  std::string storeKey = "demo-store";    // the key store receipts are signed with
 };
 
 class Server {
@@ -93,6 +94,7 @@ class Server {
   void HandleDeal(Connection& connection, const FrameHeader& header, const nlohmann::json& request);
   void HandleChat(Connection& connection, const FrameHeader& header, std::span<const std::uint8_t> body);
   void HandleSlotSpin(Connection& connection, const FrameHeader& header, const nlohmann::json& request);
+  void HandleVerifyPurchase(Connection& connection, const FrameHeader& header, const nlohmann::json& request);
   void LeaveRoom(Connection& connection);
   Connection* Find(int id);
 

@@ -2,6 +2,7 @@
 // heartbeat, echo, card rooms and the chat relay. PROTOCOL.md documents it.
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +30,7 @@ bool IsKnownCommand(std::uint16_t id) {
     case command::kDeal:
     case command::kChat:
     case command::kSlotSpin:
+    case command::kVerifyPurchase:
       return true;
     default:
       return false;
@@ -142,6 +144,7 @@ void Server::Dispatch(Connection& connection, const FrameHeader& header, std::sp
       case command::kLeaveRoom: HandleLeaveRoom(connection, header); break;
       case command::kDeal: HandleDeal(connection, header, *request); break;
       case command::kSlotSpin: HandleSlotSpin(connection, header, *request); break;
+      case command::kVerifyPurchase: HandleVerifyPurchase(connection, header, *request); break;
       default: break;
     }
   } catch (const json::exception& failure) {
@@ -299,6 +302,60 @@ void Server::LeaveRoom(Connection& connection) {
     if (it->second.seats.empty()) rooms_.erase(it);
   }
   connection.room.clear();
+}
+
+}  // namespace demo
+
+namespace demo {
+
+namespace {
+
+// Hex SHA-256 of key + "|" + order id + "|" + product id: the store's receipt signature.
+std::string ReceiptSignature(const std::string& key, const std::string& orderId, const std::string& productId) {
+  const std::string text = key + "|" + orderId + "|" + productId;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned length = 0;
+  EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+  static const char* digits = "0123456789abcdef";
+  std::string hex;
+  for (unsigned i = 0; i < length; ++i) {
+    hex += digits[digest[i] >> 4];
+    hex += digits[digest[i] & 15];
+  }
+  return hex;
+}
+
+}  // namespace
+
+// A purchase's receipt is valid when its signature is the store's. Asking
+// again for the same order answers the same (a game killed between the check
+// and the consume asks again at its next start).
+void Server::HandleVerifyPurchase(Connection& connection, const FrameHeader& header, const json& request) {
+  if (connection.user.empty()) {
+    ReplyError(connection, header, error::kNotLoggedIn, "log in first");
+    return;
+  }
+  const auto purchase = request.find("purchase");
+  const json receipt = purchase != request.end() && purchase->is_string()
+                           ? json::parse(purchase->get<std::string>(), nullptr, false)
+                           : json();
+  if (!receipt.is_object() || !receipt.value("orderId", json()).is_string() ||
+      !receipt.value("productId", json()).is_string() || !receipt.value("signature", json()).is_string()) {
+    ReplyError(connection, header, error::kBadRequest, "\"purchase\" must be a receipt text");
+    return;
+  }
+  const std::string orderId = receipt["orderId"].get<std::string>();
+  const std::string productId = receipt["productId"].get<std::string>();
+  const std::string expected = ReceiptSignature(options_.storeKey, orderId, productId);
+  const std::string given = receipt["signature"].get<std::string>();
+  if (given.size() != expected.size() || CRYPTO_memcmp(given.data(), expected.data(), expected.size()) != 0) {
+    LogLine(Prefix(connection.id) + "refused a receipt with a wrong signature");
+    ReplyError(connection, header, error::kBadReceipt, "the receipt's signature does not match");
+    return;
+  }
+  const std::string text = json{{"orderId", orderId}, {"productId", productId}, {"valid", true}}.dump();
+  Reply(connection, header, error::kNone, Bytes(text));
+  LogLine(Prefix(connection.id) + "verified a purchase of " + productId.substr(0, kMaxNameLength));
 }
 
 }  // namespace demo

@@ -1,5 +1,7 @@
 #include "script/bind/LuaAnnotations.h"
 
+#include "sdk/NativeEvents.h"
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -203,6 +205,7 @@ std::string LuaApiAnnotations(const ApiDescription& api) {
   for (const EnumDescription& e : api.enums) entries.push_back({Depth(e.fullName), [&out, &e] { WriteEnum(out, e); }});
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.depth < b.depth; });
   for (const Entry& entry : entries) entry.write();
+  out << Marlo::Sdk::NativeEventAnnotations();
   return out.str();
 }
 

@@ -11,7 +11,7 @@ namespace LuaFramework::bind {
 const Registrations& BindingRegistrations() {
   static const Registrations registrations = {
       &RegisterEngineClasses, &RegisterNetClasses, &RegisterLogClasses,   &RegisterResClasses,     &RegisterVoiceClasses,
-      &RegisterBootClasses,   &RegisterUiClasses,  &RegisterAudioClasses, &RegisterToolkitClasses, &RegisterSlotsClasses, &RegisterLogFileClasses, &RegisterDownloadClasses, &RegisterUiHelperClasses, &RegisterCallbackTypes,
+      &RegisterBootClasses,   &RegisterUiClasses,  &RegisterAudioClasses, &RegisterToolkitClasses, &RegisterSlotsClasses, &RegisterLogFileClasses, &RegisterDownloadClasses, &RegisterUiHelperClasses, &RegisterSdkClasses, &RegisterCallbackTypes,
   };
   return registrations;
 }

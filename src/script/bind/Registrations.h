@@ -23,5 +23,6 @@ void RegisterCallbackTypes(lua_State* L);  // wrap_callbacks.cpp
 void RegisterLogFileClasses(lua_State* L);  // wrap_logfiles.cpp
 void RegisterDownloadClasses(lua_State* L);  // wrap_downloads.cpp
 void RegisterUiHelperClasses(lua_State* L);  // wrap_uihelpers.cpp
+void RegisterSdkClasses(lua_State* L);     // wrap_sdk.cpp
 
 }  // namespace LuaFramework::bind

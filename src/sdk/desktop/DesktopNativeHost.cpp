@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/fs/fs.h"
+#include "sdk/HostMessages.h"
 #include "sdk/NativeHostContract.h"
 
 namespace Marlo::NativeHost {
@@ -82,13 +83,16 @@ Result DesktopNativeHost::DeviceId() {
 Result DesktopNativeHost::CallStatic(const std::string& className, const std::string& method,
                                      const std::vector<Value>& args) {
   const HostCall* call = FindCall(className, method, Reach::Static);
-  if (!call) return Result::Fail("not in the host contract: " + className + "." + method);
+  if (!call) return Result::Absent("not in the host contract: " + className + "." + method);
   if (std::string problem = CheckArguments(*call, args); !problem.empty()) return Result::Fail(problem);
   const std::string locale = EnvironmentLocale();
   if (className == kToolKit) {
     if (method == "getLocale") return Result::Ok(CountryOf(locale));
     if (method == "getLanuageCode") return Result::Ok(LanguageOf(locale));
     if (method == "getAPILevel") return Result::Ok(std::int32_t{0});
+    if (presenter_ && (method == "showConfirm" || method == "showAlert" || method == "rateThisApp")) {
+      return ShowDialog(method, args);
+    }
     if (method == "getAndroidID") return DeviceId();
     if (method == "GetFreeDiskSpace") {
       std::string error;
@@ -103,19 +107,36 @@ Result DesktopNativeHost::CallStatic(const std::string& className, const std::st
     return Result::Ok();
   }
   if (className == kClipboard && method == "getTextFromClipboard") return Result::Ok(clipboard_);
-  return Result::Fail("not available on desktop: " + className + "." + method);
+  return Result::Absent("not available on desktop: " + className + "." + method);
+}
+
+Result DesktopNativeHost::ShowDialog(const std::string& method, const std::vector<Value>& args) {
+  // showConfirm(title, message, positive, negative), showAlert(title, message,
+  // button), rateThisApp(title, message, positive, neutral, negative).
+  std::vector<std::string> buttons;
+  for (std::size_t i = 2; i < args.size(); ++i) buttons.push_back(std::get<std::string>(args[i]));
+  const int pressed = presenter_(std::get<std::string>(args[0]), std::get<std::string>(args[1]), buttons);
+  if (method == "rateThisApp") {
+    const bool known = pressed >= 0 && pressed < static_cast<int>(buttons.size());
+    HostMessages::Post("NativeToolkit", "OnRatePress", known ? buttons[static_cast<std::size_t>(pressed)] : "");
+  } else {
+    HostMessages::Post("NativeToolkit", "OnDialogPress", pressed == 0 ? "Yes" : "No");
+  }
+  Result shown;  // built field by field: GCC's -O1 sees the defaulted Value as uninitialized
+  shown.ok = true;
+  return shown;
 }
 
 Result DesktopNativeHost::Call(const HostObject& object, const std::string& method, const std::vector<Value>&) {
-  return Result::Fail("not available on desktop: " + object.className + "." + method);
+  return Result::Absent("not available on desktop: " + object.className + "." + method);
 }
 
 Result DesktopNativeHost::GetStatic(const std::string& className, const std::string& field) {
-  return Result::Fail("not available on desktop: " + className + "." + field);
+  return Result::Absent("not available on desktop: " + className + "." + field);
 }
 
 Result DesktopNativeHost::New(const std::string& className, const std::vector<Value>&) {
-  return Result::Fail("not available on desktop: new " + className);
+  return Result::Absent("not available on desktop: new " + className);
 }
 
 }  // namespace Marlo::NativeHost

@@ -1,10 +1,14 @@
 #pragma once
 // The native host of the desktop player: answers from the operating system
 // where a desktop has the thing (locale, free disk space, a clipboard, a
-// per-install random device id, OS API level 0); every other call of the host
-// contract fails with "not available on desktop". Main thread only.
+// per-install random device id, OS API level 0), and, with a window, the
+// confirm, alert and rating dialogs as real dialogs answered to
+// "NativeToolkit"; every other call of the host contract is not offered
+// ("not available on desktop"). Main thread only.
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 #include <string>
 
 #include "sdk/NativeHost.h"
@@ -30,8 +34,17 @@ class DesktopNativeHost : public INativeHost {
 
   static constexpr const char* kDeviceIdFile = "device-id";
 
+  // A modal dialog: title, message and button texts; the index of the
+  // button pressed, or -1 when it was closed otherwise.
+  using DialogPresenter =
+      std::function<int(const std::string& title, const std::string& message, const std::vector<std::string>& buttons)>;
+  // Set once a window exists; without one the dialogs are not offered.
+  void SetDialogPresenter(DialogPresenter presenter) { presenter_ = std::move(presenter); }
+
  private:
   Result DeviceId();
+  Result ShowDialog(const std::string& method, const std::vector<Value>& args);
+  DialogPresenter presenter_;
   std::filesystem::path dataDir_;
   std::string clipboard_;
 };
