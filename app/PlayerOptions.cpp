@@ -92,6 +92,19 @@ std::string ParseFrameList(const std::string& text, std::vector<int>& out) {
   return {};
 }
 
+// "FRAME:PATH": a click at frame FRAME (at least 1) on the object at PATH.
+std::string ParseClick(const std::string& text, std::vector<ScriptedClick>& out) {
+  const std::size_t colon = text.find(':');
+  int frame = 0;
+  if (colon == std::string::npos || !ParseCount(text.substr(0, colon), frame).empty() || frame < 1 ||
+      colon + 1 == text.size()) {
+    return "needs FRAME:PATH (a frame of at least 1 and an object path such as UIRoot/Lobby/Play), not \"" +
+           text.substr(0, 80) + "\"";
+  }
+  out.push_back({frame, text.substr(colon + 1)});
+  return {};
+}
+
 struct Option {
   const char* name;
   const char* alias;  // or nullptr
@@ -143,6 +156,16 @@ const std::vector<Option>& Options() {
        [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.snapshotDir); }},
       {"--snapshot-frames", nullptr, "N,N,...", "the frames --snapshot saves (default: the last of --frames, else 30)",
        [](ShellOptions& o, const std::string& v) { return ParseFrameList(v, o.snapshotFrames); }},
+      {"--seed", nullptr, "N", "seed the engine's random source with N, so a run replays the same draws",
+       [](ShellOptions& o, const std::string& v) {
+         int seed = 0;
+         std::string why = ParseCount(v, seed);
+         if (why.empty()) o.seed = seed;
+         return why;
+       }},
+      {"--click", nullptr, "FRAME:PATH", "click the widget at PATH (e.g. UIRoot/Lobby/Play) in frame FRAME through "
+                                          "the event camera, as the mouse would (repeatable)",
+       [](ShellOptions& o, const std::string& v) { return ParseClick(v, o.clicks); }},
       {"--help", "-h", nullptr, "print this help and exit",
        [](ShellOptions& o, const std::string&) {
          o.help = true;

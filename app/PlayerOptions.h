@@ -6,6 +6,13 @@
 #include <string>
 #include <vector>
 
+// A scripted click: the pointer goes down on the widget at `path` in frame
+// `frame` and up in the next one.
+struct ScriptedClick {
+  int frame = 0;
+  std::string path;
+};
+
 struct ShellOptions {
   std::string packageDir;   // --package: the install package's packaged assets
   std::string dataDir;      // --data: persistent data
@@ -27,6 +34,8 @@ struct ShellOptions {
   int windowHeight = 720;
   std::string snapshotDir;         // --snapshot: PNGs of the screen go here
   std::vector<int> snapshotFrames; // --snapshot-frames 1,30,...: when (default: the last of --frames, else 30)
+  std::optional<int> seed;          // --seed N: the engine's random source starts from N
+  std::vector<ScriptedClick> clicks; // --click FRAME:PATH, in the order given
 };
 
 // Parses the arguments after the program name. On bad input returns nothing

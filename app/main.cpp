@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PlayerOptions.h"
+#include "ScriptedInput.h"
 #include "core/AppConst.h"
 #include "core/BuildSettings.h"
 #include "core/PreferenceStore.h"
@@ -30,6 +31,7 @@
 #include "engine/log/log.h"
 #include "engine/fs/fs.h"
 #include "engine/prefs/prefs.h"
+#include "engine/random/random.h"
 #include "engine/render/offscreen/offscreen_backend.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screen.h"
@@ -295,6 +297,9 @@ int main(int argc, char** argv) {
   }
   StartRendering(*options);
   if (!SaveSnapshots(*options)) return 1;
+
+  if (options->seed) kelvo::Random::InitState(static_cast<std::uint64_t>(*options->seed));
+  InstallScriptedClicks(options->clicks);
 
   VarorAdiviz::startInRunState = options->runScripts;
   QuitOnSignals();

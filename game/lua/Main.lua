@@ -6,6 +6,7 @@
 local Log = require "Game.Log"
 local VoiceDemo = require "Game.VoiceDemo"
 local Table = require "Game.Table"
+local Screens = require "Game.Demo.Screens"
 
 LuaAPI = LuaAPI or {}
 LuaAPI.Tcp = LuaAPI.Tcp or {}
@@ -27,6 +28,7 @@ function Main()
     Log.Info("Routine", "one second of game time has passed")
   end)
   Table.Start()
+  Screens.Start()
   VoiceDemo.Start({after = Table.IsLoggedIn})
 end
 
@@ -37,6 +39,7 @@ function LuaAPI.GameUpdate(deltaTime, unscaledDeltaTime)
     Log.Info("GameUpdate", string.format("frame %d, %.1f s of game time", frames, seconds))
   end
   Table.Update(deltaTime)
+  Screens.Update(deltaTime)
 end
 
 function LuaAPI.Tcp.OnStart()
@@ -56,6 +59,7 @@ function LuaAPI.Tcp.OnSocket(code, second, third)
   else
     Log.Info("Tcp.OnSocket", string.format("packet %d, error %d, %d body bytes", code, second, #third))
     Table.OnPacket(code, second, third)
+    Screens.OnPacket(code, second, third)
   end
 end
 

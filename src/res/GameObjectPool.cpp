@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "base/Logger.h"
+#include "engine/assets/component_registry.h"
 #include "engine/assets/instantiate.h"
+#include "engine/assets/resources.h"
+#include "engine/core/fields.h"
 #include "engine/core/transform.h"
 
 namespace {
@@ -17,7 +20,33 @@ void Place(kelvo::GameObject* copy, kelvo::Transform* parent, const kelvo::Vecto
   copy->transform()->setLocalRotation(rotation);
 }
 
+const bool kRegistered = [] {
+  kelvo::ComponentRegistry::Register<GameObjectPool>("GameObjectPool");
+  return true;
+}();
+
 }  // namespace
+
+std::string GameObjectPool::Source::name() const {
+  if (live != nullptr) return live->name();
+  return asset != nullptr ? asset->name() : std::string("(none)");
+}
+
+GameObjectPool::Source GameObjectPool::FromLive(kelvo::GameObject* prefab) {
+  Source source;
+  if (prefab == nullptr || prefab->isDestroying()) return source;
+  source.key = KeyHandle(prefab);
+  source.live = prefab;
+  return source;
+}
+
+GameObjectPool::Source GameObjectPool::FromAsset(const Template& prefab) {
+  Source source;
+  if (!prefab || prefab->destroyed()) return source;
+  source.key = KeyHandle(prefab.get());
+  source.asset = prefab.get();
+  return source;
+}
 
 void GameObjectPool::AddPoolItem(kelvo::GameObject* prefab, std::int32_t size) {
   const ObjectHandle key(prefab);
@@ -27,45 +56,104 @@ void GameObjectPool::AddPoolItem(kelvo::GameObject* prefab, std::int32_t size) {
   CreatePool(prefab, size);
 }
 
+void GameObjectPool::AddPoolItem(const Template& prefab, std::int32_t size) {
+  if (!prefab) return;
+  const bool known =
+      std::any_of(Pools.begin(), Pools.end(), [&](const PoolItem& item) { return item.prefabTemplate == prefab; });
+  if (known) return;
+  Pools.emplace_back(prefab, size);
+  CreatePool(prefab, size);
+}
+
 void GameObjectPool::CreatePool(kelvo::GameObject* prefab, std::int32_t initialPoolSize) {
-  if (prefab == nullptr || prefab->isDestroying()) return;
-  const ObjectHandle key(prefab);
-  if (pooledObjects.contains(key)) return;
-  std::deque<ObjectHandle>& list = pooledObjects[key];
+  CreatePoolFrom(FromLive(prefab), initialPoolSize);
+}
+
+void GameObjectPool::CreatePool(const Template& prefab, std::int32_t initialPoolSize) {
+  const Source source = FromAsset(prefab);
+  if (source.asset == nullptr) return;
+  assets_.emplace(source.key, prefab);
+  CreatePoolFrom(source, initialPoolSize);
+}
+
+void GameObjectPool::CreatePoolFrom(const Source& source, std::int32_t initialPoolSize) {
+  if (source.live == nullptr && source.asset == nullptr) return;
+  if (pooledObjects.contains(source.key)) return;
+  std::deque<ObjectHandle>& list = pooledObjects[source.key];
   if (initialPoolSize <= 0) return;
-  const bool wasActive = prefab->activeSelf();
-  prefab->SetActive(false);
   while (list.size() < static_cast<std::size_t>(initialPoolSize)) {
-    kelvo::GameObject* copy = kelvo::Instantiate(prefab, transform());
+    kelvo::GameObject* copy = NewParkedCopy(source);
     if (copy == nullptr) break;
     list.push_back(copy->handle<kelvo::GameObject>());
   }
-  prefab->SetActive(wasActive);
+}
+
+// An inactive copy under the pool's transform. A live template is
+// deactivated while it is cloned (and restored), so no copy ever wakes; a
+// template asset is built under an inactive root for the same reason.
+kelvo::GameObject* GameObjectPool::NewParkedCopy(const Source& source) {
+  if (source.live != nullptr) {
+    const bool wasActive = source.live->activeSelf();
+    source.live->SetActive(false);
+    kelvo::GameObject* copy = kelvo::Instantiate(source.live, transform());
+    source.live->SetActive(wasActive);
+    return copy;
+  }
+  if (!staging_.alive()) {
+    kelvo::GameObject* staging = kelvo::GameObject::Create("GameObjectPool staging");
+    staging->SetActive(false);
+    staging_ = staging->handle<kelvo::GameObject>();
+  }
+  kelvo::GameObject* copy = kelvo::Instantiate(*source.asset, staging_->transform());
+  if (copy == nullptr) return nullptr;
+  copy->SetActive(false);
+  copy->transform()->SetParent(transform(), false);
+  return copy;
 }
 
 void GameObjectPool::CreateStartupPools() {
   // CreatePool never touches Pools, but a copy keeps the walk safe anyway.
   const std::vector<PoolItem> items = Pools;
-  for (const PoolItem& item : items) CreatePool(item.prefab.get(), item.size);
+  for (const PoolItem& item : items) {
+    if (item.prefabTemplate) {
+      CreatePool(item.prefabTemplate, item.size);
+    } else {
+      CreatePool(item.prefab.get(), item.size);
+    }
+  }
 }
 
-kelvo::GameObject* GameObjectPool::NewCopy(kelvo::GameObject* prefab, kelvo::Transform* parent) {
-  return kelvo::Instantiate(prefab, parent);
+kelvo::GameObject* GameObjectPool::NewCopy(const Source& source, kelvo::Transform* parent) {
+  if (source.live != nullptr) return kelvo::Instantiate(source.live, parent);
+  return kelvo::Instantiate(*source.asset, parent);
 }
 
 kelvo::GameObject* GameObjectPool::Spawn(kelvo::GameObject* prefab, kelvo::Transform* parent,
                                          const kelvo::Vector3& position, const kelvo::Quaternion& rotation) {
-  if (prefab == nullptr || prefab->isDestroying()) {
+  return SpawnFrom(FromLive(prefab), parent, position, rotation);
+}
+
+kelvo::GameObject* GameObjectPool::Spawn(const Template& prefab, kelvo::Transform* parent,
+                                         const kelvo::Vector3& position, const kelvo::Quaternion& rotation) {
+  return SpawnFrom(FromAsset(prefab), parent, position, rotation);
+}
+
+kelvo::GameObject* GameObjectPool::Spawn(const Template& prefab, kelvo::Transform* parent) {
+  return SpawnFrom(FromAsset(prefab), parent, kelvo::Vector3(0, 0, 0), kelvo::Quaternion::identity());
+}
+
+kelvo::GameObject* GameObjectPool::SpawnFrom(const Source& source, kelvo::Transform* parent,
+                                             const kelvo::Vector3& position, const kelvo::Quaternion& rotation) {
+  if (source.live == nullptr && source.asset == nullptr) {
     Logger::Error("GameObjectPool.Spawn: the template is missing");
     return nullptr;
   }
-  const ObjectHandle key(prefab);
-  auto pool = pooledObjects.find(key);
+  auto pool = pooledObjects.find(source.key);
   if (pool == pooledObjects.end()) {
-    kelvo::GameObject* copy = NewCopy(prefab, parent);
+    kelvo::GameObject* copy = NewCopy(source, parent);
     if (copy == nullptr) return nullptr;
     Place(copy, parent, position, rotation);
-    Logger::Log("SpawnInstantiate2:" + prefab->name());
+    Logger::Log("SpawnInstantiate2:" + source.name());
     return copy;
   }
   std::deque<ObjectHandle>& list = pool->second;
@@ -80,14 +168,14 @@ kelvo::GameObject* GameObjectPool::Spawn(kelvo::GameObject* prefab, kelvo::Trans
     copy->transform()->setLocalScale(kelvo::Vector3(1, 1, 1));
     copy->SetActive(true);
   } else {
-    copy = NewCopy(prefab, parent);
+    copy = NewCopy(source, parent);
     if (copy == nullptr) return nullptr;
     Place(copy, parent, position, rotation);
-    Logger::Log("SpawnInstantiate:" + prefab->name());
+    Logger::Log("SpawnInstantiate:" + source.name());
     // Records of copies destroyed while handed out are dropped as the pool grows.
     std::erase_if(spawnedObjects, [](const auto& entry) { return !entry.first.alive(); });
   }
-  spawnedObjects[copy->handle<kelvo::GameObject>()] = key;
+  spawnedObjects[copy->handle<kelvo::GameObject>()] = source.key;
   return copy;
 }
 
@@ -128,7 +216,7 @@ void GameObjectPool::Unspawn(kelvo::GameObject* obj) {
     kelvo::Object::Destroy(obj);
     return;
   }
-  const ObjectHandle prefab = record->second;
+  const KeyHandle prefab = record->second;
   spawnedObjects.erase(record);
   pooledObjects[prefab].push_back(copy);
   obj->transform()->SetParent(transform());
@@ -136,13 +224,57 @@ void GameObjectPool::Unspawn(kelvo::GameObject* obj) {
   obj->SetActive(false);
 }
 
-std::size_t GameObjectPool::IdleCount(kelvo::GameObject* prefab) const {
-  auto pool = pooledObjects.find(ObjectHandle(prefab));
+std::size_t GameObjectPool::IdleCountOf(const KeyHandle& key) const {
+  auto pool = pooledObjects.find(key);
   if (pool == pooledObjects.end()) return 0;
   return static_cast<std::size_t>(
       std::count_if(pool->second.begin(), pool->second.end(), [](const ObjectHandle& h) { return h.alive(); }));
 }
 
-bool GameObjectPool::HasPool(kelvo::GameObject* prefab) const {
-  return pooledObjects.contains(ObjectHandle(prefab));
+std::size_t GameObjectPool::IdleCount(kelvo::GameObject* prefab) const { return IdleCountOf(KeyHandle(prefab)); }
+
+std::size_t GameObjectPool::IdleCount(const Template& prefab) const {
+  return prefab ? IdleCountOf(KeyHandle(prefab.get())) : 0;
+}
+
+bool GameObjectPool::HasPool(kelvo::GameObject* prefab) const { return pooledObjects.contains(KeyHandle(prefab)); }
+
+bool GameObjectPool::HasPool(const Template& prefab) const {
+  return prefab && pooledObjects.contains(KeyHandle(prefab.get()));
+}
+
+void GameObjectPool::ReadFields(const kelvo::Fields& fields) {
+  const nlohmann::json* pools = fields.Get("Pools");
+  if (pools == nullptr) return;
+  if (!pools->is_array()) {
+    Logger::Warning(fields.where() + ": \"Pools\" is not a list");
+    return;
+  }
+  for (const nlohmann::json& item : *pools) {
+    const auto member = [&item](const char* key) -> const nlohmann::json* {
+      if (!item.is_object()) return nullptr;
+      auto found = item.find(key);
+      return found == item.end() ? nullptr : &*found;
+    };
+    const nlohmann::json* prefab = member("prefab");
+    const nlohmann::json* asset = prefab != nullptr && prefab->is_object() && prefab->contains("asset")
+                                      ? &prefab->at("asset")
+                                      : nullptr;
+    const std::string path = asset != nullptr && asset->is_string() ? asset->get<std::string>() : std::string();
+    const nlohmann::json* sizeValue = member("size");
+    const int size = sizeValue != nullptr && sizeValue->is_number_integer() ? sizeValue->get<int>() : -1;
+    Template loaded = path.empty() ? nullptr : kelvo::Resources::Load<kelvo::ObjectTemplate>(path);
+    if (!loaded || size < 0) {
+      Logger::Warning(fields.where() + ": a pool entry needs {\"prefab\": {\"asset\": path}, \"size\": n >= 0}" +
+                      (path.empty() ? std::string() : " (\"" + path.substr(0, 60) + "\" does not load)"));
+      continue;
+    }
+    Pools.emplace_back(std::move(loaded), size);
+  }
+}
+
+void GameObjectPool::Awake() { CreateStartupPools(); }
+
+void GameObjectPool::OnDestroy() {
+  if (kelvo::GameObject* staging = staging_.get()) kelvo::Object::Destroy(staging);
 }

@@ -5,31 +5,46 @@
 // object; the component's own transform is where idle copies are parked.
 // Main thread only.
 //
-// Ownership: the scene owns every copy; the pool holds weak handles only, so
-// a copy or a template destroyed elsewhere is skipped, never touched.
+// Templates are either object template assets (each copy is built from the
+// template, so references inside it point into that copy) or live objects
+// (each copy is a clone). Pools are keyed by the template itself.
+//
+// Ownership: the scene owns every copy; the pool holds weak handles to them
+// and to live templates, so a copy or a live template destroyed elsewhere is
+// skipped, never touched. Template assets it pools are kept alive by it.
+//
+// In a template: {"type": "GameObjectPool", "Pools": [{"prefab": {"asset":
+// "Slots/Cell"}, "size": 12}]}; the listed pools are created when the
+// component wakes (CreateStartupPools).
 
 #include <cstdint>
 #include <deque>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/assets/asset.h"
 #include "engine/core/game_object.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
 
 class GameObjectPool : public kelvo::Behaviour {
  public:
+  using Template = std::shared_ptr<kelvo::ObjectTemplate>;
   struct PoolItem {
     PoolItem(kelvo::GameObject* prefab, std::int32_t size) : prefab(prefab), size(size) {}
-    kelvo::Handle<kelvo::GameObject> prefab;
+    PoolItem(Template prefabTemplate, std::int32_t size) : prefabTemplate(std::move(prefabTemplate)), size(size) {}
+    kelvo::Handle<kelvo::GameObject> prefab;  // a live template, or
+    Template prefabTemplate;                  // a template asset
     std::int32_t size = 0;
   };
 
   // Registers a template once and creates its pool of `size` copies.
   void AddPoolItem(kelvo::GameObject* prefab, std::int32_t size);
+  void AddPoolItem(const Template& prefab, std::int32_t size);
   // Creates the pool of a template; nothing for a missing template or one
   // that has a pool already. The template's own active state is kept.
   void CreatePool(kelvo::GameObject* prefab, std::int32_t initialPoolSize);
+  void CreatePool(const Template& prefab, std::int32_t initialPoolSize);
   // CreatePool for every entry of Pools, in order.
   void CreateStartupPools();
 
@@ -44,6 +59,10 @@ class GameObjectPool : public kelvo::Behaviour {
   kelvo::GameObject* Spawn(kelvo::GameObject* prefab, kelvo::Transform* parent);
   kelvo::GameObject* Spawn(kelvo::GameObject* prefab, const kelvo::Vector3& position);
   kelvo::GameObject* Spawn(kelvo::GameObject* prefab);
+  // The same from a template asset.
+  kelvo::GameObject* Spawn(const Template& prefab, kelvo::Transform* parent, const kelvo::Vector3& position,
+                           const kelvo::Quaternion& rotation);
+  kelvo::GameObject* Spawn(const Template& prefab, kelvo::Transform* parent);
 
   // Gives a copy back: a pooled copy is parked inactive under the pool at
   // (10000, 10000, 10000); anything else is destroyed at the end of the
@@ -52,15 +71,40 @@ class GameObjectPool : public kelvo::Behaviour {
 
   // Idle copies of a template that still exist.
   std::size_t IdleCount(kelvo::GameObject* prefab) const;
+  std::size_t IdleCount(const Template& prefab) const;
   bool HasPool(kelvo::GameObject* prefab) const;
+  bool HasPool(const Template& prefab) const;
 
   std::vector<PoolItem> Pools;
 
+  void ReadFields(const kelvo::Fields& fields) override;
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
+
  private:
   using ObjectHandle = kelvo::Handle<kelvo::GameObject>;
-  kelvo::GameObject* NewCopy(kelvo::GameObject* prefab, kelvo::Transform* parent);
+  using KeyHandle = kelvo::Handle<kelvo::Object>;
+  // What copies are made from: a live object or a template asset.
+  struct Source {
+    KeyHandle key;
+    kelvo::GameObject* live = nullptr;
+    const kelvo::ObjectTemplate* asset = nullptr;
+    std::string name() const;
+  };
+  static Source FromLive(kelvo::GameObject* prefab);
+  static Source FromAsset(const Template& prefab);
+  void CreatePoolFrom(const Source& source, std::int32_t initialPoolSize);
+  kelvo::GameObject* SpawnFrom(const Source& source, kelvo::Transform* parent, const kelvo::Vector3& position,
+                               const kelvo::Quaternion& rotation);
+  kelvo::GameObject* NewCopy(const Source& source, kelvo::Transform* parent);
+  kelvo::GameObject* NewParkedCopy(const Source& source);
+  std::size_t IdleCountOf(const KeyHandle& key) const;
   bool IsIdle(const ObjectHandle& copy) const;
 
-  std::unordered_map<ObjectHandle, std::deque<ObjectHandle>> pooledObjects;  // oldest first
-  std::unordered_map<ObjectHandle, ObjectHandle> spawnedObjects;             // copy -> template
+  std::unordered_map<KeyHandle, std::deque<ObjectHandle>> pooledObjects;  // oldest first
+  std::unordered_map<ObjectHandle, KeyHandle> spawnedObjects;             // copy -> template
+  std::unordered_map<KeyHandle, Template> assets_;                        // the template assets pooled
+  ObjectHandle staging_;  // an inactive root: template copies are built under it, so none wakes
 };

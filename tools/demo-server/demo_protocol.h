@@ -18,6 +18,7 @@ constexpr std::uint16_t kDeal = 12;
 constexpr std::uint16_t kHand = 13;        // push
 constexpr std::uint16_t kChat = 20;
 constexpr std::uint16_t kChatRelay = 21;   // push
+constexpr std::uint16_t kSlotSpin = 30;
 }  // namespace command
 
 namespace error {
@@ -37,5 +38,7 @@ constexpr std::size_t kMaxNameLength = 64;      // user and room names, in bytes
 constexpr std::size_t kMaxPlayersPerRoom = 8;
 constexpr std::size_t kDefaultKeyLength = 16;
 constexpr std::size_t kDefaultHandSize = 5;
+constexpr int kMaxSlotReels = 8;
+constexpr int kMaxSlotRows = 6;
 
 }  // namespace demo

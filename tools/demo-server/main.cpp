@@ -22,7 +22,7 @@ constexpr const char* kUsage =
     "                   [--oversize] [--short-frame] [--stall] [--verbose]\n"
     "  --host ADDRESS  address to listen on (default 127.0.0.1; ::1 for IPv6)\n"
     "  --port N        port to listen on; 0 picks a free one (default 0)\n"
-    "  --seed N        seed of the card shuffling (default: random)\n"
+    "  --seed N        seed of the card shuffling and the slot spins (default: random)\n"
     "  --drop-after N  close each connection after N received frames\n"
     "  --oversize      answer the first request of a connection with a 65537-byte frame\n"
     "  --short-frame   send a frame of length 4 before the first reply of a connection\n"

@@ -58,7 +58,8 @@ std::string Prefix(int connectionId) { return "connection " + std::to_string(con
 }  // namespace
 
 Server::Server(ServerOptions options)
-    : options_(std::move(options)), dealer_(options_.seed ? *options_.seed : RandomSeed()) {}
+    : options_(std::move(options)), dealer_(options_.seed ? *options_.seed : RandomSeed()),
+      slots_(options_.seed ? *options_.seed : RandomSeed()) {}
 
 Server::~Server() {
   for (auto& [id, connection] : connections_) {

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "card_dealer.h"
+#include "slot_machine.h"
 #include "frame_codec.h"
 
 namespace demo {
@@ -57,6 +58,7 @@ class Server {
     std::string key;                // the session key; secret
     std::string room;               // empty when in no room
     long framesReceived = 0;
+    long spins = 0;                 // slot spins answered on this connection
     bool firstRequestAnswered = false;
     bool closeWhenFlushed = false;
     bool closed = false;
@@ -90,11 +92,13 @@ class Server {
   void HandleLeaveRoom(Connection& connection, const FrameHeader& header);
   void HandleDeal(Connection& connection, const FrameHeader& header, const nlohmann::json& request);
   void HandleChat(Connection& connection, const FrameHeader& header, std::span<const std::uint8_t> body);
+  void HandleSlotSpin(Connection& connection, const FrameHeader& header, const nlohmann::json& request);
   void LeaveRoom(Connection& connection);
   Connection* Find(int id);
 
   ServerOptions options_;
   CardDealer dealer_;
+  SlotMachine slots_;
   int listener_ = -1;
   std::uint16_t port_ = 0;
   int nextConnectionId_ = 1;

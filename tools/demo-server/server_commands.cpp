@@ -28,6 +28,7 @@ bool IsKnownCommand(std::uint16_t id) {
     case command::kLeaveRoom:
     case command::kDeal:
     case command::kChat:
+    case command::kSlotSpin:
       return true;
     default:
       return false;
@@ -140,6 +141,7 @@ void Server::Dispatch(Connection& connection, const FrameHeader& header, std::sp
       case command::kJoinRoom: HandleJoinRoom(connection, header, *request); break;
       case command::kLeaveRoom: HandleLeaveRoom(connection, header); break;
       case command::kDeal: HandleDeal(connection, header, *request); break;
+      case command::kSlotSpin: HandleSlotSpin(connection, header, *request); break;
       default: break;
     }
   } catch (const json::exception& failure) {
@@ -262,6 +264,31 @@ void Server::HandleChat(Connection& connection, const FrameHeader& header, std::
     ++delivered;
   }
   ReplyJson(connection, header, json{{"delivered", delivered}});
+}
+
+void Server::HandleSlotSpin(Connection& connection, const FrameHeader& header, const json& request) {
+  if (connection.user.empty()) {
+    ReplyError(connection, header, error::kNotLoggedIn, "log in first");
+    return;
+  }
+  const std::optional<long long> reels = IntegerMember(request, "reels", 5);
+  const std::optional<long long> rows = IntegerMember(request, "rows", 3);
+  const std::optional<long long> bet = IntegerMember(request, "bet", 1);
+  if (!reels || *reels < 3 || *reels > kMaxSlotReels || !rows || *rows < 1 || *rows > kMaxSlotRows || !bet ||
+      *bet < 1 || *bet > 1000000) {
+    ReplyError(connection, header, error::kBadRequest,
+               "\"reels\" must be 3 to " + std::to_string(kMaxSlotReels) + ", \"rows\" 1 to " +
+                   std::to_string(kMaxSlotRows) + " and \"bet\" 1 to 1000000");
+    return;
+  }
+  ++connection.spins;
+  const SpinResult spin = slots_.Spin(static_cast<int>(*reels), static_cast<int>(*rows), *bet);
+  json lines = json::array();
+  for (const LineWin& line : spin.lines) {
+    lines.push_back(json{{"row", line.row}, {"symbol", line.symbol}, {"count", line.count}, {"win", line.win}});
+  }
+  ReplyJson(connection, header, json{{"spin", connection.spins}, {"bet", *bet}, {"reels", spin.reels},
+                                     {"lines", lines}, {"win", spin.win}, {"symbols", SlotMachine::Symbols()}});
 }
 
 void Server::LeaveRoom(Connection& connection) {

@@ -12,6 +12,7 @@ local Protocol = {
   Hand = 13,       -- pushed by the server
   Chat = 20,
   ChatRelay = 21,  -- pushed by the server
+  SlotSpin = 30,
 }
 
 local names = {}

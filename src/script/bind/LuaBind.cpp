@@ -36,6 +36,7 @@ void RegisterAll(lua_State* L) {
   RegisterUiClasses(L);
   RegisterAudioClasses(L);
   RegisterToolkitClasses(L);
+  RegisterSlotsClasses(L);
   for (Registration registration : Registrations()) registration(L);
 }
 

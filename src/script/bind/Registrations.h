@@ -3,6 +3,10 @@
 
 #include <lua.hpp>
 
+#include <string>
+
+#include "engine/core/component.h"
+
 namespace LuaFramework::bind {
 
 void RegisterEngineClasses(lua_State* L);  // wrap_engine.cpp
@@ -14,5 +18,15 @@ void RegisterBootClasses(lua_State* L);    // wrap_boot.cpp
 void RegisterUiClasses(lua_State* L);      // wrap_ui.cpp
 void RegisterAudioClasses(lua_State* L);   // wrap_audio.cpp
 void RegisterToolkitClasses(lua_State* L); // wrap_toolkit.cpp
+void RegisterSlotsClasses(lua_State* L);   // wrap_slots.cpp
+
+// Lets GetComponent("Name") and its kin find a component type registered
+// outside the toolkit's file (wrap_toolkit.cpp keeps the list).
+using ScriptComponentTest = bool (*)(const kelvo::Component*);
+void AddScriptComponentTypeTest(const std::string& name, ScriptComponentTest test);
+template <class T>
+void AddScriptComponentType(const std::string& name) {
+  AddScriptComponentTypeTest(name, [](const kelvo::Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
+}
 
 }  // namespace LuaFramework::bind

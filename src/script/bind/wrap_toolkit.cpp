@@ -872,4 +872,11 @@ void RegisterToolkitClasses(lua_State* L) {
   RegisterTweens(L);
 }
 
+void AddScriptComponentTypeTest(const std::string& name, ScriptComponentTest test) {
+  for (const auto& known : ComponentTypes()) {
+    if (known.first == name) return;
+  }
+  ComponentTypes().emplace_back(name, test);
+}
+
 }  // namespace LuaFramework::bind

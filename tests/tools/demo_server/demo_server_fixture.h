@@ -27,6 +27,7 @@ constexpr std::uint16_t kDeal = 12;
 constexpr std::uint16_t kHand = 13;
 constexpr std::uint16_t kChat = 20;
 constexpr std::uint16_t kChatRelay = 21;
+constexpr std::uint16_t kSlotSpin = 30;
 }  // namespace command
 
 namespace error {
