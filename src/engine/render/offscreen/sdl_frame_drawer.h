@@ -43,6 +43,9 @@ class SdlFrameDrawer {
   SDL_Texture* Upload(const Texture2D& texture, bool gray);
   void DropDeadTextures();
   bool DrawCommand(const CameraView& camera, const kelvo::DrawCommand& command, int targetHeight);
+  // Runs the camera's image effects over its picture; false when SDL
+  // refused the read-back or the upload.
+  bool RunImageEffects(const CameraView& camera, int targetHeight, std::string* error);
 
   SDL_Renderer* renderer_;
   // SDL's software renderer truncates positions and texture coordinates to
@@ -51,6 +54,8 @@ class SdlFrameDrawer {
   // row repeated, positions rounded and coordinates stretched by a texel.
   bool softwareRenderer_ = false;
   std::unordered_map<std::uint64_t, Uploaded> textures_;
+  SDL_Texture* effectTexture_ = nullptr;  // the last effect's picture, uploaded
+  int effectWidth_ = 0, effectHeight_ = 0;
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
 };
