@@ -8,6 +8,7 @@
 #include "engine/core/fields.h"
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
+#include "engine/render/particle_system.h"
 #include "engine/time/time.h"
 
 namespace kelvo {
@@ -119,6 +120,13 @@ SkeletonAnimation::SkeletonAnimation(const SkeletonAnimation& other)
 void SkeletonAnimation::Initialize(bool overwrite) {
   SkeletonRenderer::Initialize(overwrite);
   if (!data_) return;
+  if (state_ && stateData_ == data_) {
+    // Same data: the tracks play on, posed on the fresh skeleton.
+    state_->Apply(*skeleton_);
+    skeleton_->UpdateWorldTransform();
+    return;
+  }
+  stateData_ = data_;
   state_ = std::make_unique<SkeletonAnimationState>(data_);
   state_->Complete.Add([this](TrackEntry& entry) { Complete(entry); });
   state_->End.Add([this](TrackEntry& entry) { End(entry); });
@@ -175,6 +183,7 @@ void RegisterSkeletonComponents() {
   ComponentRegistry::Register<SkeletonAnimation>("SkeletonAnimation");
   ComponentRegistry::Register<LineRenderer>("LineRenderer");
   ComponentRegistry::Register<MeshRenderer>("MeshRenderer");
+  ComponentRegistry::Register<ParticleSystem>("ParticleSystem");
 }
 
 }  // namespace kelvo

@@ -5,7 +5,8 @@
 // skeleton's colour times the slot's. Its shared materials are the data's
 // atlas materials; customMaterialOverride swaps one of them for another
 // (a private copy) when drawing. Initialize rebuilds the skeleton in its
-// setup pose and keeps the overrides.
+// setup pose and keeps the overrides (SkeletonAnimation also keeps its
+// tracks playing while the data stays the same).
 //
 // SkeletonAnimation: a SkeletonRenderer with an animation state, advanced
 // by the scaled frame time in Update and applied to the pose. Template
@@ -93,10 +94,11 @@ class SkeletonAnimation : public SkeletonRenderer {
  private:
   bool EnsureLoaded();
   std::unique_ptr<SkeletonAnimationState> state_;
+  std::shared_ptr<const SkeletonData> stateData_;  // the data state_ was made for
 };
 
 // Registers SkeletonRenderer, SkeletonAnimation, LineRenderer and
-// MeshRenderer for templates (idempotent).
+// MeshRenderer and ParticleSystem for templates (idempotent).
 void RegisterSkeletonComponents();
 
 }  // namespace kelvo

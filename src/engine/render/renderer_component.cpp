@@ -68,19 +68,25 @@ void RendererComponents::NoticeAndSubmit() {
   // The list may change inside the notices; work on a copy of the handles.
   std::vector<Handle<RendererComponent>> renderers = all.enabled;
   const std::vector<Camera*> cameras = Camera::allCameras();
-  for (const Handle<RendererComponent>& handle : renderers) {
-    RendererComponent* renderer = handle.get();
+  std::vector<bool> seen(renderers.size(), false);
+  // Every notice first, then every submission: a component that moves
+  // another renderer's queue in its notice moves it for this frame too.
+  for (std::size_t i = 0; i < renderers.size(); ++i) {
+    RendererComponent* renderer = renderers[i].get();
     if (renderer == nullptr || !renderer->isActiveAndEnabled()) continue;
     const int layer = renderer->gameObject()->layer();
-    bool seen = false;
     for (Camera* camera : cameras) {
       if (!LayerMask::Contains(camera->cullingMask(), layer)) continue;
-      seen = true;
+      seen[i] = true;
       Camera::setCurrent(camera);
       SendMessage(renderer->gameObject(), "OnWillRenderObject");
+      if (!renderers[i].alive()) break;
     }
-    Camera::setCurrent(nullptr);
-    if (seen && handle.alive() && renderer->isActiveAndEnabled()) renderer->SubmitParts();
+  }
+  Camera::setCurrent(nullptr);
+  for (std::size_t i = 0; i < renderers.size(); ++i) {
+    RendererComponent* renderer = renderers[i].get();
+    if (seen[i] && renderer != nullptr && renderer->isActiveAndEnabled()) renderer->SubmitParts();
   }
 }
 
@@ -189,6 +195,21 @@ void RendererComponent::ReadFields(const Fields& fields) {
   if (const nlohmann::json* value = fields.Get("material")) {
     if (auto material = MaterialFromJson(*value, fields.where())) setSharedMaterial(std::move(material));
   }
+}
+
+std::shared_ptr<Material> ReadMaterialField(const Fields& fields, std::string_view key) {
+  const nlohmann::json* value = fields.Get(key);
+  if (value == nullptr) return nullptr;
+  if (value->is_object() && value->contains("ref")) {
+    GameObject* object = fields.Ref(key);
+    RendererComponent* renderer = object != nullptr ? object->GetComponent<RendererComponent>() : nullptr;
+    if (renderer == nullptr) {
+      Log::Warning(fields.where() + ": \"" + std::string(key) + "\" refers to an object without a renderer");
+      return nullptr;
+    }
+    return renderer->sharedMaterial();
+  }
+  return MaterialFromJson(*value, fields.where());
 }
 
 void ApplyProgramClip(const Material& material, const MaterialPropertyBlock& block, DrawCommand& command) {

@@ -13,13 +13,15 @@
 // queues, every enabled renderer on an active object is told, once per
 // camera whose culling mask shows its layer, that it is about to be drawn:
 // SendMessage(object, "OnWillRenderObject") with Camera::current() set to
-// that camera. Then it submits one draw command per part with the render
-// queue its material has after the notices, so a component that moves the
-// queue in the notice moves the drawing in the same frame.
+// that camera. When every renderer has had its notices, each submits one
+// draw command per part with the render queue its material has then, so a
+// component that moves a queue in a notice moves the drawing in the same
+// frame.
 //
 // Main thread.
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -78,6 +80,12 @@ class RendererComponent : public Behaviour {
   MaterialPropertyBlock block_;
   std::uint64_t enableOrder_ = 0;
 };
+
+// A material field of a template: an inline material {"shader", "texture":
+// {"asset": path}, "renderQueue", "name", "floats": {name: value}}, or
+// {"ref": id} of an object whose renderer's shared material is meant. Null
+// when absent (a warning when unusable).
+std::shared_ptr<Material> ReadMaterialField(const Fields& fields, std::string_view key);
 
 // Turns the clip parameters of a skeleton program ("Hidden/Unlit/Skeleton n")
 // into the draw command's clip rectangle: level i with range (rx, ry, sx, sy)
