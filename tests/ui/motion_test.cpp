@@ -17,6 +17,24 @@ namespace {
 using kelvo::GameObject;
 using kelvo::Vector3;
 
+// Starts a second count in LateUpdate of the frame the first one ends, while
+// the finished component still sits on the object.
+class SecondCount : public kelvo::Behaviour {
+ public:
+  kelvo::gui::UILabel* label = nullptr;
+  bool started = false;
+  bool sawDying = false;
+
+ protected:
+  void LateUpdate() override {
+    if (started || label->text() != "10") return;
+    started = true;
+    auto* dying = label->GetComponent<NumberLabelChange>();
+    sawDying = dying != nullptr && dying->finished();
+    UITools::NumLabelChange(label->gameObject(), 50, 1);
+  }
+};
+
 class CountingLabelTest : public EffectWorld {
  protected:
   kelvo::gui::UILabel* Label(const std::string& text) {
@@ -49,11 +67,12 @@ TEST_F(CountingLabelTest, CountsUpInWholeNumbersEndsExactlyAndGoesAway) {
 TEST_F(CountingLabelTest, ASecondCountInTheFrameTheFirstEndsTakesOver) {
   kelvo::gui::UILabel* label = Label("0");
   UITools::NumLabelChange(label->gameObject(), 10, 0.05f);
-  // The frame where the first count ends; the script starts the next one in
-  // a listener of that same frame (the component is going away).
+  auto* second = GameObject::Create("script")->AddComponent<SecondCount>();
+  second->label = label;
   StepFrames(1, 0.1);
   EXPECT_EQ(label->text(), "10");
-  UITools::NumLabelChange(label->gameObject(), 50, 1);
+  ASSERT_TRUE(second->started);
+  EXPECT_TRUE(second->sawDying);
   StepFrames(5, 0.1);
   EXPECT_EQ(label->text(), "30");
   StepFrames(6, 0.1);
