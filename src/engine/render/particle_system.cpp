@@ -57,7 +57,9 @@ void ParticleSystem::Stop(bool clear) {
 
 void ParticleSystem::Clear() { particles_.clear(); }
 
-void ParticleSystem::Emit(int count) {
+void ParticleSystem::Emit(int count) { EmitAged(count, 0); }
+
+void ParticleSystem::EmitAged(int count, float age) {
   const int room = std::max(0, main.maxParticles - particleCount());
   count = std::min(count, room);
   for (int i = 0; i < count; ++i) {
@@ -71,6 +73,9 @@ void ParticleSystem::Emit(int count) {
     p.lifetime = std::max(1e-3f, Pick(main.startLifetime));
     p.size = Pick(main.startSize);
     p.color = main.startColor;
+    // Born `age` seconds ago (a burst inside a step): already moved on.
+    p.age = std::min(age, p.lifetime * 0.999f);
+    p.position += p.velocity * p.age;
     particles_.push_back(p);
   }
 }
@@ -104,7 +109,9 @@ void ParticleSystem::Step(float delta) {
   time_ += delta;
   if (emission.enabled) {
     for (const Burst& burst : emission.bursts) {
-      if ((before < burst.time || (before == 0 && burst.time == 0)) && burst.time <= time_) Emit(burst.count);
+      if ((before < burst.time || (before == 0 && burst.time == 0)) && burst.time <= time_) {
+        EmitAged(burst.count, time_ - burst.time);
+      }
     }
     emitCarry_ += emission.rateOverTime * delta;
     const int whole = static_cast<int>(emitCarry_);

@@ -120,6 +120,7 @@ class ParticleSystem : public RendererComponent {
 
  private:
   void Step(float delta);
+  void EmitAged(int count, float age);
   float Next();  // [0, 1)
   float Pick(const MinMax& range) { return range.min + (range.max - range.min) * Next(); }
 
