@@ -37,6 +37,7 @@ void RegisterAll(lua_State* L) {
   RegisterAudioClasses(L);
   RegisterToolkitClasses(L);
   RegisterSlotsClasses(L);
+  RegisterAnimClasses(L);
   for (Registration registration : Registrations()) registration(L);
 }
 

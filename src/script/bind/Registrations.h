@@ -7,6 +7,8 @@
 
 #include "engine/core/component.h"
 
+class UITools;
+
 namespace LuaFramework::bind {
 
 void RegisterEngineClasses(lua_State* L);  // wrap_engine.cpp
@@ -19,6 +21,12 @@ void RegisterUiClasses(lua_State* L);      // wrap_ui.cpp
 void RegisterAudioClasses(lua_State* L);   // wrap_audio.cpp
 void RegisterToolkitClasses(lua_State* L); // wrap_toolkit.cpp
 void RegisterSlotsClasses(lua_State* L);   // wrap_slots.cpp
+void RegisterAnimClasses(lua_State* L);    // wrap_anim.cpp
+
+// The skeleton, particle and counting-label operations of UITools.
+template <class T>
+class Class;
+void RegisterUIToolsAnim(Class<::UITools>& tools);  // wrap_anim.cpp
 
 // Lets GetComponent("Name") and its kin find a component type registered
 // outside the toolkit's file (wrap_toolkit.cpp keeps the list).

@@ -170,6 +170,7 @@ void RegisterUITools(lua_State* L) {
   RegisterUIToolsLookup(tools);
   RegisterUIToolsTransforms(tools);
   RegisterUIToolsWidgets(tools);
+  RegisterUIToolsAnim(tools);  // wrap_anim.cpp
 }
 
 }  // namespace
