@@ -92,13 +92,14 @@ std::string ParseFrameList(const std::string& text, std::vector<int>& out) {
   return {};
 }
 
-// "FRAME:PATH": a click at frame FRAME (at least 1) on the object at PATH.
+// "FRAME:NAME": a click at frame FRAME (at least 1) on the active object of
+// that name, or at that path ("Root/Child/...").
 std::string ParseClick(const std::string& text, std::vector<ScriptedClick>& out) {
   const std::size_t colon = text.find(':');
   int frame = 0;
   if (colon == std::string::npos || !ParseCount(text.substr(0, colon), frame).empty() || frame < 1 ||
       colon + 1 == text.size()) {
-    return "needs FRAME:PATH (a frame of at least 1 and an object path such as UIRoot/Lobby/Play), not \"" +
+    return "needs FRAME:NAME (a frame of at least 1 and an object's name or Root/Child path), not \"" +
            text.substr(0, 80) + "\"";
   }
   out.push_back({frame, text.substr(colon + 1)});
@@ -163,7 +164,7 @@ const std::vector<Option>& Options() {
          if (why.empty()) o.seed = seed;
          return why;
        }},
-      {"--click", nullptr, "FRAME:PATH", "click the widget at PATH (e.g. UIRoot/Lobby/Play) in frame FRAME through "
+      {"--click", nullptr, "FRAME:NAME", "click the widget of that name (or Root/Child path) in frame FRAME through "
                                           "the event camera, as the mouse would (repeatable)",
        [](ShellOptions& o, const std::string& v) { return ParseClick(v, o.clicks); }},
       {"--help", "-h", nullptr, "print this help and exit",

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-// A scripted click: the pointer goes down on the widget at `path` in frame
+// A scripted click: the pointer goes down on the widget named `path` (or at
+// that path) in frame
 // `frame` and up in the next one.
 struct ScriptedClick {
   int frame = 0;
@@ -35,7 +36,7 @@ struct ShellOptions {
   std::string snapshotDir;         // --snapshot: PNGs of the screen go here
   std::vector<int> snapshotFrames; // --snapshot-frames 1,30,...: when (default: the last of --frames, else 30)
   std::optional<int> seed;          // --seed N: the engine's random source starts from N
-  std::vector<ScriptedClick> clicks; // --click FRAME:PATH, in the order given
+  std::vector<ScriptedClick> clicks; // --click FRAME:NAME, in the order given
 };
 
 // Parses the arguments after the program name. On bad input returns nothing

@@ -2,10 +2,14 @@
 // a 1000-widget screen's layout, draw list and batching with nothing drawn,
 // the same with every widget refilled each frame, and a frame drawn by the
 // offscreen backend. Prints the median frame time and its share of the
-// budget; see bench/README.md.
+// budget, and the allocations of a frame with nothing drawn (the program
+// counts its operator new calls); see bench/README.md.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,6 +30,18 @@
 #include "toolkit/UIRoot.h"
 #include "toolkit/UISprite.h"
 #include "toolkit/UITexture.h"
+
+namespace {
+std::atomic<long long> gAllocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -158,10 +174,13 @@ int main(int argc, char** argv) {
   for (UIPanel* panel : UIPanel::list()) drawCalls += panel->drawCalls().size();
   std::printf("1000 widgets in 10 panels: %zu draw calls\n", drawCalls);
 
+  const long long allocationsBefore = gAllocations.load();
   Report("frame, nothing drawn (layout, draw list, batching)", MedianMs(frames, [&](int f) {
            nudge(f);
            kelvo::Player::Step(1.0 / 30);
          }));
+  std::printf("%-58s %8.1f\n", "allocations per frame, nothing drawn",
+              static_cast<double>(gAllocations.load() - allocationsBefore) / frames);
   Report("frame, nothing drawn, every widget refilled", MedianMs(frames, [&](int f) {
            for (UIWidget* widget : screen.widgets) widget->MarkAsChanged();
            nudge(f);

@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Writes the demo game's three screens and its symbol cells as templates
-(game/Resources/Demo/*.json). The art is drawn from the common atlas's white
-sprite, tinted, with text labels: run this after changing the layout below.
+(game/Resources/Demo/*.json). Panels, buttons and cards are the common
+atlas's white sprite, tinted, with labels; the symbols are the tiles that
+tools/art draws into game/Resources/Demo/Atlases. Run this after changing
+the layout below:
 
+    build/default/tools/art/art --font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf \
+        --out game/Resources/Demo/Atlases
     python3 game/tools/make_demo_screens.py
 """
 import json
@@ -13,15 +17,8 @@ OUT = os.path.join(HERE, "..", "Resources", "Demo")
 ATLAS = {"asset": "UI/Atlases/Common"}
 UI = 5
 
-# Symbols of the slot machine: name, tint, text colour.
-SYMBOLS = [
-    ("J", [0.20, 0.45, 0.85, 1], [1, 1, 1, 1]),
-    ("Q", [0.55, 0.30, 0.80, 1], [1, 1, 1, 1]),
-    ("K", [0.15, 0.65, 0.45, 1], [1, 1, 1, 1]),
-    ("A", [0.95, 0.55, 0.15, 1], [1, 1, 1, 1]),
-    ("BAR", [0.25, 0.25, 0.28, 1], [1, 0.85, 0.2, 1]),
-    ("7", [0.85, 0.12, 0.15, 1], [1, 1, 0.6, 1]),
-]
+# Symbols of the slot machine; their tiles are drawn by tools/art.
+SYMBOLS = ["J", "Q", "K", "A", "BAR", "7"]
 PITCH = 130
 SYMBOL = 120
 REEL_GAP = 150
@@ -91,10 +88,12 @@ def table():
     ])
 
 
-def symbol_cell(name, tint, text_color):
+def symbol_cell(name):
+    # The tile of the symbol atlas that tools/art draws (game/Resources/Demo/Atlases/Symbols.png).
+    image = {"type": "UISprite", "atlas": {"asset": "Demo/Atlases/Symbols"}, "spriteName": name, "spriteType": "Simple",
+             "width": SYMBOL, "height": SYMBOL, "depth": 5}
     return node(name, [{"type": "SlotsCell", "symbolName": name, "sprite": {"ref": "image"}}], [
-        node("Image", [sprite(SYMBOL, SYMBOL, 5, tint)], node_id="image"),
-        node("Name", [label(name, 54 if len(name) < 3 else 40, 6, text_color, SYMBOL - 10, SYMBOL - 20)]),
+        node("Image", [image], node_id="image"),
     ])
 
 
@@ -140,7 +139,7 @@ def slot_machine():
         {"type": "SlotsController", "rowCount": ROWS, "colCount": REELS, "symbolWidth": SYMBOL,
          "symbolHeight": SYMBOL, "marginSize": PITCH - SYMBOL, "symbolSizePlusMargin": PITCH, "dampingHeight": 28,
          "dampingLastTime": 0.25, "spinSpeed": 2600, "spinLastTime": 0.5, "instanceSymbolCount": 12,
-         "usingSymbols": [{"symbolName": n, "obj": {"asset": "Demo/Symbols/" + n}} for n, _, _ in SYMBOLS]},
+         "usingSymbols": [{"symbolName": n, "obj": {"asset": "Demo/Symbols/" + n}} for n in SYMBOLS]},
     ], [reel(i) for i in range(REELS)], (0, 40, 0), node_id="board")
     line = node("PayLine", [{"type": "UIPanel", "depth": 30},
                             {"type": "LineItem", "line": {"ref": "lineTexture"}, "lineTweenAlpha": {"ref": "lineTexture"},
@@ -178,8 +177,8 @@ def main():
     write("Lobby.json", lobby())
     write("Table.json", table())
     write("SlotMachine.json", slot_machine())
-    for name, tint, text_color in SYMBOLS:
-        write("Symbols/%s.json" % name, symbol_cell(name, tint, text_color))
+    for name in SYMBOLS:
+        write("Symbols/%s.json" % name, symbol_cell(name))
 
 
 if __name__ == "__main__":

@@ -27,6 +27,22 @@ const bool kRegistered = [] {
 
 }  // namespace
 
+void GameObjectPool::IdleList::pop_front() {
+  items_[head_++].reset();
+  if (head_ == items_.size()) {
+    items_.clear();
+    head_ = 0;
+  }
+}
+
+void GameObjectPool::IdleList::push_back(ObjectHandle copy) {
+  if (head_ > 0 && items_.size() == items_.capacity()) {
+    items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));  // room without growing
+    head_ = 0;
+  }
+  items_.push_back(std::move(copy));
+}
+
 std::string GameObjectPool::Source::name() const {
   if (live != nullptr) return live->name();
   return asset != nullptr ? asset->name() : std::string("(none)");
@@ -79,7 +95,7 @@ void GameObjectPool::CreatePool(const Template& prefab, std::int32_t initialPool
 void GameObjectPool::CreatePoolFrom(const Source& source, std::int32_t initialPoolSize) {
   if (source.live == nullptr && source.asset == nullptr) return;
   if (pooledObjects.contains(source.key)) return;
-  std::deque<ObjectHandle>& list = pooledObjects[source.key];
+  IdleList& list = pooledObjects[source.key];
   if (initialPoolSize <= 0) return;
   while (list.size() < static_cast<std::size_t>(initialPoolSize)) {
     kelvo::GameObject* copy = NewParkedCopy(source);
@@ -156,7 +172,7 @@ kelvo::GameObject* GameObjectPool::SpawnFrom(const Source& source, kelvo::Transf
     Logger::Log("SpawnInstantiate2:" + source.name());
     return copy;
   }
-  std::deque<ObjectHandle>& list = pool->second;
+  IdleList& list = pool->second;
   kelvo::GameObject* copy = nullptr;
   while (copy == nullptr && !list.empty()) {
     copy = list.front().get();  // null for a copy destroyed elsewhere: dropped
@@ -175,7 +191,15 @@ kelvo::GameObject* GameObjectPool::SpawnFrom(const Source& source, kelvo::Transf
     // Records of copies destroyed while handed out are dropped as the pool grows.
     std::erase_if(spawnedObjects, [](const auto& entry) { return !entry.first.alive(); });
   }
-  spawnedObjects[copy->handle<kelvo::GameObject>()] = source.key;
+  if (spareRecords_.empty()) {
+    spawnedObjects[copy->handle<kelvo::GameObject>()] = source.key;
+  } else {
+    SpawnedMap::node_type record = std::move(spareRecords_.back());
+    spareRecords_.pop_back();
+    record.key() = copy->handle<kelvo::GameObject>();
+    record.mapped() = source.key;
+    spawnedObjects.insert(std::move(record));
+  }
   return copy;
 }
 
@@ -216,8 +240,11 @@ void GameObjectPool::Unspawn(kelvo::GameObject* obj) {
     kelvo::Object::Destroy(obj);
     return;
   }
-  const KeyHandle prefab = record->second;
-  spawnedObjects.erase(record);
+  SpawnedMap::node_type taken = spawnedObjects.extract(record);
+  const KeyHandle prefab = taken.mapped();
+  taken.key() = nullptr;  // the spare record holds no copy
+  taken.mapped() = nullptr;
+  spareRecords_.push_back(std::move(taken));
   pooledObjects[prefab].push_back(copy);
   obj->transform()->SetParent(transform());
   obj->transform()->setPosition(kParkingPlace);

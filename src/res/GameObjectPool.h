@@ -18,7 +18,6 @@
 // component wakes (CreateStartupPools).
 
 #include <cstdint>
-#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -103,8 +102,27 @@ class GameObjectPool : public kelvo::Behaviour {
   std::size_t IdleCountOf(const KeyHandle& key) const;
   bool IsIdle(const ObjectHandle& copy) const;
 
-  std::unordered_map<KeyHandle, std::deque<ObjectHandle>> pooledObjects;  // oldest first
-  std::unordered_map<ObjectHandle, KeyHandle> spawnedObjects;             // copy -> template
+  // Idle copies, oldest first: a queue over one vector whose room is kept,
+  // so taking and giving back allocates nothing once the pool is warm.
+  class IdleList {
+   public:
+    bool empty() const { return head_ == items_.size(); }
+    const ObjectHandle& front() const { return items_[head_]; }
+    void pop_front();
+    void push_back(ObjectHandle copy);
+    std::size_t size() const { return items_.size() - head_; }
+    auto begin() const { return items_.begin() + static_cast<std::ptrdiff_t>(head_); }
+    auto end() const { return items_.end(); }
+
+   private:
+    std::vector<ObjectHandle> items_;
+    std::size_t head_ = 0;
+  };
+  using SpawnedMap = std::unordered_map<ObjectHandle, KeyHandle>;
+
+  std::unordered_map<KeyHandle, IdleList> pooledObjects;
+  SpawnedMap spawnedObjects;                     // copy -> template
+  std::vector<SpawnedMap::node_type> spareRecords_;  // records of copies given back, reused by the next Spawn
   std::unordered_map<KeyHandle, Template> assets_;                        // the template assets pooled
   ObjectHandle staging_;  // an inactive root: template copies are built under it, so none wakes
 };

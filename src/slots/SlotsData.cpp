@@ -7,6 +7,7 @@
 #include "slots/SlotsCell.h"
 #include "slots/SlotsController.h"
 #include "slots/SlotsReel.h"
+#include "slots/Theme10_Pointer.h"
 #include "slots/Theme2SlotsCell.h"
 
 int SlotsData::themeId = 0;
@@ -74,4 +75,5 @@ void RegisterSlotsComponents() {
   ComponentRegistry::Register<Theme2SlotsCell>("Theme2SlotsCell");
   ComponentRegistry::Register<Theme2SlotsReel>("Theme2SlotsReel");
   ComponentRegistry::Register<LineItem>("LineItem");
+  ComponentRegistry::Register<Theme10_Pointer>("Theme10_Pointer");
 }

@@ -60,5 +60,5 @@ std::string QuotedName(const std::string& name);
 
 // Registers the slot components for templates ("SlotsController",
 // "SlotsReel", "SlotsCell", "SlotsSpeed", "Theme2SlotsCell",
-// "Theme2SlotsReel", "LineItem"). Idempotent.
+// "Theme2SlotsReel", "LineItem", "Theme10_Pointer"). Idempotent.
 void RegisterSlotsComponents();

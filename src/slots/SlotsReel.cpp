@@ -255,6 +255,11 @@ bool SlotsReel::SetShowReel(const std::vector<std::string>& strip) {
 }
 
 void SlotsReel::Spin() {
+  if (SlotsController* board = controller.get(); board == nullptr || board->symbolSizePlusMargin <= 0.0f) {
+    Logger::Error("SlotsReel.Spin: reel " + std::to_string(col) +
+                  (board == nullptr ? " has no controller" : ": the board's symbolSizePlusMargin is not above 0") +
+                  "; it cannot move");
+  }
   spinLastTime = 0;
   dampingLastTime = 0;
   inDamping = false;
@@ -271,18 +276,18 @@ void SlotsReel::Spin() {
 
 bool SlotsReel::StopSpin(const std::vector<std::string>& stopResults) {
   SlotsController* board = controller.get();
-  const std::string reel = "SlotsReel.StopSpin: reel " + std::to_string(col);
+  const auto reel = [this] { return "SlotsReel.StopSpin: reel " + std::to_string(col); };  // only for refusals
   if (board == nullptr || !inSpin || !isFirstInit) {
-    Logger::Error(reel + " is not spinning; the stop is refused");
+    Logger::Error(reel() + " is not spinning; the stop is refused");
     return false;
   }
   if (inStop) {
-    Logger::Warning(reel + " is stopping already; the second stop is refused");
+    Logger::Warning(reel() + " is stopping already; the second stop is refused");
     return false;
   }
   const int rows = board->rowCount;
   if (stopResults.size() < static_cast<std::size_t>(rows)) {
-    Logger::Error(reel + " got " + std::to_string(stopResults.size()) + " results; it needs rowCount = " +
+    Logger::Error(reel() + " got " + std::to_string(stopResults.size()) + " results; it needs rowCount = " +
                   std::to_string(rows));
     return false;
   }
@@ -297,7 +302,7 @@ bool SlotsReel::StopSpin(const std::vector<std::string>& stopResults) {
     }
     if (needsReplacement && (board->usingReplaceSymbols.empty() ||
                              !KnownNames(board->usingReplaceSymbols, board->usingReplaceSymbols.size(), "StopSpin"))) {
-      Logger::Error(reel + ": long symbols on the last fillers need usingReplaceSymbols of known names");
+      Logger::Error(reel() + ": long symbols on the last fillers need usingReplaceSymbols of known names");
       return false;
     }
   }
@@ -489,6 +494,8 @@ void SlotsReel::OnDestroy() { pending_.clear(); }
 
 void SlotsReel::ReadFields(const kelvo::Fields& fields) {
   fields.Read("symbolPos", symbolPos);
+  fields.Read("showReel", showReel);  // a strip authored with the board, for scripts to pass to InitData
+  fields.Read("results", results);
   fields.Read("col", col);
   fields.Read("row", row);
   if (kelvo::GameObject* board = fields.Ref("controller")) {

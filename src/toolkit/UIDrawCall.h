@@ -45,6 +45,7 @@ class UIDrawCall {
   std::vector<Vertex> vertices_;
   std::function<void(Material&)> onRender_;
   std::string name_;
+  int nameIndex_ = -1;  // the batch index name_ was made for
 };
 
 }  // namespace kelvo::gui

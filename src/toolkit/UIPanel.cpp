@@ -123,8 +123,9 @@ void UIPanel::CheckClipMoved() {
 
 UIPanel* UIPanel::Find(const Transform* transform) {
   for (const Transform* t = transform; t != nullptr; t = t->parent()) {
-    for (UIPanel* panel : t->gameObject()->GetComponents<UIPanel>()) {
-      if (panel->isActiveAndEnabled()) return panel;
+    for (const auto& component : t->gameObject()->components()) {
+      auto* panel = dynamic_cast<UIPanel*>(component.get());
+      if (panel != nullptr && panel->isActiveAndEnabled()) return panel;
     }
   }
   return nullptr;
@@ -132,14 +133,20 @@ UIPanel* UIPanel::Find(const Transform* transform) {
 
 std::vector<UIPanel*> UIPanel::list() {
   std::vector<UIPanel*> out;
+  ListInto(out);
+  return out;
+}
+
+void UIPanel::ListInto(std::vector<UIPanel*>& out) {
+  out.clear();
   for (const auto& panel : panels().enabled) {
     if (panel.alive() && panel->isActiveAndEnabled()) out.push_back(panel.get());
   }
-  std::stable_sort(out.begin(), out.end(), [](const UIPanel* a, const UIPanel* b) {
+  // The enable order is unique, so a plain sort gives the stable order without a scratch buffer.
+  std::sort(out.begin(), out.end(), [](const UIPanel* a, const UIPanel* b) {
     if (a->depth_ != b->depth_) return a->depth_ < b->depth_;
     return a->enableOrder_ < b->enableOrder_;
   });
-  return out;
 }
 
 void UIPanel::OnEnable() {
@@ -158,7 +165,20 @@ void UIPanel::OnDisable() {
 
 void UIPanel::BuildDrawCalls(std::vector<UIWidget*>& widgets) {
   drawCalls_.clear();
-  std::stable_sort(widgets.begin(), widgets.end(), [](const UIWidget* a, const UIWidget* b) {
+  // The batch at `index`: last frame's, emptied but with its room, unless
+  // someone else still holds it.
+  const auto callAt = [this](std::size_t index) -> std::shared_ptr<UIDrawCall>& {
+    if (index == callPool_.size()) callPool_.push_back(nullptr);
+    std::shared_ptr<UIDrawCall>& call = callPool_[index];
+    if (!call || call.use_count() > 1) {
+      call = std::make_shared<UIDrawCall>();
+    } else {
+      call->widgets_.clear();
+      call->vertices_.clear();
+    }
+    return call;
+  };
+  std::sort(widgets.begin(), widgets.end(), [](const UIWidget* a, const UIWidget* b) {  // enable orders are unique
     if (a->depth() != b->depth()) return a->depth() < b->depth();
     return a->enableOrder() < b->enableOrder();
   });
@@ -171,15 +191,20 @@ void UIPanel::BuildDrawCalls(std::vector<UIWidget*>& widgets) {
     const UIGeometry& geometry = widget->UpdateGeometry();
     if (!geometry.hasVertices()) continue;
     const std::shared_ptr<Texture2D> texture = widget->mainTexture();
-    const std::string shader = widget->shader();
+    const std::string& shader = widget->shader();
     if (drawCalls_.empty() || !SameBatch(*drawCalls_.back(), *widget, texture, shader)) {
-      auto call = std::make_shared<UIDrawCall>();
-      call->material_.setShader(shader);
+      const std::size_t index = drawCalls_.size();
+      std::shared_ptr<UIDrawCall>& call = callAt(index);
+      if (call->material_.shader() != shader) call->material_.setShader(shader);
       call->material_.setMainTexture(texture);
       call->panel_ = handle<UIPanel>();
       call->onRender_ = widget->onRender;
-      call->name_ = gameObject()->name() + " #" + std::to_string(drawCalls_.size());
-      drawCalls_.push_back(std::move(call));
+      if (call->nameIndex_ != static_cast<int>(index) || call->name_.compare(0, gameObject()->name().size(),
+                                                                              gameObject()->name()) != 0) {
+        call->name_ = gameObject()->name() + " #" + std::to_string(index);
+        call->nameIndex_ = static_cast<int>(index);
+      }
+      drawCalls_.push_back(call);
     }
     UIDrawCall& call = *drawCalls_.back();
     call.widgets_.push_back(widget->handle<UIWidget>());
@@ -227,8 +252,9 @@ void UIPanel::Submit() const {
   bool clipped = hasClipping();
   Rect clip = clipped ? worldClipRect() : Rect();
   for (const Transform* t = transform()->parent(); t != nullptr; t = t->parent()) {
-    for (const UIPanel* outer : t->gameObject()->GetComponents<UIPanel>()) {
-      if (!outer->isActiveAndEnabled() || !outer->hasClipping()) continue;
+    for (const auto& component : t->gameObject()->components()) {
+      const auto* outer = dynamic_cast<const UIPanel*>(component.get());
+      if (outer == nullptr || !outer->isActiveAndEnabled() || !outer->hasClipping()) continue;
       const Rect outerClip = outer->worldClipRect();
       if (!clipped) {
         clip = outerClip;
@@ -243,32 +269,35 @@ void UIPanel::Submit() const {
   const Vector3 scale = transform()->lossyScale();
   for (const auto& call : drawCalls_) {
     if (call->onRender_) call->onRender_(call->material_);
-    DrawCommand command;
-    command.vertices = call->vertices_;
+    DrawCommand& command = Renderer::NextCommand();  // a slot with the room of an earlier frame
+    command.vertices.assign(call->vertices_.begin(), call->vertices_.end());
     command.texture = call->material_.mainTexture();
-    command.shader = call->material_.shader();
+    command.shader.assign(call->material_.shader());
     command.renderQueue = call->material_.renderQueue();
     command.layer = gameObject()->layer();
     command.clipped = clipped;
     command.clip = clip;
     command.softness = Vector2(clipSoftness_.x * scale.x, clipSoftness_.y * scale.y);
-    command.name = call->name_;
+    command.name.assign(call->name_);
     command.sourceId = GetInstanceID();
-    Renderer::Submit(std::move(command));
   }
 }
 
 void UIPanel::UpdateAll() {
-  const std::vector<UIPanel*> ordered = list();
-  std::unordered_map<UIPanel*, std::vector<UIWidget*>> byPanel;
-  for (UIWidget* widget : UIWidget::list()) {
+  // Lists kept from frame to frame: a steady screen's frame allocates nothing here.
+  static std::vector<UIPanel*> ordered;
+  static std::vector<UIWidget*> widgets;
+  ListInto(ordered);
+  for (UIPanel* panel : ordered) panel->frameWidgets_.clear();
+  UIWidget::ListInto(widgets);
+  for (UIWidget* widget : widgets) {
     if (!widget->isActiveAndEnabled()) continue;
-    if (UIPanel* owner = Find(widget->transform())) byPanel[owner].push_back(widget);
+    if (UIPanel* owner = Find(widget->transform())) owner->frameWidgets_.push_back(widget);
   }
   int nextQueue = render_queue::kTransparent;
   for (UIPanel* panel : ordered) {
     panel->CheckClipMoved();
-    panel->BuildDrawCalls(byPanel[panel]);
+    panel->BuildDrawCalls(panel->frameWidgets_);
     panel->AssignQueues(nextQueue);
   }
   for (UIPanel* panel : ordered) panel->Submit();

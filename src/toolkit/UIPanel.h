@@ -81,6 +81,8 @@ class UIPanel : public UIRect {
   static UIPanel* Find(const Transform* transform);
   // Enabled panels in drawing order.
   static std::vector<UIPanel*> list();
+  // The same into `out`, its room kept.
+  static void ListInto(std::vector<UIPanel*>& out);
   // Builds every panel's draw calls and submits them (the renderer's
   // collect step calls it once InstallRenderer ran).
   static void UpdateAll();
@@ -107,6 +109,10 @@ class UIPanel : public UIRect {
   Vector2 clipOffset_;
   Vector2 clipSoftness_{4, 4};
   std::vector<std::shared_ptr<UIDrawCall>> drawCalls_;
+  // Draw calls by batch index, reused from frame to frame with the room of
+  // their vertex and widget lists (one held elsewhere is replaced, not reused).
+  std::vector<std::shared_ptr<UIDrawCall>> callPool_;
+  std::vector<UIWidget*> frameWidgets_;  // the widgets drawn by this panel in this frame
   std::uint64_t enableOrder_ = 0;
   bool clipPlaceKnown_ = false;
   Rect lastClipPlace_;

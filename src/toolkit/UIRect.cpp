@@ -5,9 +5,11 @@
 namespace kelvo::gui {
 
 UIRect* UIRect::parentRect() const {
+  // Walked without a list of the components: every drawn widget asks this every frame.
   for (Transform* t = transform()->parent(); t != nullptr; t = t->parent()) {
-    for (UIRect* rect : t->gameObject()->GetComponents<UIRect>()) {
-      if (rect->enabled()) return rect;
+    for (const auto& component : t->gameObject()->components()) {
+      auto* rect = dynamic_cast<UIRect*>(component.get());
+      if (rect != nullptr && rect->enabled()) return rect;
     }
   }
   return nullptr;

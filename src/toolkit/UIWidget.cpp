@@ -176,10 +176,12 @@ std::shared_ptr<Texture2D> UIWidget::mainTexture() const {
   return mat ? mat->mainTexture() : nullptr;
 }
 
-std::string UIWidget::shader() const {
+const std::string& UIWidget::shader() const {
   if (!shader_.empty()) return shader_;
-  const std::shared_ptr<Material> mat = material();
-  return mat ? mat->shader() : std::string(shaders::kColored);
+  // The material is held by the widget or its atlas, so its text outlives this call.
+  if (const std::shared_ptr<Material> mat = material()) return mat->shader();
+  static const std::string colored(shaders::kColored);
+  return colored;
 }
 
 void UIWidget::setShader(std::string shader) { shader_ = std::move(shader); }
@@ -281,11 +283,16 @@ void UIWidget::OnDisable() {
 
 std::vector<UIWidget*> UIWidget::list() {
   std::vector<UIWidget*> out;
+  ListInto(out);
+  return out;
+}
+
+void UIWidget::ListInto(std::vector<UIWidget*>& out) {
+  out.clear();
   out.reserve(widgets().enabled.size());
   for (const auto& widget : widgets().enabled) {
     if (widget.alive()) out.push_back(widget.get());
   }
-  return out;
 }
 
 }  // namespace kelvo::gui

@@ -75,7 +75,8 @@ class UIWidget : public UIRect {
   virtual std::shared_ptr<Texture2D> mainTexture() const;
   // The drawing program: an explicit one, else the material's, else
   // "Unlit/Transparent Colored".
-  std::string shader() const;
+  // The shader name (a reference to the widget's or its material's own text).
+  const std::string& shader() const;
   void setShader(std::string shader);
   // Grey drawing: switches the shader between "Unlit/Transparent Grayed"
   // and "Unlit/Transparent Colored" when the value changes.
@@ -123,6 +124,8 @@ class UIWidget : public UIRect {
 
   // Widgets enabled on active objects, in the order they were enabled.
   static std::vector<UIWidget*> list();
+  // The same into `out` (its room kept: the panels' frame step calls it every frame).
+  static void ListInto(std::vector<UIWidget*>& out);
   std::uint64_t enableOrder() const { return enableOrder_; }
 
  protected:

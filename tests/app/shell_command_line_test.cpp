@@ -33,6 +33,7 @@ TEST_F(ShellCommandLineE2E, HelpListsEveryOptionWithItsMeaning) {
     for (const char* option : {"--package DIR", "--data DIR", "--cache DIR", "--settings FILE", "--headless",
                                "--frames N", "--fixed-dt SECONDS", "--run-scripts", "--host-scenario FILE",
                                "--record-net FILE", "--replay-net FILE", "--game-server ADDRESS:PORT", "--dump-lua-api DIR",
+                               "--seed N", "--click FRAME:NAME",
                                "--help, -h"}) {
       EXPECT_NE(std::string::npos, result.out.find(option)) << flag << " lacks " << option;
     }
@@ -73,6 +74,10 @@ TEST_F(ShellCommandLineE2E, RefusesBadArgumentsWithTheirReason) {
        "cannot use the settings file"},
       {{"--record-net", "a", "--replay-net", "b"}, 2, "cannot be used together"},
       {{"--dump-lua-api", file}, 1, "not a folder"},
+      {{"--seed", "-1"}, 2, "--seed needs a whole number"},
+      {{"--click", "40"}, 2, "--click needs FRAME:NAME"},
+      {{"--click", "0:Play"}, 2, "--click needs FRAME:NAME"},
+      {{"--click", "5:"}, 2, "--click needs FRAME:NAME"},
       {{"--dump-lua-api", (folder_ / "missing" / "deeper").string()}, 1, "cannot be created"},
       {{"--game-server", "localhost"}, 2, "needs ADDRESS:PORT"},
       {{"--game-server", ":7000"}, 2, "needs ADDRESS:PORT"},

@@ -1,6 +1,7 @@
 // The demo game clicked through headless, the way the README pictures are
 // made: the real player with --seed and a fixed step against the demo
-// server with --seed, --click on the lobby, table and slot machine buttons,
+// server with --seed, --click on the lobby, table (voice too: the microphone
+// hears the bundled speech) and slot machine buttons,
 // --snapshot at chosen frames. The log tells each step; pixels at known
 // places of the pictures tell what is on the screen. The README's committed
 // pictures are probed at the same places, so they stay current: run with
@@ -72,7 +73,9 @@ class DemoScreensPicture : public ::testing::Test {
         (folder_ / "cache").string(), "--settings", std::string(SHELL_SOURCE_DIR) + "/game/settings/desktop.json",
         "--headless", "--run-scripts", "--frames", std::to_string(kRestFrame), "--fixed-dt", "0.0333333", "--seed", "5",
         "--game-server", "127.0.0.1:" + std::to_string(server_.port()), "--window", "1280x720",
-        "--click", "70:LobbyTableButton", "--click", "110:TableSlotsButton", "--click", "130:SlotsSpinButton",
+        "--mic-file", std::string(SHELL_SOURCE_DIR) + "/game/voice/message.wav",
+        "--click", "70:LobbyTableButton", "--click", "80:TableVoiceButton", "--click", "110:TableSlotsButton",
+        "--click", "130:SlotsSpinButton",
         "--snapshot", (folder_ / "shots").string(), "--snapshot-frames", frames};
     const auto result = testing_support::RunProgram(SHELL_PLAYER_PATH, arguments, std::chrono::seconds(90));
     EXPECT_TRUE(result.started);
@@ -131,6 +134,9 @@ TEST_F(DemoScreensPicture, LobbyTableAndSlotMachineFromInjectedClicks) {
   EXPECT_TRUE(order("[demo] Table: dealt 5 cards", "shell: click on LobbyTableButton")) << "the hand is in before the table";
   EXPECT_TRUE(seen("[demo] Screens: clicked LobbyTableButton"));
   EXPECT_TRUE(seen("[demo] Screens: showing the Table screen"));
+  EXPECT_TRUE(seen("[demo] Screens: clicked TableVoiceButton"));
+  EXPECT_TRUE(seen("[demo] Screens: voice: recording 2 s"));
+  EXPECT_TRUE(seen("[demo] Screens: voice: sent ")) << "recorded, sent through the chat relay and played";
   EXPECT_TRUE(seen("[demo] Screens: clicked TableSlotsButton"));
   EXPECT_TRUE(seen("[demo] Slots: the slot machine is ready: 5 reels of 3 rows"));
   EXPECT_TRUE(seen("[demo] Screens: clicked SlotsSpinButton"));

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "engine/assets/component_registry.h"
+#include "engine/assets/instantiate.h"
+#include "engine/assets/resources.h"
+#include "engine/core/fields.h"
 #include "engine/core/transform.h"
 #include "res/GameObjectPool.h"
 #include "support/engine_world.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace res_tests {
 namespace {
@@ -176,6 +184,64 @@ TEST_F(GameObjectPoolTest, AMissingTemplateSpawnsNothing) {
   StepFrames(1);
   EXPECT_EQ(pool->transform()->childCount(), parked);
   EXPECT_EQ(log.lines().size(), 2u) << log.Dump();
+}
+
+// A template node with a pool of "Slots/Cell" copies, and that cell: its
+// component refers to the cell's own child.
+class PoolFromTemplateTest : public testing_support::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    std::filesystem::create_directories(dir_.path() / "Slots");
+    std::ofstream(dir_.path() / "Slots" / "Cell.json")
+        << R"({"name": "Cell", "components": [{"type": "PoolProbe", "part": {"ref": "icon"}}],
+               "children": [{"name": "Icon", "id": "icon"}]})";
+    kelvo::ComponentRegistry::Register<PoolProbe>("PoolProbe");
+    kelvo::Resources::SetRoot(dir_.path());
+    kelvo::Resources::ClearCache();
+  }
+  void TearDown() override {
+    EngineTest::TearDown();
+    kelvo::Resources::SetRoot({});
+    kelvo::Resources::ClearCache();
+  }
+  // Remembers the part its template refers to.
+  class PoolProbe : public kelvo::Behaviour {
+   public:
+    kelvo::Handle<GameObject> part;
+    void ReadFields(const kelvo::Fields& fields) override {
+      if (GameObject* object = fields.Ref("part")) part = object->handle<GameObject>();
+    }
+  };
+  testing_support::TempDir dir_;
+};
+
+TEST_F(PoolFromTemplateTest, APoolReadFromATemplateFillsAtWakeAndEachCopyRefersToItsOwnParts) {
+  testing_support::LogCapture log;
+  GameObject* holder = kelvo::Instantiate(nlohmann::json{
+      {"name", "Board"},
+      {"components", {{{"type", "GameObjectPool"},
+                       {"Pools", {{{"prefab", {{"asset", "Slots/Cell"}}}, {"size", 3}},
+                                  {{"prefab", {{"asset", "Slots/Missing"}}}, {"size", 2}}}}}}}});
+  ASSERT_NE(holder, nullptr);
+  auto* pool = holder->GetComponent<GameObjectPool>();
+  ASSERT_NE(pool, nullptr) << "the pool component is known to templates";
+  ASSERT_EQ(pool->Pools.size(), 1u);
+  EXPECT_TRUE(log.Contains("does not load")) << "the entry whose template is missing is reported";
+  const auto cellTemplate = pool->Pools[0].prefabTemplate;
+  EXPECT_EQ(pool->IdleCount(cellTemplate), 3u) << "CreateStartupPools ran when the pool woke";
+  GameObject* reel = GameObject::Create("Reel");
+  GameObject* a = pool->Spawn(cellTemplate, reel->transform());
+  GameObject* b = pool->Spawn(cellTemplate, reel->transform());
+  ASSERT_TRUE(a && b);
+  for (GameObject* copy : {a, b}) {
+    auto* probe = copy->GetComponent<PoolProbe>();
+    ASSERT_NE(probe, nullptr);
+    ASSERT_TRUE(probe->part.alive());
+    EXPECT_EQ(probe->part->transform()->parent(), copy->transform()) << "the reference points into this copy";
+    EXPECT_TRUE(copy->activeSelf());
+  }
+  EXPECT_FALSE(log.Contains("SpawnInstantiate"));
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include "engine/core/transform.h"
 #include "slots/LineItem.h"
 #include "slots/SlotsData.h"
+#include "engine/math/mathf.h"
+#include "engine/physics2d/box_collider.h"
+#include "slots/Theme10_Pointer.h"
 #include "slots/Theme2SlotsCell.h"
 #include "slots_world.h"
 #include "support/log_capture.h"
@@ -138,6 +141,37 @@ TEST_F(ThemeTest, CopiesFromATemplateAssetReferToTheirOwnParts) {
   pool->Unspawn(a);
   pool->Unspawn(b);
   EXPECT_EQ(pool->IdleCount(symbol), 6u);
+}
+
+TEST_F(ThemeTest, TheWheelPointerSwingsAgainstThePegAndBack) {
+  kelvo::GameObject* wheel = kelvo::GameObject::Create("Wheel");
+  kelvo::GameObject* pointerObject = kelvo::GameObject::Create("Pointer");
+  auto* pointer = pointerObject->AddComponent<Theme10_Pointer>();
+  pointer->wheel = wheel->transform()->handle<kelvo::Transform>();
+  pointer->multi = 2.0f;
+  auto* peg = kelvo::GameObject::Create("Zhuzi")->AddComponent<kelvo::BoxCollider>();
+  auto* other = kelvo::GameObject::Create("Rim")->AddComponent<kelvo::BoxCollider>();
+  wheel->transform()->setLocalEulerAngles(kelvo::Vector3(0, 0, 30));
+
+  pointer->OnTriggerEnter2D(other);
+  EXPECT_FALSE(pointer->enterCollision) << "only a peg presses the pointer";
+  pointer->OnTriggerEnter2D(peg);
+  ASSERT_TRUE(pointer->enterCollision);
+  EXPECT_NEAR(pointer->wheelRotation.z, 30.0f, 1e-3f);
+  wheel->transform()->setLocalEulerAngles(kelvo::Vector3(0, 0, 40));  // the wheel turned 10 degrees on
+  StepFrames(1);
+  EXPECT_NEAR(kelvo::Mathf::DeltaAngle(0, pointerObject->transform()->localEulerAngles().z), -20.0f, 1e-2f);
+
+  pointer->OnTriggerExit2D(peg);
+  EXPECT_FALSE(pointer->enterCollision);
+  EXPECT_TRUE(pointer->exitCollision);
+  StepFrames(3, 0.02);
+  const float midway = kelvo::Mathf::DeltaAngle(0, pointerObject->transform()->localEulerAngles().z);
+  EXPECT_LT(midway, 0.0f) << "back the short way";
+  EXPECT_GT(midway, -20.0f);
+  StepFrames(10, 0.02);
+  EXPECT_NEAR(kelvo::Mathf::DeltaAngle(0, pointerObject->transform()->localEulerAngles().z), 0.0f, 1e-2f)
+      << "back to no rotation after 0.1 s";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "ContentPacker.h"
+#include "slots/SlotsLint.h"
 
 namespace {
 
@@ -137,5 +138,9 @@ int main(int argc, char** argv) {
   }
   std::printf("pack: %d Lua archive(s), %d bundle(s), time stamp %d%s\n", result.luaArchives, result.bundles,
               result.timestamp, result.signedFiles.empty() ? "" : ", signed");
+  // Authoring checks of the game's slot boards and tween calls: reported, not fatal.
+  for (const std::string& finding : SlotsLint::CheckGameFolder(options.game / "Resources", options.game / "lua")) {
+    std::fprintf(stderr, "pack: warning: %s\n", finding.c_str());
+  }
   return 0;
 }

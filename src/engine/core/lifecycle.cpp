@@ -1,3 +1,4 @@
+#include <deque>
 #include <algorithm>
 
 #include "engine/core/internal.h"
@@ -42,6 +43,36 @@ std::vector<Handle<Component>> ComponentHandles(const GameObject* object) {
   for (const auto& component : object->components()) out.emplace_back(component.get());
   return out;
 }
+
+// The snapshots Refresh walks, reused from one call to the next (one per
+// nesting depth), so activating and deactivating objects allocates nothing
+// once warm: pooled copies are switched on and off every spin. Main thread.
+template <class T>
+class ReusedSnapshot {
+ public:
+  template <class Owned>
+  explicit ReusedSnapshot(const std::vector<std::unique_ptr<Owned>>& owned) {
+    std::deque<std::vector<Handle<T>>>& pool = Pool();
+    if (depth_ == pool.size()) pool.emplace_back();
+    items_ = &pool[depth_++];
+    for (const auto& item : owned) items_->emplace_back(item.get());
+  }
+  ~ReusedSnapshot() {
+    items_->clear();  // releases the handles, keeps the room
+    --depth_;
+  }
+  ReusedSnapshot(const ReusedSnapshot&) = delete;
+  ReusedSnapshot& operator=(const ReusedSnapshot&) = delete;
+  const std::vector<Handle<T>>& items() const { return *items_; }
+
+ private:
+  static std::deque<std::vector<Handle<T>>>& Pool() {
+    static std::deque<std::vector<Handle<T>>> pool;  // a deque: growing keeps the others in place
+    return pool;
+  }
+  static inline std::size_t depth_ = 0;
+  std::vector<Handle<T>>* items_ = nullptr;
+};
 
 }  // namespace
 
@@ -127,7 +158,8 @@ void Lifecycle::Refresh(GameObject* object) {
   if (active == object->activeInHierarchy_) return;
   object->activeInHierarchy_ = active;
   // Hooks may add, remove or move things; walk snapshots and re-check.
-  for (const Handle<Component>& handle : ComponentHandles(object)) {
+  const ReusedSnapshot<Component> components(object->components_);
+  for (const Handle<Component>& handle : components.items()) {
     Component* component = handle.get();
     if (component == nullptr || component->gameObject_ != object) continue;
     if (object->activeInHierarchy_ != active) return;  // a hook flipped it back
@@ -138,7 +170,8 @@ void Lifecycle::Refresh(GameObject* object) {
       StopRoutines(component);
     }
   }
-  for (const Handle<GameObject>& handle : HandlesOf(object->children_)) {
+  const ReusedSnapshot<GameObject> children(object->children_);
+  for (const Handle<GameObject>& handle : children.items()) {
     GameObject* child = handle.get();
     if (child == nullptr || child->parent_ != object) continue;
     if (object->activeInHierarchy_ != active) return;

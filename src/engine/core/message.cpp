@@ -30,12 +30,13 @@ int SendMessage(GameObject* target, std::string_view method, const MessageArg& a
   if (target == nullptr || target->isDestroying()) return 0;
   auto entry = Methods().find(method);
   if (entry == Methods().end()) return 0;
-  // A receiver may add or remove components: walk a snapshot of handles.
-  std::vector<Handle<Component>> receivers;
-  for (const auto& component : target->components()) receivers.push_back(component->handle<Component>());
+  // By index, with no copy of the list (reports arrive every frame): a
+  // receiver may add components (appended) or destroy things at once, so the
+  // object and the length are checked again on every step.
+  const Handle<GameObject> object(target);
   int received = 0;
-  for (const Handle<Component>& handle : receivers) {
-    Component* component = handle.get();
+  for (std::size_t i = 0; object.alive() && i < target->components().size(); ++i) {
+    Component* component = target->components()[i].get();
     if (component == nullptr || component->isDestroying() || !Receives(*component)) continue;
     for (const MessageMethods::Invoker& invoke : entry->second) {
       try {
@@ -44,7 +45,8 @@ int SendMessage(GameObject* target, std::string_view method, const MessageArg& a
           break;
         }
       } catch (const std::exception& error) {
-        Log::Error("SendMessage " + std::string(method) + " to " + target->name() + " failed: " + error.what());
+        Log::Error("SendMessage " + std::string(method) + " to " +
+                   (object.alive() ? target->name() : std::string("an object destroyed by it")) + " failed: " + error.what());
         ++received;
         break;
       }

@@ -18,6 +18,8 @@ struct RendererState {
   Multicast<> lateCollectors;
   Frame building;
   Frame last;
+  std::size_t used = 0;      // command slots of `building` filled so far
+  std::vector<int> byQueue;  // the sort of the frame's commands, reused
   bool collecting = false;
   bool installed = false;
 };
@@ -76,12 +78,43 @@ void Renderer::Submit(DrawCommand command) {
     Log::Warning("Renderer::Submit outside the collect step: the draw command is dropped");
     return;
   }
-  s.building.commands.push_back(std::move(command));
+  NextCommand() = std::move(command);
+}
+
+DrawCommand& Renderer::NextCommand() {
+  RendererState& s = state();
+  if (!s.collecting) {
+    Log::Warning("Renderer::NextCommand outside the collect step: the draw command is dropped");
+    static DrawCommand scratch;
+    scratch = DrawCommand{};
+    return scratch;
+  }
+  if (s.used == s.building.commands.size()) {
+    s.building.commands.emplace_back();
+    return s.building.commands[s.used++];
+  }
+  DrawCommand& slot = s.building.commands[s.used++];
+  slot.vertices.clear();
+  slot.texture.reset();
+  slot.shader.assign(shaders::kColored);
+  slot.renderQueue = render_queue::kTransparent;
+  slot.layer = 0;
+  slot.clipped = false;
+  slot.clip = Rect();
+  slot.softness = Vector2();
+  slot.name.clear();
+  slot.sourceId = 0;
+  return slot;
 }
 
 const Frame& Renderer::Collect() {
   RendererState& s = state();
-  s.building = Frame{};
+  // The new frame is built in the lists of the frame before the last one,
+  // whose room they keep; the last frame stays as it is until this one
+  // replaces it.
+  s.building.cameras.clear();
+  s.building.order.clear();
+  s.used = 0;
   s.building.screenWidth = Screen::width();
   s.building.screenHeight = Screen::height();
   s.building.number = static_cast<std::uint64_t>(Time::frameCount());
@@ -96,7 +129,9 @@ const Frame& Renderer::Collect() {
   s.collecting = false;
 
   Frame& frame = s.building;
-  std::vector<int> byQueue(frame.commands.size());
+  frame.commands.resize(s.used);
+  std::vector<int>& byQueue = s.byQueue;
+  byQueue.resize(frame.commands.size());
   std::iota(byQueue.begin(), byQueue.end(), 0);
   std::stable_sort(byQueue.begin(), byQueue.end(), [&frame](int a, int b) {
     return frame.commands[a].renderQueue < frame.commands[b].renderQueue;
@@ -110,8 +145,7 @@ const Frame& Renderer::Collect() {
       }
     }
   }
-  s.last = std::move(s.building);
-  s.building = Frame{};
+  std::swap(s.last, s.building);  // `building` keeps the older lists for the next frame
   return s.last;
 }
 

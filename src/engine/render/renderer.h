@@ -29,6 +29,12 @@ class Renderer {
   static Multicast<>& collectors();
   static Multicast<>& lateCollectors();
   static void Submit(DrawCommand command);
+  // The next command slot of the frame being collected, for a collector to
+  // fill in place: its fields are reset, and its vertex list and texts keep
+  // the room they had in an earlier frame, so a steady screen allocates
+  // nothing. Outside the collect step a scratch slot that is never drawn
+  // (with a warning).
+  static DrawCommand& NextCommand();
 
   // The frame loop's steps; callable directly by tools and tests.
   static const Frame& Collect();

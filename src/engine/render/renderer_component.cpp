@@ -163,20 +163,27 @@ void RendererComponent::OnDisable() {
 
 void RendererComponent::SubmitParts() {
   const int parts = partCount();
+  if (static_cast<int>(partNames_.size()) != parts || namedAfter_ != gameObject()->name()) {
+    namedAfter_ = gameObject()->name();
+    partNames_.clear();
+    for (int part = 0; part < parts; ++part) partNames_.push_back(namedAfter_ + " #" + std::to_string(part));
+  }
   for (int part = 0; part < parts; ++part) {
     std::shared_ptr<Material> material = partMaterial(part);
     if (!material) material = DefaultMaterial();
-    DrawCommand command;
-    BuildGeometry(part, command.vertices);
-    if (command.vertices.empty()) continue;
+    geometry_.clear();
+    BuildGeometry(part, geometry_);
+    if (geometry_.empty()) continue;
+    // The renderer's command slots keep their lists from frame to frame.
+    DrawCommand& command = Renderer::NextCommand();
+    command.vertices.assign(geometry_.begin(), geometry_.end());
     command.texture = material->mainTexture();
-    command.shader = material->shader();
+    command.shader.assign(material->shader());
     command.renderQueue = material->renderQueue();
     command.layer = gameObject()->layer();
-    command.name = gameObject()->name() + " #" + std::to_string(part);
+    command.name.assign(partNames_[static_cast<std::size_t>(part)]);
     command.sourceId = GetInstanceID();
     ApplyProgramClip(*material, block_, command);
-    Renderer::Submit(std::move(command));
   }
 }
 

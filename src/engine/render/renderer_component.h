@@ -21,6 +21,7 @@
 // Main thread.
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -79,6 +80,9 @@ class RendererComponent : public Behaviour {
   std::vector<std::shared_ptr<Material>> privateMaterials_;
   MaterialPropertyBlock block_;
   std::uint64_t enableOrder_ = 0;
+  std::vector<Vertex> geometry_;        // kept between frames
+  std::vector<std::string> partNames_;  // "<object> #<part>", made when the name changes
+  std::string namedAfter_;
 };
 
 // A material field of a template: an inline material {"shader", "texture":

@@ -178,8 +178,9 @@ float Tween::progress() const {
 int Tween::Stop(GameObject* object) {
   if (object == nullptr) return 0;
   int stopped = 0;
-  for (Tween* tween : object->GetComponents<Tween>()) {
-    if (tween->stopped_) continue;
+  for (const auto& component : object->components()) {
+    auto* tween = dynamic_cast<Tween*>(component.get());
+    if (tween == nullptr || tween->stopped_) continue;
     tween->stopped_ = true;
     tween->setEnabled(false);
     Destroy(tween);
@@ -191,7 +192,10 @@ int Tween::Stop(GameObject* object) {
 int Tween::Count(GameObject* object) {
   if (object == nullptr) return 0;
   int running = 0;
-  for (Tween* tween : object->GetComponents<Tween>()) running += tween->stopped_ ? 0 : 1;
+  for (const auto& component : object->components()) {
+    const auto* tween = dynamic_cast<const Tween*>(component.get());
+    running += tween != nullptr && !tween->stopped_ && !tween->isDestroying() ? 1 : 0;
+  }
   return running;
 }
 

@@ -111,7 +111,13 @@ end
 
 function Screens.Open(name)
   local previous = currentName
-  current = PanelManager.getInstance():CreatePanel(Paths[name], name, true)
+  local ok, panel = pcall(function() return PanelManager.getInstance():CreatePanel(Paths[name], name, true) end)
+  if not ok or not panel then
+    -- Without the built-in screens (a bare test world) the rest of the game goes on.
+    Log.Info("Screens", "cannot show the " .. name .. " screen: " .. tostring(panel))
+    return false
+  end
+  current = panel
   currentName = name
   if previous and previous ~= name then PanelManager.getInstance():OnDestroy(Paths[previous]) end
   Log.Info("Screens", "showing the " .. name .. " screen")
@@ -129,6 +135,7 @@ function Screens.Open(name)
     SlotScreen.Show(current)
     OnClick(current, "SlotsSpinButton", SlotScreen.Spin)
   end
+  return true
 end
 
 function Screens.Start()
