@@ -12,6 +12,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
+#include "engine/math/mathf.h"
 #include "engine/render/renderer_component.h"
 #include "engine/tween/tween.h"
 #include "toolkit/UIAtlas.h"
@@ -22,6 +23,8 @@
 #include "ui/MultiLanguageUtil.h"
 #include "ui/TweenUtil.h"
 #include "ui/UITools.h"
+
+using kelvo::Vector3;
 
 // --- CrashLiner -------------------------------------------------------------------
 
@@ -120,7 +123,10 @@ void UIPointer::OnTriggerEnter2D(kelvo::BoxCollider* other) {
 
 void UIPointer::OnTriggerExit2D(kelvo::BoxCollider* other) {
   if (other == nullptr || other->gameObject()->name() != "Plug") return;
-  TweenUtil::RotatioTo(gameObject(), 0, 0, 0, 0.1f);
+  // Back to no rotation the short way, as the theme's wheel pointer does.
+  const Vector3 angles = transform()->localEulerAngles();
+  TweenUtil::Rotation(gameObject(), kelvo::Mathf::DeltaAngle(0, angles.x), kelvo::Mathf::DeltaAngle(0, angles.y),
+                      kelvo::Mathf::DeltaAngle(0, angles.z), 0, 0, 0, 0.1f);
   enterCollision = false;
   exitCollision = true;
 }

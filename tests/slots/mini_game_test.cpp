@@ -5,13 +5,17 @@
 #include <optional>
 #include <string>
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/transform.h"
+#include "engine/math/mathf.h"
+#include "engine/physics2d/box_collider.h"
 #include "engine/render/renderer_component.h"
 #include "support/engine_world.h"
 #include "support/log_capture.h"
 #include "toolkit/UIAtlas.h"
 #include "toolkit/UILabel.h"
 #include "toolkit/UISprite.h"
+#include "toolkit/UITweener.h"
 #include "ui/MultiLanguageUtil.h"
 
 namespace {
@@ -169,6 +173,45 @@ TEST_F(TicketTest, PlainIconsShowTheirChildOrNone) {
   EXPECT_EQ(icon->GetComponent<UISprite>()->depth(), 20);
   EXPECT_EQ(value->depth(), 30);
   EXPECT_EQ(manager->mDepth, 5);
+}
+
+class WidgetsTest : public testing_support::EngineTest {};
+
+TEST_F(WidgetsTest, TheWheelPointerSwingsOnPlugsAndClicks) {
+  GameObject* wheel = GameObject::Create("Wheel");
+  GameObject* pointerObject = GameObject::Create("Pointer");
+  auto* pointer = pointerObject->AddComponent<UIPointer>();
+  pointer->wheel = wheel->transform()->handle<kelvo::Transform>();
+  auto* click = GameObject::Create("click")->AddComponent<kelvo::AudioSource>();
+  pointer->wheelPointClickSound = click->handle<kelvo::AudioSource>();
+  auto* plug = GameObject::Create("Plug")->AddComponent<kelvo::BoxCollider>();
+  auto* zhuzi = GameObject::Create("Zhuzi")->AddComponent<kelvo::BoxCollider>();
+  pointer->OnTriggerEnter2D(zhuzi);
+  EXPECT_FALSE(pointer->enterCollision) << "this pointer's pegs are named Plug";
+  pointer->OnTriggerEnter2D(plug);
+  ASSERT_TRUE(pointer->enterCollision);
+  wheel->transform()->setLocalEulerAngles(Vector3(0, 0, 15));
+  StepFrames(1);
+  EXPECT_NEAR(kelvo::Mathf::DeltaAngle(0, pointerObject->transform()->localEulerAngles().z), -15.0f, 1e-2f);
+  pointer->OnTriggerExit2D(plug);
+  StepFrames(10, 0.02);
+  EXPECT_NEAR(kelvo::Mathf::DeltaAngle(0, pointerObject->transform()->localEulerAngles().z), 0.0f, 1e-2f);
+}
+
+TEST_F(WidgetsTest, TheBombHidesItsPartsAndStartsThemTogether) {
+  GameObject* bomb = GameObject::Create("bomb");
+  bomb->SetActive(false);
+  GameObject* sparks = GameObject::Create("sparks", bomb->transform());
+  auto* tween = sparks->AddComponent<kelvo::gui::TweenScale>();
+  tween->setEnabled(false);
+  auto* ctr = bomb->AddComponent<ZhaDanCtr>();
+  ctr->tweenAnim = {sparks->handle<GameObject>()};
+  bomb->SetActive(true);
+  EXPECT_FALSE(sparks->activeSelf());
+  ASSERT_EQ(ctr->allTweens.size(), 1u);
+  ctr->TriggerCallBack();
+  EXPECT_TRUE(sparks->activeSelf());
+  EXPECT_TRUE(tween->enabled());
 }
 
 }  // namespace
