@@ -15,6 +15,8 @@ namespace kelvo {
 
 struct RendererComponents {
   std::vector<Handle<RendererComponent>> enabled;
+  std::vector<Handle<RendererComponent>> snapshot;
+  std::vector<char> seen;
   std::uint64_t nextOrder = 1;
   bool installed = false;
 
@@ -65,10 +67,13 @@ std::shared_ptr<Material> MaterialFromJson(const nlohmann::json& json, const std
 
 void RendererComponents::NoticeAndSubmit() {
   RendererComponents& all = get();
-  // The list may change inside the notices; work on a copy of the handles.
-  std::vector<Handle<RendererComponent>> renderers = all.enabled;
+  // The list may change inside the notices; work on a copy of the handles
+  // (kept between frames, like the seen flags).
+  std::vector<Handle<RendererComponent>>& renderers = all.snapshot;
+  renderers.assign(all.enabled.begin(), all.enabled.end());
   const std::vector<Camera*> cameras = Camera::allCameras();
-  std::vector<bool> seen(renderers.size(), false);
+  std::vector<char>& seen = all.seen;
+  seen.assign(renderers.size(), 0);
   // Every notice first, then every submission: a component that moves
   // another renderer's queue in its notice moves it for this frame too.
   for (std::size_t i = 0; i < renderers.size(); ++i) {
@@ -77,7 +82,7 @@ void RendererComponents::NoticeAndSubmit() {
     const int layer = renderer->gameObject()->layer();
     for (Camera* camera : cameras) {
       if (!LayerMask::Contains(camera->cullingMask(), layer)) continue;
-      seen[i] = true;
+      seen[i] = 1;
       Camera::setCurrent(camera);
       SendMessage(renderer->gameObject(), "OnWillRenderObject");
       if (!renderers[i].alive()) break;
@@ -86,8 +91,9 @@ void RendererComponents::NoticeAndSubmit() {
   Camera::setCurrent(nullptr);
   for (std::size_t i = 0; i < renderers.size(); ++i) {
     RendererComponent* renderer = renderers[i].get();
-    if (seen[i] && renderer != nullptr && renderer->isActiveAndEnabled()) renderer->SubmitParts();
+    if (seen[i] != 0 && renderer != nullptr && renderer->isActiveAndEnabled()) renderer->SubmitParts();
   }
+  renderers.clear();  // no handle kept past the frame
 }
 
 RendererComponent::RendererComponent(const RendererComponent& other)
