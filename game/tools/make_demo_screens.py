@@ -104,6 +104,34 @@ def reel(index):
                                     "col": index}], position=(x, 0, 0))
 
 
+def win_effects():
+    """What a win plays, left of the board: a frame animation (flashing
+    sprites of the common atlas), a skeleton (rays turning out of a core) and
+    a particle burst, in their own panel above the board."""
+    flash = node("WinFlash", [
+        {"type": "UISprite", "atlas": ATLAS, "spriteName": "white", "width": 120, "height": 120, "depth": 1,
+         "color": [1, 0.8, 0.3, 0.9]},
+        {"type": "FrameAnimPlayer", "AnimationName": "WinFlash", "IsAutoPlay": False,
+         "ConfigText": {"asset": "Demo/Effects/WinFlash"}}], (0, 0, 0))
+    star = node("WinStar", [
+        {"type": "SkeletonAnimation", "skeletonData": {"asset": "Demo/Effects/WinStar"}},
+        {"type": "SpineWidget", "depth": 2},
+        {"type": "SkeletonRendererNguiClip"}], (0, 0, 0))
+    burst = node("WinBurst", [
+        {"type": "UIInvisibleWidget", "depth": 3},
+        {"type": "ParticleSystem", "material": {"name": "coins", "renderQueue": 3000},
+         "main": {"duration": 1, "loop": False, "startLifetime": [0.9, 1.4], "startSpeed": [260, 520],
+                  "startSize": [8, 16], "startColor": [1, 0.85, 0.2, 1], "gravityModifier": 60,
+                  "maxParticles": 120, "playOnAwake": False},
+         "emission": {"rateOverTime": 0, "bursts": [{"time": 0, "count": 90}]},
+         "shape": {"angle": 55, "radius": 12},
+         "sizeOverLifetime": {"keys": [[0, 1], [1, 0.4]]},
+         "randomSeed": 7},
+        {"type": "ModifyRenderQPanel"}], (0, 0, 0))
+    return node("WinEffects", [{"type": "UIPanel", "depth": 40}], [flash, star, burst], (-520, 120, 0),
+                active=False)
+
+
 def slot_machine():
     board = node("Board", [
         {"type": "UIPanel", "depth": 20, "clipping": "SoftClip",
@@ -130,6 +158,7 @@ def slot_machine():
         line,
         node("SlotsWin", [label("WIN 0", 44, 3, (1, 1, 0.6, 1), 700, 70)], (0, -230, 0)),
         node("SlotsCounter", [{"type": "iTweenEvent"}]),
+        win_effects(),
         button("SlotsSpinButton", "SPIN", (0, -305, 0), 260, 90, (0.35, 0.85, 0.35, 1)),
         button("SlotsBackButton", "Lobby", (-480, -305, 0), 220, 90, (0.85, 0.85, 0.85, 1)),
         node("SlotsStatus", [label("bet 10", 26, 3, (0.9, 0.9, 1, 1), 360, 40)], (470, -305, 0)),

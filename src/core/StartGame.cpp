@@ -1,6 +1,6 @@
 #include "core/StartGame.h"
 
-#include "core/SkeletonAnimation.h"
+#include "engine/anim/skeleton_animation.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/time/time.h"
@@ -13,7 +13,7 @@ constexpr float kActivationPoint = 0.9f - 1e-4f;
 }  // namespace
 
 void StartGame::Start() {
-  auto* animation = gameObject()->GetComponent<SkeletonAnimation>();
+  auto* animation = gameObject()->GetComponent<kelvo::SkeletonAnimation>();
   if (!animation) return;
   beginTime = kelvo::Time::time();
   started_ = true;

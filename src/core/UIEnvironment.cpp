@@ -10,6 +10,7 @@
 #include "core/RoderConst.h"
 #include "core/VarorAdiviz.h"
 #include "engine/prefs/prefs.h"
+#include "ui/EffectWidgets.h"
 #include "ui/IMO.h"
 #include "ui/ScreenAdaptComponents.h"
 #include "ui/ScrollViewAnimController.h"
@@ -44,6 +45,7 @@ void InstallUIEnvironment() {
   RegisterScreenAdaptComponents();
   RegisterListComponents();
   InstallBootScreens();
+  RegisterEffectWidgets();
   IMO::SetGlobalObjectLookup([]() -> kelvo::GameObject* {
     VarorAdiviz* root = VarorAdiviz::Instance();
     return root != nullptr ? root->gameObject() : nullptr;

@@ -3,6 +3,7 @@
 #include "engine/assets/component_registry.h"
 #include "engine/core/fields.h"
 #include "slots/LineItem.h"
+#include "slots/MiniGameWidgets.h"
 #include "slots/SlotsCell.h"
 #include "slots/SlotsController.h"
 #include "slots/SlotsReel.h"
@@ -64,6 +65,7 @@ void SlotsSpeed::ReadFields(const kelvo::Fields& fields) {
 }
 
 void RegisterSlotsComponents() {
+  RegisterMiniGameWidgets();
   using kelvo::ComponentRegistry;
   if (ComponentRegistry::IsRegistered("SlotsController")) return;
   ComponentRegistry::Register<SlotsController>("SlotsController");

@@ -65,6 +65,8 @@ class UILabel : public UIWidget {
   bool applyGradient() const { return applyGradient_; }
   void setApplyGradient(bool apply);
   void setGradient(const Color& top, const Color& bottom);
+  const Color& gradientTop() const { return gradientTop_; }
+  const Color& gradientBottom() const { return gradientBottom_; }
   Overflow overflowMethod() const { return overflow_; }
   void setOverflowMethod(Overflow overflow);
   Alignment alignment() const { return alignment_; }

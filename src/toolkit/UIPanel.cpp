@@ -274,8 +274,8 @@ void UIPanel::Submit() const {
     command.vertices.assign(call->vertices_.begin(), call->vertices_.end());
     command.texture = call->material_.mainTexture();
     command.shader.assign(call->material_.shader());
-    if (!call->material_.properties().empty())
-      command.properties = std::make_shared<const MaterialProperties>(call->material_.properties());
+    if (!call->material_.inputs().empty())
+      command.properties = std::make_shared<const MaterialProperties>(call->material_.inputs());
     command.renderQueue = call->material_.renderQueue();
     command.layer = gameObject()->layer();
     command.clipped = clipped;

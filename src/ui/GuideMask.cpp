@@ -122,13 +122,13 @@ void GuideMask::WriteValues(kelvo::Material& material) const {
     texture->setAlpha(currentAlpha);  // drawn so from the next frame
   }
   const Vector3 vertexOffset = m_startVertexOffset + m_offset;
-  material.SetVector("vertexOffset", {vertexOffset.x, vertexOffset.y, vertexOffset.z, 0});
+  material.SetInputVector("vertexOffset", {vertexOffset.x, vertexOffset.y, vertexOffset.z, 0});
   material.SetMatrix(gm::kWorldToOverlay, transform()->worldToLocalMatrix());
   if (!showing_) {
-    material.SetVector(gm::kClipAtten, {0.5f, 0, 0, 0});
+    material.SetInputVector(gm::kClipAtten, {0.5f, 0, 0, 0});
     return;
   }
-  material.SetVector(gm::kClipAtten, {currentAtten, 1, 0, 0});
+  material.SetInputVector(gm::kClipAtten, {currentAtten, 1, 0, 0});
   std::shared_ptr<kelvo::Texture2D> mask;
   std::array<float, 4> offset{1, 1, 0, 0};
   const gui::UIWidget* target = currentTarget.get();
@@ -144,7 +144,7 @@ void GuideMask::WriteValues(kelvo::Material& material) const {
     }
   }
   material.SetTexture(gm::kMaskTexture, mask);
-  material.SetVector(gm::kMaskOffset, offset);
+  material.SetInputVector(gm::kMaskOffset, offset);
   if (curretnMaskType == MaskType::UISprite) {
     material.EnableKeyword(gm::kSpriteKeyword);
   } else {

@@ -317,6 +317,11 @@ std::vector<std::string> MultiLanguageUtil::GetCommonLanguage() { return Support
 
 const std::vector<std::string>& MultiLanguageUtil::supportLanguage() { return state().supportLanguage; }
 
+std::string MultiLanguageUtil::StoredLanguage() {
+  std::optional<std::string> stored = state().sources.loadSetting(SELECT_LANGUAGE_KEY);
+  return stored ? *stored : std::string(DEFAULT_LANGUAGE);
+}
+
 std::string MultiLanguageUtil::GetPlayerLanguageShort() {
   State& s = state();
   if (auto stored = s.sources.loadSetting(SELECT_LANGUAGE_KEY)) return *stored;

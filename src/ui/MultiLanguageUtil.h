@@ -49,6 +49,8 @@ class MultiLanguageUtil {
   // The stored choice, or (first run) the device's language when this build
   // supports it, else "en"; the result is stored.
   static std::string GetPlayerLanguageShort();
+  // The stored "SelectLanguage" setting, or "en"; nothing is stored.
+  static std::string StoredLanguage();
   // The device's language code, with "fil" given as "ph" and "in" as "id".
   static std::string GetSystemLanguageShort();
   static std::string FindLanguageShort();

@@ -21,8 +21,14 @@
 
 #include "base/Logger.h"
 #include "engine/core/game_object.h"
+#include "engine/math/color.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
+
+namespace kelvo {
+class ParticleSystem;
+class TrackEntry;
+}  // namespace kelvo
 
 namespace kelvo::gui {
 class UIPanel;
@@ -137,6 +143,21 @@ class UITools {
   static void DelGameEvtArg(kelvo::Object* go);
   // Event id → registration.
   static std::map<int, EvtData>& UIEventHandleMap();
+  // --- skeletal animation, particles, counting labels (UIToolsAnim.cpp) ---
+  // The skeleton animation component on the object; without one nothing
+  // happens and null / "" / 0 is returned.
+  static std::shared_ptr<kelvo::TrackEntry> PlaySpineAnim(kelvo::Object* obj, int trackIndex,
+                                                          const std::string& animationName, bool loop);
+  static std::shared_ptr<kelvo::TrackEntry> AddSpineAnim(kelvo::Object* obj, int trackIndex,
+                                                         const std::string& animName, bool loop, float delay);
+  static void StopSpineAnim(kelvo::Object* obj, int trackIndex, float mixDuration);
+  // The entry's end time in seconds (0 without an entry).
+  static float SpineAnimTime(const std::shared_ptr<kelvo::TrackEntry>& entry);
+  static std::string GetSpineAnimName(kelvo::Object* obj);
+  static void SetParticleStartColor(kelvo::ParticleSystem* ps, const kelvo::Color& color);
+  // The object's counting label (added when missing, or when the one there
+  // has finished and is going away this frame) counts to num over time s.
+  static void NumLabelChange(kelvo::Object* obj, int num, float time);
 
  private:
   // The object at the end of the path walk, or null after the error line.

@@ -17,7 +17,7 @@
 #include "core/AppData.h"
 #include "core/AppRunState.h"
 #include "core/RoderConst.h"
-#include "core/SkeletonAnimation.h"
+#include "engine/anim/skeleton_animation.h"
 #include "core/StartGame.h"
 #include "core/Util.h"
 #include "core/VarorAdiviz.h"
@@ -254,11 +254,11 @@ class SplashTest : public CoreWorld {
     kelvo::GameObject* splash = kelvo::GameObject::Create("Splash");
     if (withAnimation) {
       std::ofstream(temp / "splash.json") << R"({"animations": {"intro": {"duration": 1.5}}})";
-      auto* animation = splash->AddComponent<SkeletonAnimation>();
+      auto* animation = splash->AddComponent<kelvo::SkeletonAnimation>();
       animation->dataFile = (temp / "splash.json").string();
       animation->AnimationName = "intro";
-      animation->Complete.Add([this](int track, const std::string& name) {
-        completions.push_back(std::to_string(track) + ":" + name);
+      animation->Complete.Add([this](kelvo::TrackEntry& entry) {
+        completions.push_back(std::to_string(entry.trackIndex()) + ":" + entry.animationName());
       });
     }
     kelvo::SceneManager::RegisterScene("Game", [this] { ++mainSceneBuilds; });
@@ -292,7 +292,7 @@ TEST_F(SplashTest, WithoutAnAnimationTheMainSceneIsNeverLoaded) {
 TEST_F(SplashTest, BadSkeletonDataIsReported) {
   testing_support::LogCapture log;
   kelvo::GameObject* object = kelvo::GameObject::Create("Skeleton");
-  auto* animation = object->AddComponent<SkeletonAnimation>();
+  auto* animation = object->AddComponent<kelvo::SkeletonAnimation>();
   animation->dataFile = (temp / "missing.json").string();
   EXPECT_FALSE(animation->SetAnimation(0, "intro", false));
   std::ofstream(temp / "bad.json") << "{\"animations\": 3}";

@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Frames of the run: the lobby, the table, the slot machine mid-spin and at rest.
-constexpr int kLobbyFrame = 60, kTableFrame = 100, kSpinningFrame = 140, kRestFrame = 280;
+constexpr int kLobbyFrame = 60, kTableFrame = 100, kSpinningFrame = 140, kWinFrame = 215, kRestFrame = 280;
 const fs::path kPictures = fs::path(SHELL_SOURCE_DIR) / "game" / "pictures";
 
 struct Rgb {
@@ -66,7 +66,8 @@ class DemoScreensPicture : public ::testing::Test {
 
   std::string Run() {
     const std::string frames = std::to_string(kLobbyFrame) + "," + std::to_string(kTableFrame) + "," +
-                               std::to_string(kSpinningFrame) + "," + std::to_string(kRestFrame);
+                               std::to_string(kSpinningFrame) + "," + std::to_string(kWinFrame) + "," +
+                               std::to_string(kRestFrame);
     const std::vector<std::string> arguments = {
         "--package", std::string(SHELL_SOURCE_DIR) + "/game", "--data", (folder_ / "data").string(), "--cache",
         (folder_ / "cache").string(), "--settings", std::string(SHELL_SOURCE_DIR) + "/game/settings/desktop.json",
@@ -143,11 +144,18 @@ TEST_F(DemoScreensPicture, LobbyTableAndSlotMachineFromInjectedClicks) {
   EXPECT_TRUE(seen("[demo] Slots: spin 1: the reels are at rest; the board shows exactly what was paid")) << log;
   EXPECT_TRUE(seen("[demo] Slots: spin 1 pays 40: 4 x J on row 2"));
   EXPECT_TRUE(seen("[demo] Slots: spin 1: the win counted up to WIN 40"));
+  EXPECT_TRUE(seen("[demo] Slots: spin 1: the star plays \"win\" for 1.5 s")) << log;
+  EXPECT_TRUE(seen("[demo] Slots: spin 1: the win flash played its cycles")) << log;
   EXPECT_FALSE(seen("[Error]")) << log;
 
   const auto lobby = Shot(kLobbyFrame), table = Shot(kTableFrame), spinning = Shot(kSpinningFrame),
-             rest = Shot(kRestFrame);
-  ASSERT_TRUE(lobby && table && spinning && rest);
+             win = Shot(kWinFrame), rest = Shot(kRestFrame);
+  ASSERT_TRUE(lobby && table && spinning && win && rest);
+  // Left of the board the win's flash, star skeleton and coin burst show;
+  // before the spin ends nothing is there.
+  const Rgb slotsBackground{31, 18, 51};
+  EXPECT_GT(Marks(*win, -620, 0, -420, 300, slotsBackground), 8000) << "the win effects";
+  EXPECT_EQ(Marks(*spinning, -620, 0, -420, 300, slotsBackground), 0) << "no effects while spinning";
   ProbeLobby(*lobby, "fresh lobby");
   ProbeTable(*table, "fresh table");
   ProbeSlots(*spinning, "fresh slot machine, spinning");
@@ -165,7 +173,7 @@ TEST_F(DemoScreensPicture, LobbyTableAndSlotMachineFromInjectedClicks) {
     fs::create_directories(kPictures);
     const std::pair<int, const char*> pictures[] = {
         {kLobbyFrame, "Lobby.png"}, {kTableFrame, "Table.png"}, {kSpinningFrame, "SlotMachine-spinning.png"},
-        {kRestFrame, "SlotMachine-paid.png"}};
+        {kWinFrame, "SlotMachine-win.png"}, {kRestFrame, "SlotMachine-paid.png"}};
     for (const auto& [frame, name] : pictures) {
       char shot[32];
       std::snprintf(shot, sizeof shot, "frame-%06d.png", frame);
@@ -181,6 +189,10 @@ TEST_F(DemoScreensPicture, LobbyTableAndSlotMachineFromInjectedClicks) {
   if (auto p = committed("Lobby.png")) ProbeLobby(*p, "README lobby");
   if (auto p = committed("Table.png")) ProbeTable(*p, "README table");
   if (auto p = committed("SlotMachine-spinning.png")) ProbeSlots(*p, "README slot machine");
+  if (auto p = committed("SlotMachine-win.png")) {
+    ProbeSlots(*p, "README win");
+    EXPECT_GT(Marks(*p, -620, 0, -420, 300, {31, 18, 51}), 8000) << "the README's win effects";
+  }
   if (auto p = committed("SlotMachine-paid.png")) {
     ProbeSlots(*p, "README paid");
     EXPECT_GT(At(*p, -75, lineY).r, At(*p, -75, lineY).g + 60) << "the README's pay line";

@@ -79,7 +79,7 @@ TEST_F(GuideMaskTest, TheRectangleHoleMapsTheTargetOntoTheUnitSquare) {
   gui::UIWidget* target = PlainTarget(Vector3(200, 100, 0), 160, 120);
   mask_->ShowMask(0.1f, target, MaskType::UIWidget, 0.8f, 0, 1, Vector3());
   const kelvo::Material material = Drawn();
-  const auto& p = material.properties();
+  const auto& p = material.inputs();
   EXPECT_EQ(p.vectors.at(gm::kClipAtten), (std::array<float, 4>{0.1f, 1, 0, 0}));
   EXPECT_EQ(p.vectors.at(gm::kMaskOffset), (std::array<float, 4>{1, 1, 0, 0}));
   EXPECT_FALSE(material.IsKeywordEnabled(gm::kSpriteKeyword));
@@ -98,7 +98,7 @@ TEST_F(GuideMaskTest, TheRectangleHoleMapsTheTargetOntoTheUnitSquare) {
   EXPECT_NEAR(HolePoint(280, 100).x, 0.75, 1e-4);
 
   mask_->ResetMask();
-  EXPECT_EQ(Drawn().properties().vectors.at(gm::kClipAtten), (std::array<float, 4>{0.5f, 0, 0, 0}));
+  EXPECT_EQ(Drawn().inputs().vectors.at(gm::kClipAtten), (std::array<float, 4>{0.5f, 0, 0, 0}));
 }
 
 TEST_F(GuideMaskTest, ASpriteHoleReadsItsRectangleInTheAtlas) {
@@ -117,10 +117,10 @@ TEST_F(GuideMaskTest, ASpriteHoleReadsItsRectangleInTheAtlas) {
   sprite->SetDimensions(30, 40);
   mask_->ShowMask(0, sprite, MaskType::UISprite, 0.8f, 0, 1, Vector3());
   const kelvo::Material material = Drawn();
-  EXPECT_EQ(material.properties().vectors.at(gm::kMaskOffset),
+  EXPECT_EQ(material.inputs().vectors.at(gm::kMaskOffset),
             (std::array<float, 4>{0.1171875f, 0.15625f, 0.0390625f, 0.765625f}));
   EXPECT_TRUE(material.IsKeywordEnabled(gm::kSpriteKeyword));
-  EXPECT_EQ(material.properties().textures.at(gm::kMaskTexture), atlas->texture());
+  EXPECT_EQ(material.inputs().textures.at(gm::kMaskTexture), atlas->texture());
 }
 
 TEST_F(GuideMaskTest, TheHoleFollowsAMovingTargetForItsDurationOrUntilReset) {

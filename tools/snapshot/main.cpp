@@ -5,6 +5,7 @@
 //            --size 1280x720 --out loading.png
 //   snapshot --resources game/Resources --boot-screen retry-dialog --out retry.png
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,12 +27,13 @@
 #include "toolkit/UIPanel.h"
 #include "toolkit/UIRoot.h"
 #include "toolkit/UIToolkit.h"
+#include "ui/EffectWidgets.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: snapshot (--template PATH | --boot-screen NAME) --out FILE [--size WxH] [--resources DIR] [--frames N]\n"
-    "                [--no-root]\n"
+    "                [--time T] [--no-root]\n"
     "  --template PATH  resource path of the template (\"UI/Reservation/Prefab/Loading\")\n"
     "  --boot-screen NAME  a boot screen in the middle of an update, drawn by the shell's boot\n"
     "                   screens: download (progress and speed), retry-dialog (a failed file's\n"
@@ -42,6 +44,8 @@ constexpr const char* kUsage =
     "                   are e.g. 1280x720, 1024x768, 1560x720)\n"
     "  --resources DIR  the built-in resources folder (default: Resources)\n"
     "  --frames N       frames to run before the picture is taken (default 2)\n"
+    "  --time T         run T seconds of game time first (frames of at most 1/30 s), so\n"
+    "                   skeletons, frame animations, particles and tweens show their pose at T\n"
     "  --no-root        do not put the template under the UI root \"UI/UIRoot\"\n";
 
 struct Options {
@@ -52,6 +56,7 @@ struct Options {
   int width = 1280;
   int height = 720;
   int frames = 2;
+  double seconds = -1;  // --time; negative: not given
   bool wrapInRoot = true;
 };
 
@@ -111,10 +116,18 @@ int ParseArguments(int argc, char** argv, Options& options) {
         return 2;
       }
       options.frames = *frames;
+    } else if (flag == "--time" && hasValue) {
+      char* end = nullptr;
+      const double t = std::strtod(argv[++i], &end);
+      if (end == argv[i] || *end != '\0' || !(t >= 0) || t > 3600) {
+        std::fprintf(stderr, "snapshot: bad time \"%s\" (want seconds, 0..3600)\n", argv[i]);
+        return 2;
+      }
+      options.seconds = t;
     } else if (flag == "--no-root") {
       options.wrapInRoot = false;
     } else if (!hasValue && (flag == "--template" || flag == "--boot-screen" || flag == "--out" || flag == "--resources" ||
-                             flag == "--size" || flag == "--frames")) {
+                             flag == "--size" || flag == "--frames" || flag == "--time")) {
       std::fprintf(stderr, "snapshot: %s needs a value\n%s", argv[i], kUsage);
       return 2;
     } else {
@@ -165,6 +178,7 @@ int main(int argc, char** argv) {
   kelvo::Time::UseDeterministicClock();
   kelvo::gui::RegisterToolkitComponents();
   snapshot::RegisterShellComponents();
+  RegisterEffectWidgets();
   kelvo::gui::UIPanel::InstallRenderer();
   kelvo::Screen::SetSize(options.width, options.height);
   auto backend = std::make_unique<kelvo::OffscreenRenderBackend>();
@@ -180,7 +194,15 @@ int main(int argc, char** argv) {
   } else if (!PlaceTemplate(options)) {
     return 1;
   }
-  for (int i = 0; i < options.frames; ++i) kelvo::Player::Step(1.0 / 30.0);
+  if (options.seconds >= 0) {
+    // The first frame starts everything (Start runs, autoplay begins) at
+    // time 0; the rest adds up to exactly T.
+    kelvo::Player::Step(0.0);
+    const int steps = static_cast<int>(std::ceil(options.seconds * 30.0 - 1e-9));
+    for (int i = 0; i < steps; ++i) kelvo::Player::Step(options.seconds / steps);
+  } else {
+    for (int i = 0; i < options.frames; ++i) kelvo::Player::Step(1.0 / 30.0);
+  }
   std::string error;
   if (!offscreen->SavePNG(options.out, &error)) {
     std::fprintf(stderr, "snapshot: cannot write %s: %s\n", options.out.c_str(), error.c_str());

@@ -6,6 +6,7 @@
 
 #include "engine/anim/animated_properties.h"
 #include "engine/core/game_object.h"
+#include "engine/core/message.h"
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
 #include "engine/time/time.h"
@@ -151,10 +152,15 @@ void Animation::Sample() { ApplyPlayingStates(); }
 
 void Animation::Update() {
   const float delta = Time::deltaTime();
+  std::vector<std::pair<std::shared_ptr<AnimationClip>, std::pair<float, float>>> advanced;
   for (const auto& state : states_) {
-    if (state->enabled()) state->setTime(state->time() + delta * state->speed());
+    if (!state->enabled()) continue;
+    const float before = state->time();
+    state->setTime(before + delta * state->speed());
+    if (!state->clip()->events().empty()) advanced.push_back({state->clip(), {before, state->time()}});
   }
   ApplyPlayingStates();
+  for (const auto& [clip, span] : advanced) DispatchEvents(*clip, span.first, span.second);
   for (const auto& state : states_) {
     if (!state->enabled() || (state->wrapMode() != WrapMode::Once && state->wrapMode() != WrapMode::Default)) {
       continue;
@@ -226,6 +232,29 @@ void Animation::ApplyClip(const AnimationClip& clip, float clipTime, const std::
     }
   }
   for (const EulerEdit& edit : eulerEdits) edit.target->setLocalEulerAngles(edit.angles);
+}
+
+void Animation::DispatchEvents(const AnimationClip& clip, float from, float to) {
+  if (to <= from || gameObject() == nullptr) return;  // events fire going forward only
+  const float length = clip.length();
+  const bool loops = clip.wrapMode() == WrapMode::Loop || clip.wrapMode() == WrapMode::PingPong;
+  // An event at time e fires when the state's time passes e (+ k lengths
+  // for looping clips); one at 0 fires when the state starts from 0.
+  auto passes = [from, to](float at) { return (from < at || (from == 0 && at == 0)) && at <= to; };
+  Handle<GameObject> target = gameObject()->handle<GameObject>();
+  for (const AnimationEvent& event : clip.events()) {
+    if (event.functionName.empty()) continue;
+    int times = 0;
+    if (loops && length > 0) {
+      const float first = std::floor(from / length);
+      for (float k = first; k * length + event.time <= to && times < 1000; k += 1) {
+        if (passes(k * length + event.time)) ++times;
+      }
+    } else if (passes(event.time)) {
+      times = 1;
+    }
+    for (int i = 0; i < times && target.alive(); ++i) SendMessage(target.get(), event.functionName, MessageArg(event));
+  }
 }
 
 void Animation::WarnOnce(const std::string& message) {

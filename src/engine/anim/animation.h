@@ -10,6 +10,11 @@
 // the end value and keeps playing. A curve whose path, component or property
 // is missing is skipped with one warning per component, not one per frame.
 //
+// Clip events: when a playing state's time passes an event's time (each
+// loop again for looping clips), the event's function is called by name on
+// this object (SendMessage, see engine/core/message.h) with the
+// AnimationEvent as the argument, after the frame's values are applied.
+//
 // Ownership: the component owns its states; AnimationState pointers stay
 // valid until the clip is removed or the component destroyed. Clips are
 // shared assets. Main thread only.
@@ -92,6 +97,10 @@ class Animation : public Cloneable<Animation> {
   void ApplyPlayingStates();
   void ApplyClip(const AnimationClip& clip, float clipTime, const std::string& stateName);
   void WarnOnce(const std::string& message);
+  // Calls the clip's events whose time the state passed going from `from`
+  // to `to` (its unwrapped time), by method name on this object, with the
+  // AnimationEvent as argument.
+  void DispatchEvents(const AnimationClip& clip, float from, float to);
 
   std::vector<std::unique_ptr<AnimationState>> states_;  // in the order added
   std::set<std::string> warned_;

@@ -20,7 +20,15 @@ CameraList& cameras() {
   return list;
 }
 
+Handle<Camera>& currentCamera() {
+  static Handle<Camera> current;
+  return current;
+}
+
 }  // namespace
+
+Camera* Camera::current() { return currentCamera().get(); }
+void Camera::setCurrent(Camera* camera) { currentCamera() = camera != nullptr ? camera->handle<Camera>() : Handle<Camera>(); }
 
 int Camera::pixelWidth() const { return std::max(1, static_cast<int>(rect_.width * Screen::width() + 0.5f)); }
 int Camera::pixelHeight() const { return std::max(1, static_cast<int>(rect_.height * Screen::height() + 0.5f)); }

@@ -58,6 +58,10 @@ class Camera : public Cloneable<Camera> {
   static std::vector<Camera*> allCameras();
   // The first enabled camera tagged "MainCamera", or null.
   static Camera* main();
+  // The camera a renderer is being prepared for (inside the
+  // "OnWillRenderObject" notice), else null.
+  static Camera* current();
+  static void setCurrent(Camera* camera);
 
   void ReadFields(const Fields& fields) override;
 

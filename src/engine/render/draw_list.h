@@ -15,6 +15,7 @@
 #include "engine/math/vector2.h"
 #include "engine/math/vector3.h"
 #include "engine/render/camera.h"
+#include "engine/render/image_effect.h"
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
 
@@ -56,6 +57,8 @@ struct CameraView {
   CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
   Color backgroundColor;
   Rect pixelRect;  // on the screen, pixels from the bottom-left
+  // Enabled image effects on the camera's object, in component order.
+  std::vector<Handle<ImageEffect>> effects;
   // World to screen pixels (bottom-left origin).
   Vector2 WorldToScreen(const Vector3& world) const;
 };

@@ -15,6 +15,7 @@ namespace {
 struct RendererState {
   std::unique_ptr<RenderBackend> backend;
   Multicast<> collectors;
+  Multicast<> lateCollectors;
   Frame building;
   Frame last;
   std::size_t used = 0;      // command slots of `building` filled so far
@@ -39,6 +40,9 @@ CameraView ViewOf(const Camera& camera) {
   view.backgroundColor = camera.backgroundColor();
   view.pixelRect = Rect(camera.rect().x * Screen::width(), camera.rect().y * Screen::height(),
                         static_cast<float>(camera.pixelWidth()), static_cast<float>(camera.pixelHeight()));
+  for (ImageEffect* effect : camera.gameObject()->GetComponents<ImageEffect>()) {
+    if (effect->isActiveAndEnabled()) view.effects.push_back(effect->handle<ImageEffect>());
+  }
   return view;
 }
 
@@ -66,6 +70,7 @@ void Renderer::SetBackend(std::unique_ptr<RenderBackend> backend) {
 
 RenderBackend* Renderer::backend() { return state().backend.get(); }
 Multicast<>& Renderer::collectors() { return state().collectors; }
+Multicast<>& Renderer::lateCollectors() { return state().lateCollectors; }
 
 void Renderer::Submit(DrawCommand command) {
   RendererState& s = state();
@@ -116,6 +121,7 @@ const Frame& Renderer::Collect() {
   s.collecting = true;
   try {
     s.collectors();
+    s.lateCollectors();
   } catch (...) {
     s.collecting = false;
     throw;

@@ -23,8 +23,11 @@ class Renderer {
   // Hooks into the frame loop without a backend (idempotent).
   static void Install();
 
-  // Collectors submit draw commands with Submit while they run.
+  // Collectors submit draw commands with Submit while they run; the late
+  // ones run after all others (scene renderers, after the widget panels
+  // have handed out this frame's render queues).
   static Multicast<>& collectors();
+  static Multicast<>& lateCollectors();
   static void Submit(DrawCommand command);
   // The next command slot of the frame being collected, for a collector to
   // fill in place: its fields are reset, and its vertex list and texts keep

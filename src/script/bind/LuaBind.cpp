@@ -11,7 +11,7 @@ namespace LuaFramework::bind {
 const Registrations& BindingRegistrations() {
   static const Registrations registrations = {
       &RegisterEngineClasses, &RegisterNetClasses, &RegisterLogClasses,   &RegisterResClasses,     &RegisterVoiceClasses,
-      &RegisterBootClasses,   &RegisterUiClasses,  &RegisterAudioClasses, &RegisterToolkitClasses, &RegisterSlotsClasses, &RegisterLogFileClasses, &RegisterDownloadClasses, &RegisterUiHelperClasses, &RegisterSdkClasses, &RegisterCallbackTypes,
+      &RegisterBootClasses,   &RegisterUiClasses,  &RegisterAudioClasses, &RegisterToolkitClasses, &RegisterSlotsClasses, &RegisterAnimClasses, &RegisterLogFileClasses, &RegisterDownloadClasses, &RegisterUiHelperClasses, &RegisterSdkClasses, &RegisterCallbackTypes,
   };
   return registrations;
 }

@@ -7,6 +7,8 @@
 
 #include "engine/core/component.h"
 
+class UITools;
+
 namespace LuaFramework::bind {
 
 void RegisterEngineClasses(lua_State* L);  // wrap_engine.cpp
@@ -24,5 +26,11 @@ void RegisterLogFileClasses(lua_State* L);  // wrap_logfiles.cpp
 void RegisterDownloadClasses(lua_State* L);  // wrap_downloads.cpp
 void RegisterUiHelperClasses(lua_State* L);  // wrap_uihelpers.cpp
 void RegisterSdkClasses(lua_State* L);     // wrap_sdk.cpp
+void RegisterAnimClasses(lua_State* L);    // wrap_anim.cpp
+
+// The skeleton, particle and counting-label operations of UITools.
+template <class T>
+class Class;
+void RegisterUIToolsAnim(Class<::UITools>& tools);  // wrap_anim.cpp
 
 }  // namespace LuaFramework::bind

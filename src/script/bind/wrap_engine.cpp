@@ -295,18 +295,6 @@ void RegisterAnimation(lua_State* L) {
       .Method("Sample", &Animation::Sample);
 }
 
-// Materials: a shader by name, a main texture and a render queue.
-void RegisterMaterial(lua_State* L) {
-  using kelvo::Material;
-  Class<Material>(L, "Material")
-      .Factory([](const std::string& shader) { return std::make_shared<Material>(shader); }, {"shader"})
-      .Property("shader", &Material::shader, [](Material& m, const std::string& shader) { m.setShader(shader); })
-      .Property(
-          "mainTexture", [](const Material& m) { return m.mainTexture(); },
-          [](Material& m, std::shared_ptr<kelvo::Texture2D> texture) { m.setMainTexture(std::move(texture)); })
-      .Property("renderQueue", &Material::renderQueue, &Material::setRenderQueue);
-}
-
 void RegisterTime(lua_State* L) {
   struct TimeClass {};
   Class<TimeClass>(L, "Time")
@@ -356,8 +344,7 @@ void RegisterEngineClasses(lua_State* L) {
   RegisterTransform(L);
   RegisterAssets(L);
   RegisterResources(L);
-  RegisterAnimation(L);
-  RegisterMaterial(L);
+  RegisterAnimation(L);  // materials are registered with the renderers (wrap_anim.cpp)
   RegisterTime(L);
   RegisterApplication(L);
 }

@@ -178,6 +178,7 @@ void RegisterUITools(lua_State* L) {
   RegisterUIToolsTransforms(tools);
   AddUIToolsEventMembers(tools);
   RegisterUIToolsWidgets(tools);
+  RegisterUIToolsAnim(tools);  // wrap_anim.cpp
 }
 
 }  // namespace

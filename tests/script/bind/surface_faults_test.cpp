@@ -290,7 +290,7 @@ const ScriptRow kScriptRows[] = {
      "0 nil false 2"},
     {"Resources.Load of a missing path", "return tostring(Resources.Load('No/Such/Thing'))", "nil"},
     {"a material", "local m = Material.New('Unlit/Transparent Colored'); m.renderQueue = 3100;"
-     "return m.shader .. ' ' .. m.renderQueue",
+     "return m.shader.name .. ' ' .. m.renderQueue",
      "Unlit/Transparent Colored 3100"},
     // Packets.
     {"a capacity past the frame limit is cut to it", "return Marlo.TCP.OutputPacket.New(7, 0, 2^31 - 1).Capacity",

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/render/texture.h"
@@ -48,6 +50,8 @@ TEST(SnapshotToolPicture, AnswersHelpAndRefusesBadCommandLines) {
       {"--template UI/UIRoot --out x.png --size 10", 2, "bad size \"10\""},
       {"--template UI/UIRoot --out x.png --size 0x10", 2, "bad size"},
       {"--template UI/UIRoot --out x.png --frames -1", 2, "bad frame count"},
+      {"--template UI/UIRoot --out x.png --time -1", 2, "bad time \"-1\""},
+      {"--template UI/UIRoot --out x.png --time soon", 2, "bad time"},
       {"--template UI/UIRoot --out", 2, "--out needs a value"},
       {"--template UI/UIRoot --out x.png --resources /nonexistent/folder", 1, "no resources folder"},
       {"--template UI/Nope --out x.png --resources " + kResources, 1, "no template \"UI/Nope\""},
@@ -134,6 +138,43 @@ TEST(SnapshotToolPicture, DrawsTheBootScreensMidUpdate) {
   // The close button keeps clear of the frame's corner.
   EXPECT_TRUE(blue(at(network, 402, 232)) || blue(at(network, 392, 222)));
   EXPECT_FALSE(blue(at(network, 446, 276)));
+}
+
+// --time T steps the template's animations to T: a skeleton sliding a
+// white square 200 design pixels right over one second shows it at the
+// start, halfway and at the end.
+TEST(SnapshotToolPicture, TimeStepsSkeletonsToTheirPose) {
+  testing_support::TempDir dir;
+  namespace fs = std::filesystem;
+  fs::create_directories(dir / "UI/Atlases");
+  fs::create_directories(dir / "Fx");
+  for (const char* file : {"UI/UIRoot.json", "UI/Atlases/Common.json", "UI/Atlases/Common.png"}) {
+    fs::copy_file(kResources + "/" + file, dir / file);
+  }
+  std::ofstream(dir / "Fx/Slide.json") << R"({"atlas": {"image": "UI/Atlases/Common.png", "regions": {"white": [0, 0, 8, 8]}},
+    "bones": [{"name": "root"}], "slots": [{"name": "square", "bone": "root", "attachment": "white"}],
+    "attachments": {"square": {"white": {"width": 40, "height": 40}}},
+    "animations": {"slide": {"bones": {"root": {"translate": [[0, 0, 0], [1, 200, 0]]}}}}})";
+  std::ofstream(dir / "Fx/Mover.json") << R"({"name": "Mover", "layer": 5, "components": [{"type": "UIPanel"}],
+    "children": [{"name": "square", "layer": 5, "components": [{"type": "SkeletonAnimation",
+      "skeletonData": {"asset": "Fx/Slide"}, "AnimationName": "slide"}, {"type": "SpineWidget"}]}]})";
+  auto squareAt = [&](const std::string& time) {
+    const std::string out = (dir / ("t" + time + ".png")).string();
+    const ToolRun run = Snapshot("--resources " + dir.path().string() + " --template Fx/Mover --time " + time + " --out " + out);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    auto picture = kelvo::Texture2D::FromFile(out);
+    int x = -1;
+    for (int col = 0; picture && col < picture->width(); ++col) {
+      if (picture->GetPixel32(col, 360).r > 200) {
+        x = col + 20 - 640;  // the square's centre, design pixels from the middle
+        break;
+      }
+    }
+    return x;
+  };
+  EXPECT_NEAR(squareAt("0"), 0, 2);
+  EXPECT_NEAR(squareAt("0.5"), 100, 2);
+  EXPECT_NEAR(squareAt("1"), 200, 2);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ local Strip = {"J", "Q", "K", "A", "BAR", "7", "J", "Q", "K", "A", "J", "Q", "BA
 local OfflineSymbols = {"J", "Q", "K", "A", "BAR", "7"}
 local Pays = {J = 2, Q = 3, K = 4, A = 5, BAR = 10, ["7"] = 25}
 
-local panel, board, reels, counter, winLabel, statusLabel, line
+local panel, board, reels, counter, winLabel, statusLabel, line, effects
 local spinning = false
 local result        -- the board to stop on: {reels = {{bottom, middle, top}, ...}, lines = {...}, win = n}
 local sinceSpin = 0
@@ -91,6 +91,24 @@ local function DrawPayLine(win)
   item:BeginTweenAlpha()
 end
 
+-- A win plays its effects together: the flashing frame animation, the star
+-- skeleton's "win" and a burst of coins. Each reports its end to the log.
+local function PlayWinEffects()
+  if not effects then return end
+  effects:SetActive(true)
+  local flash = UITools.GetGameObject("WinFlash", effects):GetComponent("FrameAnimPlayer")
+  flash.onFinish = function() Log.Info("Slots", "spin " .. spins .. ": the win flash played its cycles") end
+  flash:Play()
+  local star = UITools.GetGameObject("WinStar", effects)
+  local entry = UITools.PlaySpineAnim(star, 0, "win", false)
+  UITools.AddSpineAnim(star, 0, "idle", true, 0)
+  Log.Info("Slots", string.format("spin %d: the star plays \"%s\" for %.1f s", spins, UITools.GetSpineAnimName(star),
+    UITools.SpineAnimTime(entry)))
+  local burst = UITools.GetGameObject("WinBurst", effects):GetComponent("ParticleSystem")
+  UITools.SetParticleStartColor(burst, Color.New(1, 0.85, 0.2, 1))
+  burst:Play()
+end
+
 local function OnSpinEnd()
   spinning = false
   local matches = BoardMatches()
@@ -104,6 +122,7 @@ local function OnSpinEnd()
     TweenUtil.ClearITweenPathPoint()
     TweenUtil.AddITweenPathPoint(Vector3.New(result.win, 0, 0))
     TweenUtil.AddITweenMove(counter.gameObject, 1.2, 0, true, "easeOutQuad", false, true, true)
+    PlayWinEffects()
   else
     Text(winLabel, "no win")
   end
@@ -128,6 +147,8 @@ function SlotScreen.Show(screen)
   winLabel = Child("SlotsWin"):GetComponent("UILabel")
   statusLabel = Child("SlotsStatus"):GetComponent("UILabel")
   line = Child("PayLine")
+  effects = Child("WinEffects")
+  if effects then effects:SetActive(false) end
   spinning = false
   Log.Info("Slots", string.format("the slot machine is ready: %d reels of %d rows", #reels, SlotScreen.Rows))
 end

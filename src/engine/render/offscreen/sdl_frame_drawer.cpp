@@ -105,6 +105,7 @@ SdlFrameDrawer::SdlFrameDrawer(SDL_Renderer* renderer) : renderer_(renderer) {
 }
 
 SdlFrameDrawer::~SdlFrameDrawer() {
+  if (effectTexture_ != nullptr) SDL_DestroyTexture(effectTexture_);
   for (auto& [id, uploaded] : textures_) {
     if (uploaded.colored != nullptr) SDL_DestroyTexture(uploaded.colored);
     if (uploaded.grayed != nullptr) SDL_DestroyTexture(uploaded.grayed);
@@ -347,9 +348,57 @@ bool SdlFrameDrawer::Draw(const Frame& frame, int targetWidth, int targetHeight,
         return false;
       }
     }
+    if (!camera.effects.empty() && !RunImageEffects(camera, targetHeight, error)) {
+      SDL_RenderSetClipRect(renderer_, nullptr);
+      return false;
+    }
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
   return true;
+}
+
+bool SdlFrameDrawer::RunImageEffects(const CameraView& camera, int targetHeight, std::string* error) {
+  const int width = static_cast<int>(camera.pixelRect.width);
+  const int height = static_cast<int>(camera.pixelRect.height);
+  if (width <= 0 || height <= 0) return true;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  const SDL_Rect area{static_cast<int>(camera.pixelRect.x), targetHeight - static_cast<int>(camera.pixelRect.y) - height,
+                      width, height};
+  std::vector<Color32> topDown(static_cast<std::size_t>(width) * height);
+  if (SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_RGBA32, topDown.data(), width * 4) != 0) {
+    if (error != nullptr) *error = std::string("reading the camera picture for its image effects failed: ") + SDL_GetError();
+    return false;
+  }
+  auto source = RenderTexture::GetTemporary(width, height);
+  for (int y = 0; y < height; ++y) {
+    std::copy_n(topDown.begin() + static_cast<std::ptrdiff_t>(y) * width, width,
+                source->pixels().begin() + static_cast<std::ptrdiff_t>(height - 1 - y) * width);
+  }
+  for (const Handle<ImageEffect>& handle : camera.effects) {
+    ImageEffect* effect = handle.get();
+    if (effect == nullptr || !effect->isActiveAndEnabled()) continue;
+    auto destination = RenderTexture::GetTemporary(width, height);
+    effect->OnRenderImage(*source, *destination);
+    RenderTexture::ReleaseTemporary(source);
+    source = destination;
+  }
+  for (int y = 0; y < height; ++y) {
+    std::copy_n(source->pixels().begin() + static_cast<std::ptrdiff_t>(height - 1 - y) * width, width,
+                topDown.begin() + static_cast<std::ptrdiff_t>(y) * width);
+  }
+  RenderTexture::ReleaseTemporary(source);
+  if (effectTexture_ == nullptr || effectWidth_ != width || effectHeight_ != height) {
+    if (effectTexture_ != nullptr) SDL_DestroyTexture(effectTexture_);
+    effectTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
+    effectWidth_ = width;
+    effectHeight_ = height;
+  }
+  if (effectTexture_ == nullptr || SDL_UpdateTexture(effectTexture_, nullptr, topDown.data(), width * 4) != 0) {
+    if (error != nullptr) *error = std::string("uploading the image effect's picture failed: ") + SDL_GetError();
+    return false;
+  }
+  SDL_SetTextureBlendMode(effectTexture_, SDL_BLENDMODE_NONE);
+  return SDL_RenderCopy(renderer_, effectTexture_, nullptr, &area) == 0;
 }
 
 std::shared_ptr<Texture2D> SdlFrameDrawer::Read(int width, int height, std::string* error) const {

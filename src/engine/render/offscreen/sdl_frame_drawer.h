@@ -46,6 +46,9 @@ class SdlFrameDrawer {
   bool DrawCommand(const CameraView& camera, const kelvo::DrawCommand& command, int targetHeight);
   // The guide-mask program, per pixel on the CPU (guide_mask.h).
   bool DrawGuideMask(const CameraView& camera, const kelvo::DrawCommand& command, int targetHeight);
+  // Runs the camera's image effects over its picture; false when SDL
+  // refused the read-back or the upload.
+  bool RunImageEffects(const CameraView& camera, int targetHeight, std::string* error);
 
   SDL_Renderer* renderer_;
   // SDL's software renderer truncates positions and texture coordinates to
@@ -54,6 +57,8 @@ class SdlFrameDrawer {
   // row repeated, positions rounded and coordinates stretched by a texel.
   bool softwareRenderer_ = false;
   std::unordered_map<std::uint64_t, Uploaded> textures_;
+  SDL_Texture* effectTexture_ = nullptr;  // the last effect's picture, uploaded
+  int effectWidth_ = 0, effectHeight_ = 0;
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
 };
