@@ -43,33 +43,38 @@ kelvo::Routine VersionManager::Init() {
 
 kelvo::RoutineHandle VersionManager::UpdateVersionAsync() { return Instance()->StartCoroutine(Instance()->VersionCheck()); }
 
+namespace {
+
+// The check's answer, shared with the engine's callback: it may come after
+// the routine was stopped.
+struct CheckAnswer {
+  bool done = false;
+  bool failed = false;
+  std::int64_t newer = 0;
+};
+
+}  // namespace
+
 kelvo::Routine VersionManager::VersionCheck() {
-  if (isChecking) co_await kelvo::WaitUntil([] { return !isChecking; });
+  while (isChecking) co_await kelvo::NextFrame();
   isChecking = true;
   lastCheckAnswered = false;
-  bool answered = false, failed = downloadBaseURL.empty();
-  std::int64_t newer = 0;
-  if (!failed) {
-    // Shared: the answer may come after this routine was stopped.
-    struct Answer {
-      bool done = false, failed = false;
-      std::int64_t newer = 0;
-    };
-    auto answer = std::make_shared<Answer>();
+  const std::shared_ptr<CheckAnswer> answer = std::make_shared<CheckAnswer>();
+  answer->failed = downloadBaseURL.empty();
+  answer->done = answer->failed;
+  if (!answer->done) {
     Engine().CheckVersion(CheckTimeoutMs, [answer](EngineStatus status, std::int64_t size) {
       answer->failed = status != EngineStatus::Success;
       answer->newer = size;
       answer->done = true;
     });
-    if (!answer->done) co_await kelvo::WaitUntil([answer] { return answer->done; });
-    failed = answer->failed;
-    newer = answer->newer;
-    answered = !failed;
   }
-  lastCheckAnswered = answered;
-  if (failed) {
+  // Polled without a capturing wait: the answer's owner stays this frame.
+  while (!answer->done) co_await kelvo::NextFrame();
+  lastCheckAnswered = !answer->failed && !downloadBaseURL.empty();
+  if (answer->failed) {
     Logger::Warning(CheckFailedWarning);
-  } else if (newer > 0) {
+  } else if (answer->newer > 0) {
     Engine().ApplyNewerVersion();
   }
   isChecking = false;
@@ -212,7 +217,7 @@ void VersionManager::GetRealDownloadProgress(const std::string& group, DownloadH
 }
 
 kelvo::Routine VersionManager::RealProgress(std::string group, DownloadHandler handler) {
-  if (isChecking) co_await kelvo::WaitUntil([] { return !isChecking; });
+  while (isChecking) co_await kelvo::NextFrame();
   const SizeQuery query = Engine().QuerySize(groupBundlesMap[group].assets);
   if (GetDownloadProgress(group) == -1.0f && downloadGroup.count(group)) {
     handler(-1.0f);
@@ -263,7 +268,7 @@ kelvo::Routine VersionManager::GroupDownload(std::string group, std::vector<std:
   if (Contains(startGroup, group)) co_return;
   if (download) downloadGroup[group] = 0;
   if (updateManifest) {
-    if (!isVersionInit) co_await kelvo::WaitUntil([this] { return isVersionInit; });
+    while (!isVersionInit) co_await kelvo::NextFrame();
     co_await VersionCheck();
   }
   const SizeQuery query = Engine().QuerySize(assets);
