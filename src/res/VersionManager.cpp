@@ -5,7 +5,9 @@
 
 #include "base/Logger.h"
 #include "engine/app/application.h"
+#include "engine/bundle/asset_bundle.h"
 #include "engine/fs/fs.h"
+#include "engine/time/time.h"
 #include "res/ResourceManager.h"
 
 namespace {
@@ -105,6 +107,53 @@ void VersionManager::ClearDownloadData() {
     Logger::Error("VersionManager.ClearDownloadData: " + error);
   }
   Engine().Initialize();  // nothing is installed any more
+}
+
+// ---- loading -----------------------------------------------------------------------
+
+std::shared_ptr<kelvo::Asset> VersionManager::Load(const std::string& path, const std::string& type) {
+  const std::optional<std::filesystem::path> file = Engine().BundleFileOf(path);
+  if (!file) {
+    Logger::Error("VersionManager.Load: \"" + path + "\" is not in a downloaded bundle");
+    return nullptr;
+  }
+  const std::shared_ptr<kelvo::AssetBundle> bundle = kelvo::AssetBundle::LoadFromFile(*file);
+  std::shared_ptr<kelvo::Asset> asset = bundle != nullptr ? bundle->LoadAsset(path, type) : nullptr;
+  if (bundle != nullptr) bundle->Unload(false);  // the asset lives on with its holders
+  if (asset == nullptr) {
+    Logger::Error("VersionManager.Load: no asset \"" + path + "\" of type \"" + type + "\" in " + file->string());
+    return nullptr;
+  }
+  Instance()->cached.push_back(asset);
+  return asset;
+}
+
+std::string VersionManager::LoadTextAsset(const std::string& path) {
+  const auto text = std::dynamic_pointer_cast<kelvo::TextAsset>(Load(path, kelvo::TextAsset::kTypeName));
+  return text != nullptr ? text->text() : std::string();
+}
+
+void VersionManager::UnloadAll(float waitTime) {
+  VersionManager* self = Instance();
+  if (self->cached.empty()) return;
+  // The frame number plus a running counter: two calls in one frame never share a key.
+  const std::string key = std::to_string(kelvo::Time::frameCount()) + "." + std::to_string(++releaseCounter);
+  self->cachedRelease[key] = std::move(self->cached);
+  self->cached.clear();
+  self->StartCoroutine(self->ReleaseLater(key, waitTime));
+}
+
+kelvo::Routine VersionManager::ReleaseLater(std::string key, float waitTime) {
+  co_await kelvo::WaitForSeconds(waitTime);
+  const auto batch = cachedRelease.find(key);
+  if (batch == cachedRelease.end()) {
+    Logger::Error("Version ReleaseCache error. not found key=" + key);
+    co_return;
+  }
+  for (const auto& asset : batch->second) {
+    if (asset) asset->DestroyAsset();
+  }
+  cachedRelease.erase(batch);
 }
 
 // ---- groups -----------------------------------------------------------------------
