@@ -5,7 +5,9 @@
 
 #include "base/Logger.h"
 #include "engine/app/application.h"
+#include "engine/bundle/asset_bundle.h"
 #include "engine/fs/fs.h"
+#include "engine/time/time.h"
 #include "res/ResourceManager.h"
 
 namespace {
@@ -43,33 +45,38 @@ kelvo::Routine VersionManager::Init() {
 
 kelvo::RoutineHandle VersionManager::UpdateVersionAsync() { return Instance()->StartCoroutine(Instance()->VersionCheck()); }
 
+namespace {
+
+// The check's answer, shared with the engine's callback: it may come after
+// the routine was stopped.
+struct CheckAnswer {
+  bool done = false;
+  bool failed = false;
+  std::int64_t newer = 0;
+};
+
+}  // namespace
+
 kelvo::Routine VersionManager::VersionCheck() {
-  if (isChecking) co_await kelvo::WaitUntil([] { return !isChecking; });
+  while (isChecking) co_await kelvo::NextFrame();
   isChecking = true;
   lastCheckAnswered = false;
-  bool answered = false, failed = downloadBaseURL.empty();
-  std::int64_t newer = 0;
-  if (!failed) {
-    // Shared: the answer may come after this routine was stopped.
-    struct Answer {
-      bool done = false, failed = false;
-      std::int64_t newer = 0;
-    };
-    auto answer = std::make_shared<Answer>();
+  const std::shared_ptr<CheckAnswer> answer = std::make_shared<CheckAnswer>();
+  answer->failed = downloadBaseURL.empty();
+  answer->done = answer->failed;
+  if (!answer->done) {
     Engine().CheckVersion(CheckTimeoutMs, [answer](EngineStatus status, std::int64_t size) {
       answer->failed = status != EngineStatus::Success;
       answer->newer = size;
       answer->done = true;
     });
-    if (!answer->done) co_await kelvo::WaitUntil([answer] { return answer->done; });
-    failed = answer->failed;
-    newer = answer->newer;
-    answered = !failed;
   }
-  lastCheckAnswered = answered;
-  if (failed) {
+  // Polled without a capturing wait: the answer's owner stays this frame.
+  while (!answer->done) co_await kelvo::NextFrame();
+  lastCheckAnswered = !answer->failed && !downloadBaseURL.empty();
+  if (answer->failed) {
     Logger::Warning(CheckFailedWarning);
-  } else if (newer > 0) {
+  } else if (answer->newer > 0) {
     Engine().ApplyNewerVersion();
   }
   isChecking = false;
@@ -100,6 +107,53 @@ void VersionManager::ClearDownloadData() {
     Logger::Error("VersionManager.ClearDownloadData: " + error);
   }
   Engine().Initialize();  // nothing is installed any more
+}
+
+// ---- loading -----------------------------------------------------------------------
+
+std::shared_ptr<kelvo::Asset> VersionManager::Load(const std::string& path, const std::string& type) {
+  const std::optional<std::filesystem::path> file = Engine().BundleFileOf(path);
+  if (!file) {
+    Logger::Error("VersionManager.Load: \"" + path + "\" is not in a downloaded bundle");
+    return nullptr;
+  }
+  const std::shared_ptr<kelvo::AssetBundle> bundle = kelvo::AssetBundle::LoadFromFile(*file);
+  std::shared_ptr<kelvo::Asset> asset = bundle != nullptr ? bundle->LoadAsset(path, type) : nullptr;
+  if (bundle != nullptr) bundle->Unload(false);  // the asset lives on with its holders
+  if (asset == nullptr) {
+    Logger::Error("VersionManager.Load: no asset \"" + path + "\" of type \"" + type + "\" in " + file->string());
+    return nullptr;
+  }
+  Instance()->cached.push_back(asset);
+  return asset;
+}
+
+std::string VersionManager::LoadTextAsset(const std::string& path) {
+  const auto text = std::dynamic_pointer_cast<kelvo::TextAsset>(Load(path, kelvo::TextAsset::kTypeName));
+  return text != nullptr ? text->text() : std::string();
+}
+
+void VersionManager::UnloadAll(float waitTime) {
+  VersionManager* self = Instance();
+  if (self->cached.empty()) return;
+  // The frame number plus a running counter: two calls in one frame never share a key.
+  const std::string key = std::to_string(kelvo::Time::frameCount()) + "." + std::to_string(++releaseCounter);
+  self->cachedRelease[key] = std::move(self->cached);
+  self->cached.clear();
+  self->StartCoroutine(self->ReleaseLater(key, waitTime));
+}
+
+kelvo::Routine VersionManager::ReleaseLater(std::string key, float waitTime) {
+  co_await kelvo::WaitForSeconds(waitTime);
+  const auto batch = cachedRelease.find(key);
+  if (batch == cachedRelease.end()) {
+    Logger::Error("Version ReleaseCache error. not found key=" + key);
+    co_return;
+  }
+  for (const auto& asset : batch->second) {
+    if (asset) asset->DestroyAsset();
+  }
+  cachedRelease.erase(batch);
 }
 
 // ---- groups -----------------------------------------------------------------------
@@ -212,7 +266,7 @@ void VersionManager::GetRealDownloadProgress(const std::string& group, DownloadH
 }
 
 kelvo::Routine VersionManager::RealProgress(std::string group, DownloadHandler handler) {
-  if (isChecking) co_await kelvo::WaitUntil([] { return !isChecking; });
+  while (isChecking) co_await kelvo::NextFrame();
   const SizeQuery query = Engine().QuerySize(groupBundlesMap[group].assets);
   if (GetDownloadProgress(group) == -1.0f && downloadGroup.count(group)) {
     handler(-1.0f);
@@ -263,7 +317,7 @@ kelvo::Routine VersionManager::GroupDownload(std::string group, std::vector<std:
   if (Contains(startGroup, group)) co_return;
   if (download) downloadGroup[group] = 0;
   if (updateManifest) {
-    if (!isVersionInit) co_await kelvo::WaitUntil([this] { return isVersionInit; });
+    while (!isVersionInit) co_await kelvo::NextFrame();
     co_await VersionCheck();
   }
   const SizeQuery query = Engine().QuerySize(assets);

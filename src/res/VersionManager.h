@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/SingletonComponent.h"
+#include "engine/assets/asset.h"
 #include "engine/routine/routine.h"
 #include "res/AssetVersionEngine.h"
 
@@ -101,6 +102,18 @@ class VersionManager : public SingletonComponent<VersionManager> {
   std::vector<std::string> startGroup;
   std::int32_t maxRetryTimes = 2;
 
+  // Loading from the downloaded bundles: the asset at `path` (a key of the
+  // version data) of the engine type `type` ("" any), or null with a log
+  // line; the handle is kept in `cached` until UnloadAll.
+  static std::shared_ptr<kelvo::Asset> Load(const std::string& path, const std::string& type);
+  static std::string LoadTextAsset(const std::string& path);
+  // Releases everything loaded since the last call after `waitTime`
+  // seconds; each call's batch has its own key (frame number + counter).
+  static void UnloadAll(float waitTime);
+
+  std::vector<std::shared_ptr<kelvo::Asset>> cached;
+  std::map<std::string, std::vector<std::shared_ptr<kelvo::Asset>>> cachedRelease;
+
   // Forgets every group, queue and progress (tests).
   static void ResetGroups();
 
@@ -113,6 +126,8 @@ class VersionManager : public SingletonComponent<VersionManager> {
   kelvo::Routine GroupDownload(std::string group, std::vector<std::string> assets, bool updateManifest, bool download);
   kelvo::Routine Transfer(SizeQuery query, std::string group);
   kelvo::Routine RealProgress(std::string group, DownloadHandler handler);
+  kelvo::Routine ReleaseLater(std::string key, float waitTime);
+  static inline std::uint64_t releaseCounter = 0;
   static bool Contains(const std::vector<std::string>& list, const std::string& group);
   static void Remove(std::vector<std::string>& list, const std::string& group);
   static inline std::string downloadBaseURL;

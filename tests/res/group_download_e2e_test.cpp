@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "engine/app/application.h"
+#include "engine/assets/asset.h"
 #include "engine/web/download_file.h"
 #include "engine/web/web_request.h"
 #include "res/AssetVersionEngine.h"
@@ -139,6 +140,18 @@ TEST_F(GroupDownloadE2E, AGroupAndACombinedGroupDownloadAndComplete) {
   EXPECT_FALSE(stdfs::exists(Local("table")));
   StepFrames(2);
   EXPECT_TRUE(VersionManager::ProgressingGroup.empty()) << "the slot is free again";
+
+  // Loading from the downloaded bundles, released in batches.
+  EXPECT_EQ(VersionManager::LoadTextAsset("King"), "king of hearts");
+  const std::shared_ptr<kelvo::Asset> ace = VersionManager::Load("Ace", "TextAsset");
+  ASSERT_NE(ace, nullptr);
+  EXPECT_EQ(VersionManager::Load("Felt", ""), nullptr) << "not downloaded";
+  VersionManager::UnloadAll(0.1f);
+  VersionManager::UnloadAll(0.1f);  // nothing new loaded: no second batch
+  EXPECT_EQ(VersionManager::Instance()->cachedRelease.size(), 1u);
+  StepFrames(10, 0.02);
+  EXPECT_TRUE(VersionManager::Instance()->cachedRelease.empty());
+  EXPECT_EQ(std::dynamic_pointer_cast<kelvo::TextAsset>(ace)->text(), "") << "released";
 
   // The next start finds them downloaded without asking the server.
   AssetVersionEngine::Instance().Initialize();

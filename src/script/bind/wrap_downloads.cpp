@@ -77,6 +77,9 @@ void RegisterVersionManager(lua_State* L) {
       .Static("IsAutoDownloadGroup", [](const std::string& group) { return V::IsAutoDownloadGroup(group); })
       .Static("GetRealDownloadProgress",
               [](const std::string& group, Handler handler) { V::GetRealDownloadProgress(group, std::move(handler)); })
+      .Static("Load", [](const std::string& path, const std::string& type) { return V::Load(path, type); })
+      .Static("LoadTextAsset", [](const std::string& path) { return V::LoadTextAsset(path); })
+      .Static("UnloadAll", [](float waitTime) { V::UnloadAll(waitTime); })
       .Static("GetDownloadSize",
               [](const std::string& group, Handler handler) { V::GetDownloadSize(group, std::move(handler)); });
 }
