@@ -412,6 +412,7 @@ void WebRequest::Send() {
         return;
       }
       headerList_ = longer;
+      rangeStart_ = downloadFile_->resumeOffset();
       curl_easy_setopt(static_cast<CURL*>(easy_), CURLOPT_HTTPHEADER, longer);
     }
   }

@@ -134,6 +134,8 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // request finished without a transport error.
   float downloadProgress() const;
   std::uint64_t downloadedBytes() const { return receivedBytes_; }
+  // Where the range of a resumed download began; 0 when no range was asked.
+  std::uint64_t rangeStart() const { return rangeStart_; }
   bool sent() const { return sent_; }
 
   const std::string& url() const { return url_; }
@@ -201,6 +203,7 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   long lowSpeedSeconds_ = 0;
   bool resumable_ = false;
   std::uint64_t resumedBytes_ = 0;  // bytes of the target already on disk (206 answers)
+  std::uint64_t rangeStart_ = 0;    // the "Range: bytes=N-" sent, 0 without one
   bool bodyStarted_ = false;
   std::uint64_t maxBodyBytes_ = 0;
   std::filesystem::path downloadTarget_;
