@@ -82,6 +82,16 @@ bool ParseInt(std::string_view text, long long low, long long high, long long& o
   return true;
 }
 
+// "1", "1.2", "1.2.10": what every device's version comparison reads.
+bool DottedVersion(std::string_view text) {
+  if (text.empty() || text.front() == '.' || text.back() == '.') return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' ? text[i - 1] == '.' : (c < '0' || c > '9')) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,6 +146,10 @@ int main(int argc, char** argv) {
       }
       options.timestamp = static_cast<std::int32_t>(number);
     } else if (option == "--version" || option == "--min-version") {
+      // A version a device cannot compare stops every device's version check.
+      if (!DottedVersion(value)) {
+        return Refuse(option + " needs a dotted version of whole numbers (1.2.0), not \"" + value + "\"");
+      }
       (option == "--version" ? options.version : options.minVersion) = value;
     } else if (option == "--server-url") {
       if (value.empty() || value.back() != '/') return Refuse("--server-url must end in \"/\", not \"" + value + "\"");
