@@ -82,14 +82,19 @@ bool ParseInt(std::string_view text, long long low, long long high, long long& o
   return true;
 }
 
-// "1", "1.2", "1.2.10": what every device's version comparison reads.
+// "1", "1.2", "1.2.10": what every device's version comparison reads (each
+// part a 32-bit integer, so at most nine digits here).
 bool DottedVersion(std::string_view text) {
-  if (text.empty() || text.front() == '.' || text.back() == '.') return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '.' ? text[i - 1] == '.' : (c < '0' || c > '9')) return false;
+  std::size_t digits = 0;
+  for (const char c : text) {
+    if (c == '.') {
+      if (digits == 0) return false;
+      digits = 0;
+    } else if (c < '0' || c > '9' || ++digits > 9) {
+      return false;
+    }
   }
-  return true;
+  return digits > 0;
 }
 
 }  // namespace
