@@ -111,7 +111,9 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // The same, resumable: the bytes of an earlier cut-off attempt (kept
   // under DownloadFile::PartialPath) are asked for no more; the request
   // sends "Range: bytes=N-" and appends a 206 answer, or starts over on a
-  // 200. A refused range (416) or a digest mismatch drops the partial file.
+  // 200. A refused range (416) or a digest mismatch drops the partial file;
+  // a 206 that starts elsewhere than the range asked fails (Protocol) and
+  // keeps it.
   // Kept bytes that already have the expected digest are the whole file:
   // Send puts them in place without asking the server.
   void SetResumableDownloadFile(std::filesystem::path target, std::string expectedMd5 = {});
