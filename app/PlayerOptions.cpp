@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <system_error>
 
 namespace {
@@ -244,6 +246,8 @@ std::string CheckExistingFile(const char* option, const std::string& path) {
   std::error_code error;
   if (!fs::exists(path, error)) return std::string(option) + " " + path + ": no such file";
   if (fs::is_directory(path, error)) return std::string(option) + " " + path + ": a folder, not a file";
+  // A device or a pipe would be read forever.
+  if (!fs::is_regular_file(path, error)) return std::string(option) + " " + path + ": not a regular file";
   if (::access(path.c_str(), R_OK) != 0) return std::string(option) + " " + path + ": cannot be read";
   return {};
 }
@@ -253,6 +257,7 @@ std::string CheckExistingFile(const char* option, const std::string& path) {
 // or run it out of memory.
 constexpr std::uintmax_t kOptionFileCap = 16u << 20;
 constexpr std::uintmax_t kRecordingCap = 256u << 20;
+constexpr std::uintmax_t kSoundFileCap = 256u << 20;  // the --mic-file WAV, read whole
 
 // An option file that exists must be a regular file of at most `cap` bytes;
 // a missing one is left to its reader, which names it.
@@ -266,6 +271,19 @@ std::string CheckOptionFile(const char* option, const std::string& path, std::ui
   if (size > cap) {
     return std::string(option) + " " + path + ": " + std::to_string(size) + " bytes, more than the " +
            std::to_string(cap >> 20) + " MiB such a file may have";
+  }
+  return {};
+}
+
+// The CA file must hold a PEM certificate: anything else would make every
+// request of the boot fail TLS, far from the option that caused it.
+std::string CheckCaFile(const std::string& path) {
+  if (auto reason = CheckExistingFile("--ca-file", path); !reason.empty()) return reason;
+  if (auto reason = CheckOptionFile("--ca-file", path, kOptionFileCap); !reason.empty()) return reason;
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+    return "--ca-file " + path + ": holds no PEM certificate (\"-----BEGIN CERTIFICATE-----\")";
   }
   return {};
 }
@@ -370,10 +388,11 @@ std::string CheckShellFolders(const ShellOptions& options) {
   }
   if (!options.micFile.empty()) {
     if (auto reason = CheckExistingFile("--mic-file", options.micFile); !reason.empty()) return reason;
+    if (auto reason = CheckOptionFile("--mic-file", options.micFile, kSoundFileCap); !reason.empty()) return reason;
   }
   if (auto reason = CheckOptionFiles(options); !reason.empty()) return reason;
   if (!options.caFile.empty()) {
-    if (auto reason = CheckExistingFile("--ca-file", options.caFile); !reason.empty()) return reason;
+    if (auto reason = CheckCaFile(options.caFile); !reason.empty()) return reason;
   }
   if (!options.dataDir.empty()) return CheckDataFolder(options.dataDir);
   return {};

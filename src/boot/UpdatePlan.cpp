@@ -67,6 +67,8 @@ void AddLuaFiles(UpdatePlan& plan, const std::vector<FileVersionStruct>& serverL
   for (const FileVersionStruct& entry : serverList) {
     std::string why;
     if (!IsSafeRemoteName(entry.name, &why)) throw std::runtime_error("Lua list: " + why);
+    // An empty digest would let any bytes through unchecked.
+    if (entry.md5.empty()) throw std::runtime_error("Lua list: " + Quoted(entry.name) + " has no digest");
     if (const std::string* known = record.Find(entry.name); known && *known == entry.md5) continue;
     std::string warning;
     FileStruct file;
@@ -89,6 +91,7 @@ void AddBundleFiles(UpdatePlan& plan, const std::vector<FileVersionStruct>& serv
   for (const FileVersionStruct& entry : serverList) {
     std::string why;
     if (!IsSafeRemoteName(entry.name, &why)) throw std::runtime_error("bundle list: " + why);
+    if (entry.md5.empty()) throw std::runtime_error("bundle list: " + Quoted(entry.name) + " has no digest");
     if (entry.name != kManifestBundle && IsReservedBundleName(entry.name)) {
       throw std::runtime_error("bundle list: the name " + Quoted(entry.name) + " is one of the boot's own files");
     }

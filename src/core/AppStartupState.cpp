@@ -188,7 +188,8 @@ kelvo::Routine AppStartupState::ReleaseAppZipFile() {
     if (result != DecompressReturnCode::OK) {
       halted = true;
       VarorAdiviz::DecompressErrorHandler(result, "UnzipSFile:" + p);
-      break;
+      co_await kelvo::NextFrame();
+      co_return;
     }
     const float progress = static_cast<float>(i + 1) / static_cast<float>(count);
     Logger::Log("AppStartup: unpacked " + std::to_string(i + 1) + "/" + std::to_string(count) + " " + p);

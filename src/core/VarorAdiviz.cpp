@@ -379,8 +379,9 @@ kelvo::Routine VarorAdiviz::ReLoadRes(std::string url, ResArgs args, FinishEvent
     co_return;
   }
   // The kept bytes of a cut-off attempt reach past the file (it was whole
-  // already, or it changed): they are dropped, and the file comes again at once.
-  if (target.resumable && request->responseCode() == 416) {
+  // already, or it changed): they are dropped, and the file comes again at
+  // once. A 416 to a request without a range is the server's failure.
+  if (target.resumable && request->responseCode() == 416 && request->rangeStart() > 0) {
     Logger::Log("ReLoadRes: the kept part of " + url + " does not fit it; fetching it whole");
     StartReLoadResAgain(url, args, finishEvent, errorEvent, curSize, totalSize, true, target);
     co_return;

@@ -83,6 +83,10 @@ TEST_F(ShellCommandLineE2E, RefusesBadArgumentsWithTheirReason) {
       {{"--answer-dialogs", "confirm,maybe"}, 2, "needs confirm or cancel"},
       {{"--ca-file", (folder_ / "missing.pem").string()}, 1, "--ca-file " + (folder_ / "missing.pem").string() + ": no such file"},
       {{"--ca-file", folder_.path().string()}, 1, "a folder, not a file"},
+      {{"--ca-file", "/dev/zero"}, 1, "--ca-file /dev/zero: not a regular file"},
+      {{"--ca-file", file}, 1, "--ca-file " + file + ": holds no PEM certificate"},
+      // A device as the microphone's WAV was read without end.
+      {{"--mic-file", "/dev/zero"}, 1, "--mic-file /dev/zero: not a regular file"},
       {{"--dump-lua-api", file}, 1, "not a folder"},
       {{"--seed", "-1"}, 2, "--seed needs a whole number"},
       {{"--click", "40"}, 2, "--click needs FRAME:NAME"},

@@ -1,6 +1,6 @@
 // The plan of a data update: what is fetched and removed, decided from the
-// lists; server names that could escape a folder or change an address are
-// refused.
+// lists; server names that could escape a folder or change an address, and
+// entries without a digest, are refused.
 
 #include <filesystem>
 #include <stdexcept>
@@ -96,6 +96,16 @@ TEST(UpdatePlan, ServerNamesThatCouldEscapeOrChangeAnAddressAreRefused) {
   for (const char* name : {"../up", "a?b", "a#b", "x/../y"}) {
     UpdatePlan luaPlan;
     EXPECT_THROW(UpdatePlanning::AddLuaFiles(luaPlan, {Entry(name, "x")}, VersionRecord{}, "https://h/"),
+                 std::runtime_error)
+        << name;
+  }
+  // An entry without a digest would be downloaded and put in force unchecked.
+  UpdatePlan noDigest;
+  EXPECT_THROW(UpdatePlanning::AddLuaFiles(noDigest, {Entry("Game", "")}, VersionRecord{}, "https://h/"),
+               std::runtime_error);
+  for (const char* name : {"language", "AssetBundle"}) {
+    EXPECT_THROW(UpdatePlanning::AddBundleFiles(noDigest, {Entry(name, "")}, nullptr, VersionRecord{}, "https://h/",
+                                                bundles.path()),
                  std::runtime_error)
         << name;
   }

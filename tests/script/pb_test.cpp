@@ -846,6 +846,22 @@ TEST_F(PbTest, BadInputRaisesClearErrors) {
       {"pb.decode('game.Hand', '\\255\\255\\255')", "not a valid '.game.Hand' message"},
       {"pb.decode('game.Card', '\\8')", "not a valid '.game.Card' message"},
       {"pb.decode('game.Hand', '\\10\\1\\255')", "not a valid '.game.Hand' message"},  // proto3 text that is no UTF-8
+      // Hostile nesting from the wire: a self-containing message 3000 deep,
+      // and 100,000 unknown groups inside each other.
+      {R"(local function varint(n)
+            local out = {}
+            repeat
+              local b = n % 128
+              n = (n - b) / 128
+              out[#out + 1] = string.char(n > 0 and b + 128 or b)
+            until n == 0
+            return table.concat(out)
+          end
+          local bytes = '\16\1'
+          for _ = 1, 3000 do bytes = '\10' .. varint(#bytes) .. bytes end
+          pb.decode('game.Node', bytes))",
+       "not a valid '.game.Node' message"},
+      {"pb.decode('game.Card', string.rep('{', 100000) .. string.rep('|', 100000))", "not a valid '.game.Card' message"},
       {"pb.enum('game.Nope', 1)", "unknown enum type 'game.Nope'"},
   };
   for (const ErrorCase& c : cases) {

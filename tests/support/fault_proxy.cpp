@@ -177,6 +177,7 @@ FaultRule MakeRule(FaultKind kind, size_t bytes = 0, int status = 0) {
 FaultRule FaultRule::DropAfter(size_t bodyBytes) { return MakeRule(FaultKind::DropAfter, bodyBytes); }
 FaultRule FaultRule::Reset() { return MakeRule(FaultKind::Reset); }
 FaultRule FaultRule::Status(int code) { return MakeRule(FaultKind::Status, 0, code); }
+FaultRule FaultRule::RangeFromStart() { return MakeRule(FaultKind::RangeFromStart); }
 FaultRule FaultRule::TruncateBody(size_t keptBytes) { return MakeRule(FaultKind::TruncateBody, keptBytes); }
 FaultRule FaultRule::FlipBytes(size_t offset) { return MakeRule(FaultKind::FlipBytes, offset); }
 FaultRule FaultRule::Stall(size_t bodyBytes, std::chrono::milliseconds duration) {
@@ -393,7 +394,10 @@ void FaultProxy::Serve(int fd) {
   }
   Stream upstream(upstreamFd, upstreamSsl, /*ownsSocket=*/true);
   std::string answer;
-  if (connected && upstream.WriteAll(WithHeader(head, "Connection", "close") + body)) {
+  const std::string forwarded = rule.kind == FaultKind::RangeFromStart && !request.range.empty()
+                                    ? WithHeader(head, "Range", "bytes=0-")
+                                    : head;
+  if (connected && upstream.WriteAll(WithHeader(forwarded, "Connection", "close") + body)) {
     long got;
     while ((got = upstream.ReadSome(buffer, sizeof buffer)) > 0 && answer.size() < kMaxUpstreamAnswer)
       answer.append(buffer, static_cast<size_t>(got));

@@ -21,6 +21,8 @@
 //   Stall(n, ms)    the head and n body bytes, then nothing for `ms`, then the connection closes
 //   Redirect(to)    302 with Location `to` (an absolute URL or a path on this proxy)
 //   RedirectToHttp() 302 to "http://127.0.0.1:<this port><same path and query>"
+//   RangeFromStart() a request with a Range goes upstream asking "bytes=0-":
+//                   a 206 that starts elsewhere than the range asked
 // A stall after body bytes takes libcurl's low-speed abort about five seconds
 // longer than a stall before any (it averages the speed over five seconds).
 // `.Times(k)` applies a rule to the next k matching requests only (default: all).
@@ -47,7 +49,7 @@
 
 namespace testing_support {
 
-enum class FaultKind { None, DropAfter, Reset, Status, TruncateBody, FlipBytes, Stall, Redirect, RedirectToHttp };
+enum class FaultKind { None, DropAfter, Reset, Status, TruncateBody, FlipBytes, Stall, Redirect, RedirectToHttp, RangeFromStart };
 
 struct FaultRule {
   FaultKind kind = FaultKind::None;
@@ -65,6 +67,7 @@ struct FaultRule {
   static FaultRule Stall(size_t bodyBytes, std::chrono::milliseconds duration = std::chrono::seconds(30));
   static FaultRule Redirect(std::string location);
   static FaultRule RedirectToHttp();
+  static FaultRule RangeFromStart();
   FaultRule Times(int count) const;
 };
 

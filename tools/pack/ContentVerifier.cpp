@@ -8,12 +8,14 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "boot/HotUpdateData.h"
+#include "boot/UpdatePlan.h"
 #include "boot/VersionFiles.h"
 #include "log/CommonUtils.h"
 
@@ -215,6 +217,13 @@ class Verifier {
     std::string listError;
     const auto luaList = VersionFiles::ParseFileList(lua.body, &listError);
     if (!luaList) return Problem("the Lua list " + luaAddress + " does not read (a device stops with code 8): " + listError);
+    // The names a device refuses before it fetches anything.
+    try {
+      UpdatePlan scratch;
+      UpdatePlanning::AddLuaFiles(scratch, *luaList, {}, info.GetLuaPath());
+    } catch (const std::exception& refused) {
+      return Problem("the Lua list " + luaAddress + " is refused (a device stops with code 8): " + refused.what());
+    }
     lists.lua = *luaList;
 
     const std::string infoZipAddress = info.GetBundlePath() + "Info.zip";
@@ -225,6 +234,12 @@ class Verifier {
     const auto bundleText = BundleListOf(infoZip.body);
     const auto bundleList = bundleText ? VersionFiles::ParseFileList(*bundleText, &listError) : std::nullopt;
     if (!bundleList) return Problem("the bundle list in " + infoZipAddress + " does not read (a device stops with code 9)");
+    try {
+      UpdatePlan scratch;
+      UpdatePlanning::AddBundleFiles(scratch, *bundleList, nullptr, {}, info.GetBundlePath(), ".");
+    } catch (const std::exception& refused) {
+      return Problem("the bundle list in " + infoZipAddress + " is refused (a device stops with code 9): " + refused.what());
+    }
     lists.bundles = *bundleList;
     return lists;
   }

@@ -83,6 +83,21 @@ bool ParseInt(std::string_view text, long long low, long long high, long long& o
   return true;
 }
 
+// "1", "1.2", "1.2.10": what every device's version comparison reads (each
+// part a 32-bit integer, so at most nine digits here).
+bool DottedVersion(std::string_view text) {
+  std::size_t digits = 0;
+  for (const char c : text) {
+    if (c == '.') {
+      if (digits == 0) return false;
+      digits = 0;
+    } else if (c < '0' || c > '9' || ++digits > 9) {
+      return false;
+    }
+  }
+  return digits > 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +152,10 @@ int main(int argc, char** argv) {
       }
       options.timestamp = static_cast<std::int32_t>(number);
     } else if (option == "--version" || option == "--min-version") {
+      // A version a device cannot compare stops every device's version check.
+      if (!DottedVersion(value)) {
+        return Refuse(option + " needs a dotted version of whole numbers (1.2.0), not \"" + value + "\"");
+      }
       (option == "--version" ? options.version : options.minVersion) = value;
     } else if (option == "--server-url") {
       if (value.empty() || value.back() != '/') return Refuse("--server-url must end in \"/\", not \"" + value + "\"");

@@ -110,6 +110,13 @@ void SweepStaleTemps(const stdfs::path& folder, const stdfs::path& path) {
 bool ReplaceFile(const stdfs::path& path, std::string_view bytes, std::optional<unsigned> mode, std::string* error) {
   if (path.empty() || !path.has_filename()) return Fail(error, "cannot replace \"" + path.string() + "\": no file name");
   const stdfs::path folder = path.has_parent_path() ? path.parent_path() : stdfs::path(".");
+  // A device, pipe or socket in the way is not ours to replace (the rename
+  // would take it away). A symlink is replaced as a link, as rename does.
+  struct stat existing {};
+  if (::lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode) &&
+      !S_ISDIR(existing.st_mode)) {
+    return Fail(error, "cannot replace \"" + path.string() + "\": not a regular file");
+  }
   std::string temp = (folder / (TempPrefix(path) + "XXXXXX")).string();
   FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (fd.get() < 0) return Fail(error, Describe("cannot create a temporary file for", path, errno));

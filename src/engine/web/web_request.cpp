@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cctype>
 #include <charconv>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/core/player.h"
@@ -79,6 +81,17 @@ WebErrorKind KindOf(CURLcode code) {
       return WebErrorKind::Connection;
     default: return WebErrorKind::Protocol;
   }
+}
+
+// The first byte of "bytes FIRST-LAST/TOTAL"; nothing when it does not read.
+std::optional<std::uint64_t> ContentRangeStart(std::string_view value) {
+  constexpr std::string_view kUnit = "bytes ";
+  if (value.substr(0, kUnit.size()) != kUnit) return std::nullopt;
+  value.remove_prefix(kUnit.size());
+  std::uint64_t first = 0;
+  const auto [end, code] = std::from_chars(value.data(), value.data() + value.size(), first);
+  if (code != std::errc() || end == value.data() + value.size() || *end != '-') return std::nullopt;
+  return first;
 }
 
 std::string g_caFile;  // empty = libcurl's built-in system bundle
@@ -409,6 +422,7 @@ void WebRequest::Send() {
         return;
       }
       headerList_ = longer;
+      rangeStart_ = downloadFile_->resumeOffset();
       curl_easy_setopt(static_cast<CURL*>(easy_), CURLOPT_HTTPHEADER, longer);
     }
   }
@@ -486,6 +500,15 @@ bool WebRequest::OnBodyBytes(std::string_view bytes) {
       if (downloadFile_->resumeOffset() > 0 && status != 206 && !downloadFile_->Restart()) {
         sinkErrorKind_ = WebErrorKind::File;
         sinkError_ = downloadFile_->error();
+        return false;
+      }
+      // Appended bytes must continue the kept ones exactly (a file without
+      // an expected digest has no other check).
+      if (status == 206 && ContentRangeStart(GetResponseHeader("Content-Range")) != downloadFile_->resumeOffset()) {
+        sinkErrorKind_ = WebErrorKind::Protocol;
+        sinkError_ = "the partial answer to " + url_ + " does not start at byte " +
+                     std::to_string(downloadFile_->resumeOffset()) + " (Content-Range \"" +
+                     GetResponseHeader("Content-Range").substr(0, 80) + "\")";
         return false;
       }
       resumedBytes_ = status == 206 ? downloadFile_->resumeOffset() : 0;

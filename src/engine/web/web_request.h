@@ -111,7 +111,9 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // The same, resumable: the bytes of an earlier cut-off attempt (kept
   // under DownloadFile::PartialPath) are asked for no more; the request
   // sends "Range: bytes=N-" and appends a 206 answer, or starts over on a
-  // 200. A refused range (416) or a digest mismatch drops the partial file.
+  // 200. A refused range (416) or a digest mismatch drops the partial file;
+  // a 206 that starts elsewhere than the range asked fails (Protocol) and
+  // keeps it.
   // Kept bytes that already have the expected digest are the whole file:
   // Send puts them in place without asking the server.
   void SetResumableDownloadFile(std::filesystem::path target, std::string expectedMd5 = {});
@@ -134,6 +136,8 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // request finished without a transport error.
   float downloadProgress() const;
   std::uint64_t downloadedBytes() const { return receivedBytes_; }
+  // Where the range of a resumed download began; 0 when no range was asked.
+  std::uint64_t rangeStart() const { return rangeStart_; }
   bool sent() const { return sent_; }
 
   const std::string& url() const { return url_; }
@@ -204,6 +208,7 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   long lowSpeedSeconds_ = 0;
   bool resumable_ = false;
   std::uint64_t resumedBytes_ = 0;  // bytes of the target already on disk (206 answers)
+  std::uint64_t rangeStart_ = 0;    // the "Range: bytes=N-" sent, 0 without one
   bool bodyStarted_ = false;
   std::uint64_t maxBodyBytes_ = 0;
   std::filesystem::path downloadTarget_;

@@ -217,6 +217,7 @@ TEST_F(StartsE2E, ABrokenPackageEndsUnderTheFatalDialogWithItsCode) {
     const char* what;
     const char* zipInfo;  // nullptr: the file is removed
     const char* code;
+    const char* cutArchive = nullptr;  // an archive cut short instead (the index is kept)
   };
   const Case cases[] = {
       {"no archive index", nullptr, "Code:5"},
@@ -224,6 +225,9 @@ TEST_F(StartsE2E, ABrokenPackageEndsUnderTheFatalDialogWithItsCode) {
       {"a missing archive", R"(["android/zip/code/Gone.zip"])", "Code:7>>android/zip/code/Gone.zip"},
       {"an archive outside the package", R"(["../package/android/zip/code/Game.zip"])",
        "Code:7>>../package/android/zip/code/Game.zip"},
+      // The extraction went on past the broken archive and raised a second
+      // fatal dialog (Code:3) over the first.
+      {"an archive that does not unpack", nullptr, "", "android/zip/code/Game.zip"},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -232,7 +236,11 @@ TEST_F(StartsE2E, ABrokenPackageEndsUnderTheFatalDialogWithItsCode) {
     const stdfs::path package = Folder("package-broken-" + std::to_string(index));
     stdfs::remove_all(package);
     stdfs::copy(Folder("package"), package, stdfs::copy_options::recursive);
-    if (c.zipInfo) {
+    std::string dialog = std::string("TipsManager.Push(AError): Failed initialization! ") + c.code;
+    if (c.cutArchive) {
+      stdfs::resize_file(package / c.cutArchive, 100);
+      dialog = std::string("TipsManager.Push(AError): File Error!(UnzipSFile:") + c.cutArchive + ")";
+    } else if (c.zipInfo) {
       testing_support::WriteText(package / "android/ZipInfo.txt", c.zipInfo);
     } else {
       stdfs::remove(package / "android/ZipInfo.txt");
@@ -241,7 +249,8 @@ TEST_F(StartsE2E, ABrokenPackageEndsUnderTheFatalDialogWithItsCode) {
     options.package = package;
     options.frames = 60;
     const ShellRun run = RunShell(Folder("data-broken-" + std::to_string(index)), options);
-    EXPECT_TRUE(run.has(std::string("TipsManager.Push(AError): Failed initialization! ") + c.code)) << run.log;
+    EXPECT_TRUE(run.has(dialog)) << run.log;
+    EXPECT_EQ(run.count("TipsManager.Push(AError)"), 1) << run.log;
     EXPECT_FALSE(run.has("FSMState change AppStartup --> AppUpdate")) << run.log;
   }
 }

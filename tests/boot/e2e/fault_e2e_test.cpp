@@ -42,6 +42,8 @@ const Fault kFaults[] = {
     {"Reset", FaultRule::Reset()},
     {"NotFound", FaultRule::Status(404)},
     {"ServerError", FaultRule::Status(500)},
+    // Refused as a range though none was asked: once fetched again at once, without end.
+    {"RangeRefused", FaultRule::Status(416)},
     {"Truncated", FaultRule::TruncateBody(60)},
     {"FlippedByte", FaultRule::FlipBytes(200)},
     {"Stall", FaultRule::Stall(0, std::chrono::seconds(20))},

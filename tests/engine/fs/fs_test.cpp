@@ -75,6 +75,17 @@ TEST(AtomicReplace, FailsClearlyWithoutTouchingTheTarget) {
   int entries = 0;
   for ([[maybe_unused]] const auto& entry : stdfs::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 1) << "the failed write's temporary file is removed";
+
+  // A pipe (or a device) in the way stays what it is: `snapshot --out
+  // /dev/full` once renamed a picture over the device.
+  const auto pipe = dir / "pipe";
+  ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+  EXPECT_FALSE(fs::AtomicReplace(pipe, "x", &error));
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  EXPECT_TRUE(stdfs::is_fifo(stdfs::symlink_status(pipe)));
+  entries = 0;
+  for ([[maybe_unused]] const auto& entry : stdfs::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 2) << "the folder in the way and the pipe, no temporary file";
 }
 
 // A writer killed at a random moment leaves either the old or the new

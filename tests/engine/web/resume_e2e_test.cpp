@@ -58,9 +58,10 @@ class ResumeE2E : public ::testing::Test {
   static std::string Md5() { return testing_support::Md5Hex(Pattern()); }
 
   // One resumable attempt at the proxy's copy of the file.
-  static std::shared_ptr<kelvo::WebRequest> Fetch(const std::string& path = "/rev/1/data.bin") {
+  static std::shared_ptr<kelvo::WebRequest> Fetch(const std::string& path = "/rev/1/data.bin",
+                                                  const std::string& md5 = Md5()) {
     auto request = kelvo::WebRequest::Get(proxy_->baseUrl() + path);
-    request->SetResumableDownloadFile(Target(), Md5());
+    request->SetResumableDownloadFile(Target(), md5);
     request->SetConnectTimeoutMs(2000);
     request->SetLowSpeedAbort(1024, 1);
     request->Send();
@@ -101,6 +102,29 @@ TEST_F(ResumeE2E, ACutTransferResumesWithARangeAndChecksTheWholeFile) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].range, "");
   EXPECT_EQ(requests[1].range, "bytes=" + std::to_string(kept) + "-");
+}
+
+// A partial answer that starts elsewhere than the range asked is refused and
+// the kept bytes stay: without an expected digest (the app package) the
+// misplaced bytes were appended and the file put in place as whole.
+TEST_F(ResumeE2E, APartialAnswerThatStartsElsewhereIsRefused) {
+  proxy_->SetFault("/rev/1/data.bin", FaultRule::DropAfter(120000).Times(1));
+  EXPECT_NE(Fetch("/rev/1/data.bin", "")->errorKind(), kelvo::WebErrorKind::None);
+  const stdfs::path partial = kelvo::DownloadFile::PartialPath(Target());
+  ASSERT_TRUE(stdfs::exists(partial));
+  const auto kept = stdfs::file_size(partial);
+
+  proxy_->SetFault("/rev/1/data.bin", FaultRule::RangeFromStart().Times(1));
+  const auto misplaced = Fetch("/rev/1/data.bin", "");
+  EXPECT_EQ(misplaced->errorKind(), kelvo::WebErrorKind::Protocol) << misplaced->error();
+  EXPECT_NE(misplaced->error().find("does not start at byte " + std::to_string(kept)), std::string::npos)
+      << misplaced->error();
+  EXPECT_FALSE(stdfs::exists(Target()));
+  EXPECT_EQ(stdfs::file_size(partial), kept);
+
+  const auto resumed = Fetch("/rev/1/data.bin", "");
+  EXPECT_EQ(resumed->errorKind(), kelvo::WebErrorKind::None) << resumed->error();
+  EXPECT_TRUE(testing_support::ReadText(Target()) == Pattern());
 }
 
 // Bytes that do not belong to the file (a stale partial, flipped bytes) fail

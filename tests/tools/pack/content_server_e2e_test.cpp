@@ -210,6 +210,16 @@ TEST(PackContentServerE2E, VerifyCatchesAHalfUploadedOrMisSignedRevision) {
   const CommandOutput wrongChannel = Capture(verify + " --channel 'bad.channel'");
   EXPECT_EQ(wrongChannel.code, 1) << wrongChannel.text;
   EXPECT_NE(wrongChannel.text.find("HTTP 404"), std::string::npos) << wrongChannel.text;
+
+  // A list whose names every device refuses (fatal code 8) passed as verified.
+  for (const char* name : {"../Escape", "Game?x=1", ""}) {
+    SCOPED_TRACE(name);
+    WriteText(content / "rev/102/lua/Lua_MD5",
+              std::string(R"([{"name": ")") + name + R"(", "md5": "00000000000000000000000000000000", "size": "0.001"}])");
+    const CommandOutput refused = Capture(verify + " --at-revision 101");
+    EXPECT_EQ(refused.code, 1) << refused.text;
+    EXPECT_NE(refused.text.find("is refused (a device stops with code 8)"), std::string::npos) << refused.text;
+  }
 }
 
 }  // namespace

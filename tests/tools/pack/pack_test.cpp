@@ -520,6 +520,12 @@ TEST_F(PackTest, CommandLineMistakesGetAClearMessageAndAFailure) {
       {{"--game", g, "--content", out, "--timestamp", "99999999999"}, 2, "--timestamp needs a 32-bit whole number"},
       {{"--game", g, "--content", out, "--server-url", "http://x"}, 2, "--server-url must end in \"/\""},
       {{"--game", g, "--content", out, "--os", "../up"}, 2, "--os needs a plain folder name"},
+      // An info whose version does not compare stops every device at its version check.
+      {{"--game", g, "--content", out, "--version", "abc"}, 2, "--version needs a dotted version"},
+      {{"--game", g, "--content", out, "--version", ""}, 2, "--version needs a dotted version"},
+      {{"--game", g, "--content", out, "--min-version", "1..2"}, 2, "--min-version needs a dotted version"},
+      {{"--game", g, "--content", out, "--min-version", "1.0."}, 2, "--min-version needs a dotted version"},
+      {{"--game", g, "--content", out, "--version", "1.99999999999"}, 2, "--version needs a dotted version"},
       {{"--game", g, "--content", out, "--package", out}, 2, "must be different folders"},
       {{"--game", (dir_ / "missing").string(), "--content", out}, 1, "is not a folder"},
       {{"--game", g, "--content", foreign.string()}, 1, "is not empty and was not made by pack"},
