@@ -156,6 +156,11 @@ void TcpClient::PumpEvents() {
 void TcpClient::PumpSendQueue() {
   const std::shared_ptr<Client> transport = client;
   if (!transport || sendQueue.empty() || !transport->Connected()) return;
+  // The send thread is woken once, when this tick's frames are all queued.
+  struct WakeAtEnd {
+    Client& transport;
+    ~WakeAtEnd() { transport.WakeSender(); }
+  } wake{*transport};
   while (!sendQueue.empty() && client == transport) {
     const std::shared_ptr<OutputPacket> pack = sendQueue.front();
     std::optional<Bytes> frame = pack->BufferData();
@@ -164,7 +169,7 @@ void TcpClient::PumpSendQueue() {
       sendQueue.pop_front();
       continue;
     }
-    if (!transport->Send(std::move(*frame))) return;  // stays first, tried again next frame
+    if (!transport->Queue(std::move(*frame))) return;  // stays first, tried again next frame
     sendQueue.pop_front();
     if (InforWritten()) {
       Logger::Infor("[TCP]send packet success\nID" + std::to_string(pack->CommandID()) +

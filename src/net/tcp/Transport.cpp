@@ -443,7 +443,18 @@ void Client::Disconnect() {
   connection_->sendQueue.Clear();
   connection_.reset();
 }
+
 bool Client::Send(Bytes data) {
+  if (!Queue(std::move(data))) return false;
+  WakeSender();
+  return true;
+}
+
+void Client::WakeSender() {
+  if (connection_) connection_->sendPending.Set();
+}
+
+bool Client::Queue(Bytes data) {
   if (!Connected()) {
     Logger::Warning("Client.Send: not connected!");
     return false;
@@ -454,7 +465,6 @@ bool Client::Send(Bytes data) {
     return false;
   }
   connection_->sendQueue.Enqueue(std::move(data));
-  connection_->sendPending.Set();
   return true;
 }
 

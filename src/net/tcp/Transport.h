@@ -168,6 +168,11 @@ class Client : public Common {
   void Disconnect();
   // Queues one whole frame (length field included) for the send thread.
   bool Send(Bytes data);
+  // The same without waking the send thread: a caller queueing several
+  // frames wakes it once with WakeSender, so they leave in one write instead
+  // of the thread waking for the first and writing the rest apart.
+  bool Queue(Bytes data);
+  void WakeSender();
 
   bool Connected() const;
   bool Connecting() const;
