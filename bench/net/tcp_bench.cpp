@@ -442,7 +442,10 @@ Latency ShellRoundTrip(int port, int requests) {
     replied = false;
     const Clock::time_point start = Clock::now();
     TcpClient::sendPbf(kEcho, body);
-    while (!replied) tcp->TickClient();
+    // Between pumps the main thread gives its core away, as a frame loop
+    // that waits for its next frame does: on few cores a pump that spins
+    // would keep the transport's threads and the server from running.
+    for (tcp->TickClient(); !replied; tcp->TickClient()) std::this_thread::yield();
     micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
   }
   tcp->ReceiveTcpHanler.Remove(onReply);

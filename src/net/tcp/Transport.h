@@ -168,10 +168,11 @@ class Client : public Common {
   void Disconnect();
   // Queues one whole frame (length field included) for the send thread.
   bool Send(Bytes data);
-  // The same without waking the send thread: a caller queueing several
-  // frames wakes it once with WakeSender, so they leave in one write instead
-  // of the thread waking for the first and writing the rest apart.
-  bool Queue(Bytes data);
+  // Frames joined one after another, each at most MaxMessageSize bytes (the
+  // caller checks), queued as one piece without waking the send thread; a
+  // caller that queues a tick's frames this way wakes it once with
+  // WakeSender, so they leave in one write and are copied once.
+  bool QueueJoined(Bytes frames);
   void WakeSender();
 
   bool Connected() const;
