@@ -1,5 +1,6 @@
 #include "script/SocketEntry.h"
 
+#include <cstring>
 #include <string>
 
 extern "C" {
@@ -16,8 +17,22 @@ namespace {
 // The registry key of the entry table: its address is unique to this file.
 const char kEntryKey = 0;
 // Slots of the entry table.
-enum EntrySlot { kLuaApiKey = 1, kTcpKey, kOnSocketKey, kTraceback };
+enum EntrySlot { kDeliver = 1, kTraceback };
 constexpr const char* kTracebackMarker = "\nstack traceback:";
+
+// Looks the handler up in the VM itself (raw reads: a lookup runs no script
+// code), which costs far less than the same walk through the C API.
+constexpr const char* kDeliverChunk = R"(
+local rawget, type, globals = rawget, type, ...
+return function(command, errorCode, body)
+  local api = rawget(globals, "LuaAPI")
+  local tcp = type(api) == "table" and rawget(api, "Tcp")
+  local handler = type(tcp) == "table" and rawget(tcp, "OnSocket")
+  if type(handler) ~= "function" then return false end
+  handler(command, errorCode, body)
+  return true
+end
+)";
 
 // Runs where the error was raised, before the stack unwinds.
 int Traceback(lua_State* L) {
@@ -33,27 +48,16 @@ void PushEntryTable(lua_State* L) {
   lua_rawget(L, LUA_REGISTRYINDEX);
   if (lua_istable(L, -1)) return;
   lua_pop(L, 1);
-  lua_createtable(L, 4, 0);
-  lua_pushliteral(L, "LuaAPI");
-  lua_rawseti(L, -2, kLuaApiKey);
-  lua_pushliteral(L, "Tcp");
-  lua_rawseti(L, -2, kTcpKey);
-  lua_pushliteral(L, "OnSocket");
-  lua_rawseti(L, -2, kOnSocketKey);
+  lua_createtable(L, 2, 0);
+  if (luaL_loadbuffer(L, kDeliverChunk, std::strlen(kDeliverChunk), "=OnSocket delivery") != 0) lua_error(L);
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  lua_call(L, 1, 1);
+  lua_rawseti(L, -2, kDeliver);
   lua_pushcfunction(L, Traceback);
   lua_rawseti(L, -2, kTraceback);
   lua_pushlightuserdata(L, const_cast<char*>(&kEntryKey));
   lua_pushvalue(L, -2);
   lua_rawset(L, LUA_REGISTRYINDEX);
-}
-
-// Replaces the table on top by its member named in the entry table's slot;
-// false when the top is not a table. Raw reads: a lookup runs no script code.
-bool Step(lua_State* L, int entry, EntrySlot key) {
-  if (!lua_istable(L, -1)) return false;
-  lua_rawgeti(L, entry, key);
-  lua_rawget(L, -2);
-  return true;
 }
 
 [[noreturn]] void RaiseScriptError(lua_State* L, int base) {
@@ -70,24 +74,20 @@ bool Step(lua_State* L, int entry, EntrySlot key) {
 
 bool CallOnSocket(lua_State* L, int commandId, int errorCode, const char* body, std::size_t bodySize) {
   const int base = lua_gettop(L);
-  luaL_checkstack(L, 10, "no room to deliver a packet");
+  luaL_checkstack(L, 8, "no room to deliver a packet");
   PushEntryTable(L);
   const int entry = base + 1;
   lua_rawgeti(L, entry, kTraceback);
   const int handler = base + 2;
-  lua_pushvalue(L, LUA_GLOBALSINDEX);
-  if (!Step(L, entry, kLuaApiKey) || !Step(L, entry, kTcpKey) || !Step(L, entry, kOnSocketKey) ||
-      !lua_isfunction(L, -1)) {
-    lua_settop(L, base);
-    kelvo::Log::Warning("LuaModule: the script function LuaAPI.Tcp.OnSocket does not exist");
-    return false;
-  }
+  lua_rawgeti(L, entry, kDeliver);
   lua_pushnumber(L, commandId);
   lua_pushnumber(L, errorCode);
   lua_pushlstring(L, body, bodySize);
-  if (lua_pcall(L, 3, 0, handler) != 0) RaiseScriptError(L, base);
+  if (lua_pcall(L, 3, 1, handler) != 0) RaiseScriptError(L, base);
+  const bool delivered = lua_toboolean(L, -1) != 0;
   lua_settop(L, base);
-  return true;
+  if (!delivered) kelvo::Log::Warning("LuaModule: the script function LuaAPI.Tcp.OnSocket does not exist");
+  return delivered;
 }
 
 }  // namespace LuaFramework

@@ -1,10 +1,11 @@
 #pragma once
 // The network bridge's call of "LuaAPI.Tcp.OnSocket" for a received packet,
 // the hottest way from the shell into the scripts. What every delivery needs
-// besides its arguments (the three key strings and the traceback handler) is
-// made once per VM and kept in the VM's registry, so a delivery creates no
-// value but the body string. The function itself is looked up again for every
-// packet with three raw table reads, so a script that replaces
+// besides its arguments is made once per VM and kept in the VM's registry:
+// the traceback handler and a small Lua function that looks the handler up
+// (three raw table reads, far cheaper in the VM than through the C API) and
+// calls it. So a delivery creates no value but the body string, and since
+// the handler is looked up again for every packet, a script that replaces
 // LuaAPI.Tcp.OnSocket (or LuaAPI.Tcp, or LuaAPI) is called from the next
 // packet on. The traceback is built only when the handler fails.
 //
