@@ -76,11 +76,11 @@ class OutputPacket : public Packet {
 
   // The complete frame; nothing when the command id is 0.
   std::optional<Bytes> BufferData() const;
-  // Appends the same frame to `out`; false (nothing appended) when the
-  // command id is 0.
-  bool AppendFrame(Bytes& out) const;
   // The capacity given at construction.
   std::int32_t Capacity() const { return static_cast<std::int32_t>(m_pBuffer.size()); }
+  // Appends the frame BufferData makes to `out`; false (nothing appended)
+  // when the command id is 0.
+  bool AppendFrame(Bytes& out) const;
 
   void WriteByte(std::uint8_t value);
   void WriteShort(std::int16_t value);
