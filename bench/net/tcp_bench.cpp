@@ -297,7 +297,11 @@ class Sink {
 
 constexpr std::size_t kSendBody = 64;
 
-double ShellSend(std::size_t packets, std::size_t perTick) {
+// With `oneWritePerTick` the next tick begins only once the send thread has
+// taken the previous tick's frames for its write, so no write carries frames
+// of two ticks (a frame loop's ticks are far apart); otherwise ticks run back
+// to back and the send thread may join several in one write.
+double ShellSend(std::size_t packets, std::size_t perTick, bool oneWritePerTick) {
   Sink sink(packets * (kSendBody + 14));
   TcpClient* tcp = TcpClient::getInstance();
   bool connected = false;
@@ -309,7 +313,9 @@ double ShellSend(std::size_t packets, std::size_t perTick) {
   const Clock::time_point start = Clock::now();
   for (std::size_t sent = 0; sent < packets;) {
     for (std::size_t i = 0; i < perTick && sent < packets; ++i, ++sent) TcpClient::sendPbf(7, body);
+    const std::uint64_t written = TcpClient::client->BatchesWritten();
     tcp->TickClient();
+    while (oneWritePerTick && TcpClient::client->BatchesWritten() == written) std::this_thread::yield();
   }
   const Clock::time_point end = sink.Finish();
   tcp->disConnect();
@@ -442,7 +448,10 @@ Latency ShellRoundTrip(int port, int requests) {
     replied = false;
     const Clock::time_point start = Clock::now();
     TcpClient::sendPbf(kEcho, body);
-    while (!replied) tcp->TickClient();
+    // Between pumps the main thread gives its core away, as a frame loop
+    // that waits for its next frame does: on few cores a pump that spins
+    // would keep the transport's threads and the server from running.
+    for (tcp->TickClient(); !replied; tcp->TickClient()) std::this_thread::yield();
     micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
   }
   tcp->ReceiveTcpHanler.Remove(onReply);
@@ -562,18 +571,26 @@ int main(int argc, char** argv) {
   }
 
   const std::size_t packets = 1000000 / scale;
-  for (std::size_t perTick : {std::size_t{1}, std::size_t{100}}) {
-    if (!runs("send")) break;
-    double shell = 0, perFrame = 0, joined = 0;
+  if (runs("send")) {
+    // One packet per tick, one write per tick on both sides.
+    double shell = 0, plain = 0;
     for (int i = 0; i < rounds; ++i) {
-      shell = std::max(shell, ShellSend(packets / (perTick == 1 ? 4 : 1), perTick));
-      perFrame = std::max(perFrame, PlainSend(packets / (perTick == 1 ? 4 : 1), perTick, false));
-      joined = std::max(joined, PlainSend(packets / (perTick == 1 ? 4 : 1), perTick, true));
+      shell = std::max(shell, ShellSend(packets / 4, 1, true));
+      plain = std::max(plain, PlainSend(packets / 4, 1, false));
     }
-    std::printf("| send 64 B, %zu per tick | %.0f packets/s | %.0f packets/s (a write per frame) | %.2f |\n", perTick,
-                shell, perFrame, shell / perFrame);
-    std::printf("| send 64 B, %zu per tick | %.0f packets/s | %.0f packets/s (a write per tick) | %.2f |\n", perTick,
-                shell, joined, shell / joined);
+    std::printf("| send 64 B, 1 per tick, one write per tick | %.0f packets/s | %.0f packets/s (a write per tick) | %.2f |\n",
+                shell, plain, shell / plain);
+    // A hundred per tick, ticks back to back.
+    double hundred = 0, perFrame = 0, joined = 0;
+    for (int i = 0; i < rounds; ++i) {
+      hundred = std::max(hundred, ShellSend(packets, 100, false));
+      perFrame = std::max(perFrame, PlainSend(packets, 100, false));
+      joined = std::max(joined, PlainSend(packets, 100, true));
+    }
+    std::printf("| send 64 B, 100 per tick | %.0f packets/s | %.0f packets/s (a write per frame) | %.2f |\n", hundred,
+                perFrame, hundred / perFrame);
+    std::printf("| send 64 B, 100 per tick | %.0f packets/s | %.0f packets/s (one joined write per tick) | %.2f |\n",
+                hundred, joined, hundred / joined);
     std::fflush(stdout);
   }
 

@@ -162,8 +162,14 @@ void PlainDecode(PlainCodec& codec, const std::vector<std::uint8_t>& message, st
   for (std::size_t at = 0; at < message.size(); at += message[at]) {
     speex_bits_read_from(&codec.bits, reinterpret_cast<const char*>(message.data() + at + 10), message[at] - 10);
     speex_decode_int(codec.decoder, &codec.bits, pcm.data());
-    for (int i = 0; i < frameSize; ++i) clip[(write + i) % clip.size()] = static_cast<float>(pcm[i]) / 32767.0f;
-    write += frameSize;
+    // Into the ring in at most two runs, as the clip's writer does: no
+    // division per sample.
+    for (int i = 0; i < frameSize;) {
+      const std::size_t run = std::min<std::size_t>(static_cast<std::size_t>(frameSize - i), clip.size() - write);
+      for (std::size_t k = 0; k < run; ++k) clip[write + k] = static_cast<float>(pcm[i + k]) / 32767.0f;
+      i += static_cast<int>(run);
+      write = (write + run) % clip.size();
+    }
   }
 }
 

@@ -8,12 +8,12 @@
 #include "engine/time/time.h"
 #include "script/LuaModule.h"
 #include "script/NetSession.h"
+#include "script/SocketEntry.h"
 
 namespace LuaFramework {
 
 namespace {
 
-constexpr const char* kOnSocket = "LuaAPI.Tcp.OnSocket";
 constexpr const char* kHttpNotify = "LuaAPI.Http.OnNotify";
 
 template <class Delegate, class Fn>
@@ -100,7 +100,10 @@ void NetModule::Record(const std::string& kind, nlohmann::json data) {
 }
 
 void NetModule::DeliverPacket(const Marlo::TCP::InputPacket& pack) {
-  if (LuaModule* host = lua()) host->CallFunction(kOnSocket, pack);
+  LuaModule* host = lua();
+  if (!host || !host->lua) return;
+  const auto body = pack.Body().first(static_cast<std::size_t>(pack.BodyLength()));
+  CallOnSocket(host->lua, pack.CommandID(), pack.ErrorCode(), reinterpret_cast<const char*>(body.data()), body.size());
 }
 
 void NetModule::Replay(int frame) {

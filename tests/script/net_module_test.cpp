@@ -24,6 +24,10 @@
 #include "engine/time/time.h"
 #include "script_world.h"
 
+extern "C" {
+#include <lua.h>
+}
+
 #ifdef DEMO_SERVER_PATH
 #include "tools/demo_server/demo_server_process.h"
 #endif
@@ -38,7 +42,7 @@ constexpr const char* kScripts = R"(
 calls = {}
 frame = 0
 LuaAPI = {Tcp = {}, Http = {}}
-local function record(...)
+function record(...)
   local parts = {}
   for i = 1, select('#', ...) do parts[#parts + 1] = tostring((select(i, ...))) end
   calls[#calls + 1] = table.concat(parts, ",")
@@ -119,6 +123,96 @@ TEST_F(NetModuleTest, AFailingDeliveryIsRepeatedNextFrame) {
   modules.UpdateAll();
   EXPECT_EQ(Calls(), "Main;OnStart,0;OnSocket,2,60002,0,Disconnect");
   EXPECT_TRUE(net->TcpNetworkErorr.empty());
+}
+
+// A received frame as the transport hands it over: command id, index id,
+// mark, error code, body.
+void Receive(int command, int error, const std::string& body) {
+  Marlo::TCP::Bytes frame = {static_cast<std::uint8_t>(command), static_cast<std::uint8_t>(command >> 8), 0x11, 0x27, 0, 0, 0, 0,
+                             static_cast<std::uint8_t>(error), static_cast<std::uint8_t>(error >> 8)};
+  frame.insert(frame.end(), body.begin(), body.end());
+  Marlo::TCP::TcpClient::getInstance()->ParseMessage(std::move(frame));
+}
+
+TEST_F(NetModuleTest, APacketReachesTheOnSocketInPlaceWhenItArrives) {
+  // Each case: what the scripts do before the second packet, and the log
+  // both packets leave. A replacement made by the handler itself counts from
+  // the very next packet of the same pump.
+  const struct {
+    const char* name;
+    const char* change;
+    const char* calls;
+  } cases[] = {
+      {"unchanged", "", "OnSocket,0,7,3,first;OnSocket,0,8,0,"},
+      {"function replaced", "function LuaAPI.Tcp.OnSocket(a, b, c) record('New', a, b, c) end",
+       "OnSocket,0,7,3,first;New,8,0,"},
+      {"Tcp table replaced", "LuaAPI.Tcp = {OnSocket = function(a) record('NewTcp', a) end}",
+       "OnSocket,0,7,3,first;NewTcp,8"},
+      {"LuaAPI replaced", "local old = LuaAPI; LuaAPI = {Tcp = {OnSocket = function(a) record('NewApi', a) end}}",
+       "OnSocket,0,7,3,first;NewApi,8"},
+      {"replaced by the handler", "function LuaAPI.Tcp.OnSocket(a) record('Mine', a) end",
+       "OnSocket,0,7,3,first;Mine,8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    modules.RemoveAllModules();
+    StartModules();
+    if (std::string(c.name) == "replaced by the handler") {
+      Run(std::string("local deliver = LuaAPI.Tcp.OnSocket\n"
+                      "function LuaAPI.Tcp.OnSocket(...) deliver(...); ") + c.change + " end");
+      Receive(7, 3, "first");
+    } else {
+      Receive(7, 3, "first");
+      Run(c.change);
+    }
+    Receive(8, 0, "");
+    EXPECT_EQ(Calls(), std::string("Main;OnStart,0;") + c.calls);
+  }
+}
+
+TEST_F(NetModuleTest, AMissingOnSocketSkipsThePacketWithALogLine) {
+  for (const char* removal : {"LuaAPI.Tcp.OnSocket = nil", "LuaAPI.Tcp.OnSocket = 5", "LuaAPI.Tcp = nil", "LuaAPI = nil"}) {
+    SCOPED_TRACE(removal);
+    Run(std::string("saved = LuaAPI; savedTcp = LuaAPI.Tcp; savedOnSocket = LuaAPI.Tcp.OnSocket; ") + removal);
+    log.Clear();
+    Receive(7, 0, "lost");
+    EXPECT_EQ(log.Count(kelvo::LogType::Warning, "LuaAPI.Tcp.OnSocket does not exist"), 1) << log.Dump();
+    Run("LuaAPI = saved; LuaAPI.Tcp = savedTcp; LuaAPI.Tcp.OnSocket = savedOnSocket");
+  }
+  Receive(9, 0, "back");
+  EXPECT_EQ(Calls(), "Main;OnStart,0;OnSocket,0,9,0,back");
+}
+
+TEST_F(NetModuleTest, AFailingPacketHandlerRaisesItsTracebackAndTheNextPacketIsDelivered) {
+  const struct {
+    const char* raise;
+    const char* message;
+  } cases[] = {
+      {"error('packet fault')", "packet fault"},
+      {"error({code = 1})", "(error object is a table value)"},
+  };
+  lua_State* L = dynamic_cast<LuaModule*>(modules.FindModule(LuaModule::kName))->lua;
+  const int top = lua_gettop(L);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raise);
+    Run(std::string("local deliver = LuaAPI.Tcp.OnSocket\n"
+                    "local function decode(body) if body == 'bad' then ") + c.raise + " end end\n"
+        "function LuaAPI.Tcp.OnSocket(a, b, c) decode(c); deliver(a, b, c) end");
+    try {
+      Receive(7, 0, "bad");
+      ADD_FAILURE() << "no error raised";
+    } catch (const LuaFramework::LuaException& error) {
+      EXPECT_NE(error.message().find(c.message), std::string::npos) << error.message();
+      // The traceback names the script function that failed and its caller.
+      EXPECT_NE(error.traceback().find("stack traceback:"), std::string::npos) << error.traceback();
+      EXPECT_NE(error.traceback().find("test:2: in function 'decode'"), std::string::npos) << error.traceback();
+      EXPECT_NE(error.traceback().find("test:3:"), std::string::npos) << error.traceback();
+    }
+    EXPECT_EQ(lua_gettop(L), top);
+    Receive(8, 0, "good");
+    EXPECT_EQ(lua_gettop(L), top);
+  }
+  EXPECT_EQ(Calls(), "Main;OnStart,0;OnSocket,0,8,0,good;OnSocket,0,8,0,good");
 }
 
 TEST_F(NetModuleTest, HttpResultsGoStraightToTheScripts) {

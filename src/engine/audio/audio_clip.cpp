@@ -1,6 +1,8 @@
 #include "engine/audio/audio_clip.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "engine/log/log.h"
@@ -24,7 +26,10 @@ AudioClip::AudioClip(std::string name, int samples, int channels, int frequency,
       channels_(channels),
       frequency_(frequency),
       stream_(stream),
-      data_(static_cast<std::size_t>(samples) * static_cast<std::size_t>(channels), 0.0f) {}
+      size_(static_cast<std::size_t>(samples) * static_cast<std::size_t>(channels)) {
+  data_.reset(static_cast<float*>(std::calloc(size_, sizeof(float))));
+  if (!data_) throw std::bad_alloc();
+}
 
 namespace {
 // Copies `count` floats between a caller's buffer and the ring `ring`,
@@ -48,9 +53,9 @@ bool AudioClip::GetData(float* data, std::size_t count, int offsetSamples) const
     return false;
   }
   std::lock_guard lock(mutex_);
-  WalkRing(data_.size(), static_cast<std::size_t>(offsetSamples) * channels_, count,
+  WalkRing(size_, static_cast<std::size_t>(offsetSamples) * channels_, count,
            [&](std::size_t at, std::size_t done, std::size_t run) {
-             std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(at), run, data + done);
+             std::copy_n(data_.get() + at, run, data + done);
            });
   return true;
 }
@@ -61,9 +66,9 @@ bool AudioClip::SetData(const float* data, std::size_t count, int offsetSamples)
     return false;
   }
   std::lock_guard lock(mutex_);
-  WalkRing(data_.size(), static_cast<std::size_t>(offsetSamples) * channels_, count,
+  WalkRing(size_, static_cast<std::size_t>(offsetSamples) * channels_, count,
            [&](std::size_t at, std::size_t done, std::size_t run) {
-             std::copy_n(data + done, run, data_.begin() + static_cast<std::ptrdiff_t>(at));
+             std::copy_n(data + done, run, data_.get() + at);
            });
   return true;
 }

@@ -7,6 +7,7 @@
 // Threads: every member may be called from any thread; sample access is
 // guarded by the clip's own lock.
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,7 +58,14 @@ class AudioClip {
   int frequency_;
   bool stream_;
   mutable std::mutex mutex_;
-  std::vector<float> data_;
+  // calloc'd: a large clip's pages are taken from the system only when
+  // samples are written (a playback clip made for the longest message costs
+  // nothing until a message is decoded into it).
+  struct FreeSamples {
+    void operator()(float* samples) const { std::free(samples); }
+  };
+  std::unique_ptr<float[], FreeSamples> data_;
+  std::size_t size_;  // floats: samples x channels
 };
 
 }  // namespace kelvo

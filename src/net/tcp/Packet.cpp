@@ -63,16 +63,23 @@ OutputPacket::OutputPacket(std::int32_t cmdId, std::int16_t mark, const Bytes& b
 }
 
 std::optional<Bytes> OutputPacket::BufferData() const {
-  if (m_iCmdId == 0) return std::nullopt;
-  Bytes frame(static_cast<std::size_t>(PacketLength()));
-  std::uint8_t* out = frame.data();
+  Bytes frame;
+  if (!AppendFrame(frame)) return std::nullopt;
+  return frame;
+}
+
+bool OutputPacket::AppendFrame(Bytes& frames) const {
+  if (m_iCmdId == 0) return false;
+  const std::size_t at = frames.size();
+  frames.resize(at + static_cast<std::size_t>(PacketLength()));
+  std::uint8_t* out = frames.data() + at;
   PutLittleEndian(out, static_cast<std::uint32_t>(HEAD_LENGTH + m_iBodyLen), 4);
   PutLittleEndian(out + 4, m_iCmdId, 2);
   PutLittleEndian(out + 6, static_cast<std::uint32_t>(m_iIndexId), 4);
   PutLittleEndian(out + 10, static_cast<std::uint16_t>(m_iMarkCode), 2);
   PutLittleEndian(out + 12, static_cast<std::uint16_t>(m_iErrCode), 2);
   if (m_iBodyLen > 0) std::memcpy(out + PACK_LENGTH + HEAD_LENGTH, m_pBuffer.data(), m_iBodyLen);
-  return frame;
+  return true;
 }
 
 void OutputPacket::RequireRoom(std::int64_t width) const {

@@ -86,6 +86,9 @@ class OutputPacket : public Packet {
   std::optional<Bytes> BufferData() const;
   // The capacity given at construction (at most MaxBodyLength).
   std::int32_t Capacity() const { return static_cast<std::int32_t>(m_pBuffer.size()); }
+  // Appends the frame BufferData makes to `out`; false (nothing appended)
+  // when the command id is 0.
+  bool AppendFrame(Bytes& out) const;
 
   void WriteByte(std::uint8_t value);
   void WriteShort(std::int16_t value);

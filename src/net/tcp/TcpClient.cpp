@@ -152,15 +152,31 @@ void TcpClient::PumpEvents() {
 void TcpClient::PumpSendQueue() {
   const std::shared_ptr<Client> transport = client;
   if (!transport || sendQueue.empty() || !transport->Connected()) return;
+  // The tick's frames are joined here, in one buffer, and handed over
+  // together with one wake-up of the send thread, which writes them as they
+  // are: one allocation and one copy per tick instead of per frame.
+  struct HandOverAtEnd {
+    const std::shared_ptr<Client>& transport;
+    Bytes frames;
+    ~HandOverAtEnd() {
+      if (frames.empty() || client != transport) return;  // a listener replaced the transport
+      transport->QueueJoined(std::move(frames));
+      transport->WakeSender();
+    }
+  } tick{transport, {}};
   while (!sendQueue.empty() && client == transport) {
     const std::shared_ptr<OutputPacket> pack = sendQueue.front();
-    std::optional<Bytes> frame = pack->BufferData();
-    if (!frame) {
+    if (pack->PacketLength() > transport->MaxMessageSize) {
+      // Refused as the transport refuses it: it stays first, tried again next frame.
+      Logger::Error("Client.Send: message too big: " + std::to_string(pack->PacketLength()) +
+                    ". Limit: " + std::to_string(transport->MaxMessageSize));
+      return;
+    }
+    if (!pack->AppendFrame(tick.frames)) {
       Logger::Error("[TCP]drop packet without command id, index = " + std::to_string(pack->IndexID()));
       sendQueue.pop_front();
       continue;
     }
-    if (!transport->Send(std::move(*frame))) return;  // stays first, tried again next frame
     sendQueue.pop_front();
     if (InforWritten()) {
       Logger::Infor("[TCP]send packet success\nID" + std::to_string(pack->CommandID()) +

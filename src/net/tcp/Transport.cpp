@@ -443,19 +443,29 @@ void Client::Disconnect() {
   connection_->sendQueue.Clear();
   connection_.reset();
 }
+
 bool Client::Send(Bytes data) {
-  if (!Connected()) {
-    Logger::Warning("Client.Send: not connected!");
-    return false;
-  }
-  if (data.size() > static_cast<std::size_t>(MaxMessageSize)) {
+  if (data.size() > static_cast<std::size_t>(MaxMessageSize) && Connected()) {
     Logger::Error("Client.Send: message too big: " + std::to_string(data.size()) +
                   ". Limit: " + std::to_string(MaxMessageSize));
     return false;
   }
-  connection_->sendQueue.Enqueue(std::move(data));
-  connection_->sendPending.Set();
+  if (!QueueJoined(std::move(data))) return false;
+  WakeSender();
   return true;
+}
+
+bool Client::QueueJoined(Bytes frames) {
+  if (!Connected()) {
+    Logger::Warning("Client.Send: not connected!");
+    return false;
+  }
+  connection_->sendQueue.Enqueue(std::move(frames));
+  return true;
+}
+
+void Client::WakeSender() {
+  if (connection_) connection_->sendPending.Set();
 }
 
 bool Client::Connected() const { return connection_ && connection_->connected.load(); }

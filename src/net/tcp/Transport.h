@@ -174,6 +174,12 @@ class Client : public Common {
   void Disconnect();
   // Queues one whole frame (length field included) for the send thread.
   bool Send(Bytes data);
+  // Frames joined one after another, each at most MaxMessageSize bytes (the
+  // caller checks), queued as one piece without waking the send thread; a
+  // caller that queues a tick's frames this way wakes it once with
+  // WakeSender, so they leave in one write and are copied once.
+  bool QueueJoined(Bytes frames);
+  void WakeSender();
 
   bool Connected() const;
   bool Connecting() const;

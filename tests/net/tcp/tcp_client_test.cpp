@@ -121,6 +121,35 @@ TEST_F(TcpClientTest, PacketsQueuedBeforeTheConnectionIsUpLeaveInQueueOrder) {
   EXPECT_EQ(log.Count(kelvo::LogType::Log, "[TCP]send packet success\nID103\tmsgLen = 14\tindex = "), 1) << log.Dump();
 }
 
+TEST_F(TcpClientTest, ATicksPacketsLeaveInOneWriteAndThoseOfTheNextTickInAnother) {
+  LoopbackPeer peer;
+  ConnectAndWait(peer);
+  // Each case: the body sizes queued before one tick; a listener's packet
+  // queued while the pump runs joins the same write, behind them.
+  const std::vector<std::vector<std::size_t>> ticks = {{1}, {0, 3, 700}, {65536 - 14, 5}};
+  tcp->SendTcpHanler.Add([](const std::shared_ptr<OutputPacket>& p) {
+    if (p->CommandID() == 1) TcpClient::sendPbf(9, std::string_view("late"));
+  });
+  for (const auto& bodies : ticks) {
+    SCOPED_TRACE(bodies.size());
+    const std::uint64_t before = TcpClient::client->BatchesWritten();
+    TcpClient::sendPbf(1, Bytes(bodies[0], 0x11));
+    for (std::size_t i = 1; i < bodies.size(); ++i) TcpClient::sendPbf(static_cast<std::int32_t>(100 + i), Bytes(bodies[i], 0x22));
+    tcp->TickClient();
+    std::vector<std::uint16_t> commands;
+    for (std::size_t i = 0; i <= bodies.size(); ++i) {
+      ServerFrame frame;
+      ASSERT_TRUE(ReadServerFrame(peer, frame));
+      commands.push_back(frame.command);
+    }
+    std::vector<std::uint16_t> expected{1};
+    for (std::size_t i = 1; i < bodies.size(); ++i) expected.push_back(static_cast<std::uint16_t>(100 + i));
+    expected.push_back(9);  // queued behind them by the listener
+    EXPECT_EQ(commands, expected);
+    EXPECT_EQ(TcpClient::client->BatchesWritten(), before + 1);
+  }
+}
+
 TEST_F(TcpClientTest, ConnectedAndAPacketQueuedTogetherReachTheListenersInOrderInOneTick) {
   LoopbackPeer peer;
   std::vector<std::string> events;
