@@ -10,6 +10,7 @@ extern "C" {
 
 #include "engine/log/log.h"
 #include "script/LuaModule.h"
+#include "script/bind/ScriptCallScope.h"
 
 namespace LuaFramework {
 namespace {
@@ -73,6 +74,7 @@ void PushEntryTable(lua_State* L) {
 }  // namespace
 
 bool CallOnSocket(lua_State* L, int commandId, int errorCode, const char* body, std::size_t bodySize) {
+  const ScriptCallScope call;  // a handler that releases the script host closes the VM only after this call
   const int base = lua_gettop(L);
   luaL_checkstack(L, 8, "no room to deliver a packet");
   PushEntryTable(L);

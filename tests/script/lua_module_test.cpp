@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include "res/WWWFileUtil.h"
-#include "ui/GuestureCheck.h"
-#include "ui/UIEventHandle.h"
 
 extern "C" {
 #include <lua.h>
@@ -14,10 +11,14 @@ extern "C" {
 #include "engine/routine/scheduler.h"
 #include "net/tcp/Packet.h"
 #include "res/ResourceManager.h"
+#include "res/WWWFileUtil.h"
 #include "script/Enigma.h"
 #include "script/LuaFileUtils.h"
 #include "script/LuaModule.h"
 #include "script/NativeModule.h"
+#include "script/SocketEntry.h"
+#include "ui/GuestureCheck.h"
+#include "ui/UIEventHandle.h"
 #include "script_world.h"
 
 namespace script_testing {
@@ -149,6 +150,7 @@ TEST_F(LuaModuleTest, ReleasingTheHostFromItsOwnCallClosesTheVMAfterTheCall) {
       collectgarbage()
       return table.concat(parts, ",", 1, 3)
     end
+    LuaAPI.Tcp.OnSocket = function() Quit() end
   )";
   struct Case {
     const char* form;
@@ -162,6 +164,7 @@ TEST_F(LuaModuleTest, ReleasingTheHostFromItsOwnCallClosesTheVMAfterTheCall) {
          m.CallFunction("Quit", Marlo::TCP::InputPacket(Marlo::TCP::Bytes{10, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 3, 0}, false));
        }},
       {"function reference", [](LuaModule& m) { m.GetFunction("Quit")->Call(); }},
+      {"packet delivery", [](LuaModule& m) { LuaFramework::CallOnSocket(m.lua, 5, 0, "", 0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.form);
