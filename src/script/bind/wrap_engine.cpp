@@ -330,6 +330,7 @@ void RegisterTime(lua_State* L) {
 void RegisterApplication(lua_State* L) {
   RegisterEnum(L, "NetworkReachability",
                {{"NotReachable", 0}, {"ReachableViaCarrierDataNetwork", 1}, {"ReachableViaLocalAreaNetwork", 2}});
+  RegisterEnum(L, "Platform", kelvo::kPlatformNames);
   struct ApplicationClass {};
   Class<ApplicationClass>(L, "Application")
       .StaticReadOnly("persistentDataFolder", [] { return Application::persistentDataFolder(); })

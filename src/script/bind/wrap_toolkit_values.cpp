@@ -107,7 +107,11 @@ void RegisterRender(lua_State* L) {
   Class<ScreenClass>(L, "Screen")
       .StaticReadOnly("width", [] { return kelvo::Screen::width(); })
       .StaticReadOnly("height", [] { return kelvo::Screen::height(); })
-      .StaticReadOnly("dpi", [] { return kelvo::Screen::dpi(); });
+      .StaticReadOnly("dpi", [] { return kelvo::Screen::dpi(); })
+      .StaticProperty(
+          "orientation", [] { return kelvo::Screen::orientation(); },
+          [](int value) { kelvo::Screen::SetOrientation(EnumValue(kelvo::kScreenOrientationNames, value)); });
+  RegisterEnum(L, "ScreenOrientation", kelvo::kScreenOrientationNames);
 }
 
 }  // namespace LuaFramework::bind::toolkit_wrap

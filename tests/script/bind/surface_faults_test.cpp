@@ -292,6 +292,19 @@ const ScriptRow kScriptRows[] = {
     {"a material", "local m = Material.New('Unlit/Transparent Colored'); m.renderQueue = 3100;"
      "return m.shader .. ' ' .. m.renderQueue",
      "Unlit/Transparent Colored 3100"},
+    {"the platform enumeration", "return tostring(Application.platform == Platform.LinuxPlayer) .. ' ' .. Platform.Android",
+     "true 3"},
+    {"the screen orientation follows the size until the game asks for one",
+     "local bySize = Screen.height > Screen.width and ScreenOrientation.Portrait or ScreenOrientation.LandscapeLeft;"
+     "local before = Screen.orientation; Screen.orientation = ScreenOrientation.PortraitUpsideDown;"
+     "return tostring(before == bySize) .. ' ' .. Screen.orientation",
+     "true 1"},
+    {"a screen orientation outside the enumeration", "Screen.orientation = 42",
+     "error: test:1: Screen.orientation: no such value: 42"},
+    {"a 2D collider under its own name", "local go = GameObject.New('a'); local c = go:AddComponent('BoxCollider2D');"
+     "c.isTrigger = false; return tostring(rawequal(go:GetComponent('BoxCollider2D'), c)) .. ' ' .."
+     " tostring(rawequal(go:GetComponent('BoxCollider'), c)) .. ' ' .. tostring(c.isTrigger)",
+     "true true false"},
     // Packets.
     {"a capacity past the frame limit is cut to it", "return Marlo.TCP.OutputPacket.New(7, 0, 2^31 - 1).Capacity",
      "65522"},
