@@ -75,8 +75,8 @@ void HookUpVoice() {
 void RegisterNativeRoutes(lua_State* L) {
   bind::Class<NativeRoutes>(L, "SDKMgr")
       .Instance([] { return NativeRoutes::Instance(); })
-      .Method("RegisterOperateType", &NativeRoutes::RegisterOperateType)
-      .Method("RemoveOperateType", &NativeRoutes::RemoveOperateType);
+      .Method("RegisterOperateType", &NativeRoutes::RegisterOperateType, {"type", "id"})
+      .Method("RemoveOperateType", &NativeRoutes::RemoveOperateType, {"type", "id"});
 }
 
 }  // namespace LuaFramework
