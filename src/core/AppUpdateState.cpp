@@ -262,7 +262,7 @@ void AppUpdateState::SkipHotUpdate() {
   AppData::HotUpdateData = std::make_shared<HotUpdateData>();
   BootStage::LogAppEvent("pj_skip_hot_update");
   for (const std::string& key : {RoderConst::HotUpdateURLProtocolKey, RoderConst::HotUpdateURLHostKey,
-                          RoderConst::HotUpdateURLPathKey, RoderConst::HotUpdateURLValidCount}) {
+                                 RoderConst::HotUpdateURLPathKey, RoderConst::HotUpdateURLValidCount}) {
     PersistentDataMgr::DeleteKey(key);
   }
   UpdateFinish();

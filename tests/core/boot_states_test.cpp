@@ -39,7 +39,7 @@ class BootStatesTest : public core_test::CoreWorld {
 TEST_F(BootStatesTest, SkipFromTheNetworkTestRunsWithAnEmptyInfoAndNoOverride) {
   VarorAdiviz* root = CreateRoot();
   for (const std::string& key : {RoderConst::HotUpdateURLProtocolKey, RoderConst::HotUpdateURLHostKey,
-                          RoderConst::HotUpdateURLPathKey}) {
+                                 RoderConst::HotUpdateURLPathKey}) {
     PersistentDataMgr::SetString(key, "x");
   }
   PersistentDataMgr::SetInt(RoderConst::HotUpdateURLValidCount, 3);
@@ -57,7 +57,7 @@ TEST_F(BootStatesTest, SkipFromTheNetworkTestRunsWithAnEmptyInfoAndNoOverride) {
   EXPECT_EQ(AppData::HotUpdateData->SvnVersion, 0);
   EXPECT_EQ(AppData::HotUpdateData->ServerURL, "");
   for (const std::string& key : {RoderConst::HotUpdateURLProtocolKey, RoderConst::HotUpdateURLHostKey,
-                          RoderConst::HotUpdateURLPathKey, RoderConst::HotUpdateURLValidCount}) {
+                                 RoderConst::HotUpdateURLPathKey, RoderConst::HotUpdateURLValidCount}) {
     EXPECT_FALSE(PersistentDataMgr::HasKey(key)) << key;
   }
 }
