@@ -233,6 +233,7 @@ void AddPbModule(LuaFramework::bind::ApiDescription& api) {
     member.kind = LuaFramework::bind::MemberDescription::Kind::StaticMethod;
     member.parameterKinds = {function.parameters};
     member.resultKinds = {function.results};
+    member.parameterNames = {function.parameterNames};
     module.members.push_back(std::move(member));
   }
   api.classes.push_back(std::move(module));

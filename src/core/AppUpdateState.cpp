@@ -261,8 +261,8 @@ void AppUpdateState::SkipHotUpdate() {
   Progress(5);
   AppData::HotUpdateData = std::make_shared<HotUpdateData>();
   BootStage::LogAppEvent("pj_skip_hot_update");
-  for (const char* key : {RoderConst::HotUpdateURLProtocolKey, RoderConst::HotUpdateURLHostKey,
-                          RoderConst::HotUpdateURLPathKey, RoderConst::HotUpdateURLValidCount}) {
+  for (const std::string& key : {RoderConst::HotUpdateURLProtocolKey, RoderConst::HotUpdateURLHostKey,
+                                 RoderConst::HotUpdateURLPathKey, RoderConst::HotUpdateURLValidCount}) {
     PersistentDataMgr::DeleteKey(key);
   }
   UpdateFinish();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <utility>
 
 #include "core/AppData.h"
 #include "core/BuildSettings.h"
@@ -11,6 +13,11 @@
 namespace {
 
 bool firstUseDone = false;
+
+// What a script assigned in place of a build setting.
+std::optional<std::string> hostOverride;
+std::optional<std::string> pathOverride;
+std::optional<std::string> cdnInfoOverride;
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -43,10 +50,11 @@ void EnsureFirstUse() {
 
 std::string RoderConst::HotUpdateURLHost() {
   EnsureFirstUse();
-  return BuildSettings::Get("HotUpdateURLHost");
+  return hostOverride ? *hostOverride : BuildSettings::Get("HotUpdateURLHost");
 }
 
 std::string RoderConst::HotUpdateURLPathSetting() {
+  if (pathOverride) return *pathOverride;
   const std::string path = BuildSettings::Get("HotUpdateURLPath");
   return path.empty() ? std::string(HotUpdateURLPath) : path;
 }
@@ -55,7 +63,17 @@ std::string RoderConst::CDNFolderURL() { return BuildSettings::Get("CDNFolderURL
 
 std::string RoderConst::CDNHotUpdateURL() {
   EnsureFirstUse();
-  return BuildSettings::Get("CDNHotUpdateURL");
+  return cdnInfoOverride ? *cdnInfoOverride : BuildSettings::Get("CDNHotUpdateURL");
+}
+
+void RoderConst::SetHotUpdateURLHost(std::string host) { hostOverride = std::move(host); }
+void RoderConst::SetHotUpdateURLPath(std::string path) { pathOverride = std::move(path); }
+void RoderConst::SetCDNHotUpdateURL(std::string url) { cdnInfoOverride = std::move(url); }
+
+void RoderConst::ResetSettingOverrides() {
+  hostOverride.reset();
+  pathOverride.reset();
+  cdnInfoOverride.reset();
 }
 
 std::string RoderConst::GetServerCode() {

@@ -6,43 +6,52 @@
 
 struct LocalChannelData;
 
+// The names are plain values a script may change (RoderConst.TipsViewPath =
+// ...); the boot reads them where it uses them, so a change takes effect at
+// the next use.
 class RoderConst {
  public:
-  static constexpr const char* SvnVersionKey = "SvnVersionKey";
-  static constexpr const char* HotUpdateInfoFile = "HotUpdate.txt";
-  static constexpr const char* LuaInfoFileName = "LuaVersionFile.txt";
-  static constexpr const char* LuaVersionFileName = "Lua_MD5";
-  static constexpr const char* ServerInfoBundleName = "Info";
-  static constexpr const char* LocalInfoBundleName = "Info_Local";
-  static constexpr const char* LocalFileVersionName = "Info_Version";
-  static constexpr const char* LanguageBundleName = "language";
-  static constexpr const char* CSLanguageZipName = "CSLanguage.zip";
-  static constexpr const char* SupportLanguage = "SupportLanguage";
-  static constexpr const char* SupportLanguageFileName = "SupportLanguage.txt";
-  static constexpr const char* CSLanguageVersionFileName = "CSLanguageVersion.txt";
-  static constexpr const char* SupportLanguageBundleName = "Language/SupportLanguage";
-  static constexpr const char* PrefabLabelLanguage = "PrefabLabelIn_{0}";
-  static constexpr const char* PrefabLabelLanguageBundleName = "Language/PrefabLabelIn_{0}";
-  static constexpr const char* DeviceTimeStampKey = "DeviceTimeStampKey";
-  static constexpr const char* RunningKey = "RunningKey";
-  static constexpr const char* LoadingViewPath = "UI/Reservation/Prefab/Loading";
-  static constexpr const char* TipsViewPath = "UI/Reservation/Prefab/LocalTipsPanel";
-  static constexpr const char* NetDetectionViewPath = "UI/Reservation/Prefab/UINetWorkDetection";
-  static constexpr const char* CSLanguageVersionKey = "CSLanguageVersionKey";
-  static constexpr const char* HotUpdateURLProtocolKey = "HotUpdateURLProtocolKey";
-  static constexpr const char* HotUpdateURLHostKey = "HotUpdateURLHostKey";
-  static constexpr const char* HotUpdateURLPathKey = "HotUpdateURLPathKey";
-  static constexpr const char* HotUpdateURLValidCount = "HotUpdateURLValidCount";
-  static constexpr const char* LocalHotUpdateVersionKey = "IsSkipLocalHotUpdateKey";
-  static constexpr const char* HotUpdateURLProtocol = "https";
+  static inline std::string SvnVersionKey = "SvnVersionKey";
+  static inline std::string HotUpdateInfoFile = "HotUpdate.txt";
+  static inline std::string LuaInfoFileName = "LuaVersionFile.txt";
+  static inline std::string LuaVersionFileName = "Lua_MD5";
+  static inline std::string ServerInfoBundleName = "Info";
+  static inline std::string LocalInfoBundleName = "Info_Local";
+  static inline std::string LocalFileVersionName = "Info_Version";
+  static inline std::string LanguageBundleName = "language";
+  static inline std::string CSLanguageZipName = "CSLanguage.zip";
+  static inline std::string SupportLanguage = "SupportLanguage";
+  static inline std::string SupportLanguageFileName = "SupportLanguage.txt";
+  static inline std::string CSLanguageVersionFileName = "CSLanguageVersion.txt";
+  static inline std::string SupportLanguageBundleName = "Language/SupportLanguage";
+  static inline std::string PrefabLabelLanguage = "PrefabLabelIn_{0}";
+  static inline std::string PrefabLabelLanguageBundleName = "Language/PrefabLabelIn_{0}";
+  static inline std::string DeviceTimeStampKey = "DeviceTimeStampKey";
+  static inline std::string RunningKey = "RunningKey";
+  static inline std::string LoadingViewPath = "UI/Reservation/Prefab/Loading";
+  static inline std::string TipsViewPath = "UI/Reservation/Prefab/LocalTipsPanel";
+  static inline std::string NetDetectionViewPath = "UI/Reservation/Prefab/UINetWorkDetection";
+  static inline std::string CSLanguageVersionKey = "CSLanguageVersionKey";
+  static inline std::string HotUpdateURLProtocolKey = "HotUpdateURLProtocolKey";
+  static inline std::string HotUpdateURLHostKey = "HotUpdateURLHostKey";
+  static inline std::string HotUpdateURLPathKey = "HotUpdateURLPathKey";
+  static inline std::string HotUpdateURLValidCount = "HotUpdateURLValidCount";
+  static inline std::string LocalHotUpdateVersionKey = "IsSkipLocalHotUpdateKey";
+  static inline std::string HotUpdateURLProtocol = "https";
   static constexpr const char* HotUpdateURLPath = "version/upgrade/client_update_config";
-  // Build settings.
+  // Build settings; a value set through the setters (the scripts' writes)
+  // takes their place for the rest of the process.
   static std::string HotUpdateURLHost();  // the content server's host name, with its port when not 443
   // The built-in info path (setting "HotUpdateURLPath", HotUpdateURLPath when unset).
   static std::string HotUpdateURLPathSetting();
   // The first group-download base address, before the channel's version.
   static std::string CDNFolderURL();
   static std::string CDNHotUpdateURL();   // a CDN file that names the info server
+  static void SetHotUpdateURLHost(std::string host);
+  static void SetHotUpdateURLPath(std::string path);
+  static void SetCDNHotUpdateURL(std::string url);
+  // Drops what the setters above put in place (tests).
+  static void ResetSettingOverrides();
 
   // The preference that fixes the regional server for later runs.
   static constexpr const char* ServerCodeKey = "ServerCode";

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "boot/HotUpdateData.h"
 #include "core/AppConst.h"
@@ -98,36 +99,39 @@ void RegisterRoderConst(lua_State* L) {
       .Constructor<>()
       .Static("GetServerCode", [] { return R::GetServerCode(); })
       .Static("IsSupportASTC", [] { return R::IsSupportASTC(); })
-      .StaticReadOnly("SvnVersionKey", [] { return R::SvnVersionKey; })
-      .StaticReadOnly("HotUpdateInfoFile", [] { return R::HotUpdateInfoFile; })
-      .StaticReadOnly("LuaInfoFileName", [] { return R::LuaInfoFileName; })
-      .StaticReadOnly("LuaVersionFileName", [] { return R::LuaVersionFileName; })
-      .StaticReadOnly("ServerInfoBundleName", [] { return R::ServerInfoBundleName; })
-      .StaticReadOnly("LocalInfoBundleName", [] { return R::LocalInfoBundleName; })
-      .StaticReadOnly("LocalFileVersionName", [] { return R::LocalFileVersionName; })
-      .StaticReadOnly("LanguageBundleName", [] { return R::LanguageBundleName; })
-      .StaticReadOnly("CSLanguageZipName", [] { return R::CSLanguageZipName; })
-      .StaticReadOnly("SupportLanguage", [] { return R::SupportLanguage; })
-      .StaticReadOnly("SupportLanguageFileName", [] { return R::SupportLanguageFileName; })
-      .StaticReadOnly("CSLanguageVersionFileName", [] { return R::CSLanguageVersionFileName; })
-      .StaticReadOnly("SupportLanguageBundleName", [] { return R::SupportLanguageBundleName; })
-      .StaticReadOnly("PrefabLabelLanguage", [] { return R::PrefabLabelLanguage; })
-      .StaticReadOnly("PrefabLabelLanguageBundleName", [] { return R::PrefabLabelLanguageBundleName; })
-      .StaticReadOnly("DeviceTimeStampKey", [] { return R::DeviceTimeStampKey; })
-      .StaticReadOnly("RunningKey", [] { return R::RunningKey; })
-      .StaticReadOnly("LoadingViewPath", [] { return R::LoadingViewPath; })
-      .StaticReadOnly("TipsViewPath", [] { return R::TipsViewPath; })
-      .StaticReadOnly("NetDetectionViewPath", [] { return R::NetDetectionViewPath; })
-      .StaticReadOnly("CSLanguageVersionKey", [] { return R::CSLanguageVersionKey; })
-      .StaticReadOnly("HotUpdateURLProtocolKey", [] { return R::HotUpdateURLProtocolKey; })
-      .StaticReadOnly("HotUpdateURLHostKey", [] { return R::HotUpdateURLHostKey; })
-      .StaticReadOnly("HotUpdateURLPathKey", [] { return R::HotUpdateURLPathKey; })
-      .StaticReadOnly("HotUpdateURLValidCount", [] { return R::HotUpdateURLValidCount; })
-      .StaticReadOnly("LocalHotUpdateVersionKey", [] { return R::LocalHotUpdateVersionKey; })
-      .StaticReadOnly("HotUpdateURLProtocol", [] { return R::HotUpdateURLProtocol; })
-      .StaticReadOnly("HotUpdateURLHost", [] { return R::HotUpdateURLHost(); })
-      .StaticReadOnly("HotUpdateURLPath", [] { return R::HotUpdateURLPath; })
-      .StaticReadOnly("CDNHotUpdateURL", [] { return R::CDNHotUpdateURL(); });
+      .StaticField("SvnVersionKey", &R::SvnVersionKey)
+      .StaticField("HotUpdateInfoFile", &R::HotUpdateInfoFile)
+      .StaticField("LuaInfoFileName", &R::LuaInfoFileName)
+      .StaticField("LuaVersionFileName", &R::LuaVersionFileName)
+      .StaticField("ServerInfoBundleName", &R::ServerInfoBundleName)
+      .StaticField("LocalInfoBundleName", &R::LocalInfoBundleName)
+      .StaticField("LocalFileVersionName", &R::LocalFileVersionName)
+      .StaticField("LanguageBundleName", &R::LanguageBundleName)
+      .StaticField("CSLanguageZipName", &R::CSLanguageZipName)
+      .StaticField("SupportLanguage", &R::SupportLanguage)
+      .StaticField("SupportLanguageFileName", &R::SupportLanguageFileName)
+      .StaticField("CSLanguageVersionFileName", &R::CSLanguageVersionFileName)
+      .StaticField("SupportLanguageBundleName", &R::SupportLanguageBundleName)
+      .StaticField("PrefabLabelLanguage", &R::PrefabLabelLanguage)
+      .StaticField("PrefabLabelLanguageBundleName", &R::PrefabLabelLanguageBundleName)
+      .StaticField("DeviceTimeStampKey", &R::DeviceTimeStampKey)
+      .StaticField("RunningKey", &R::RunningKey)
+      .StaticField("LoadingViewPath", &R::LoadingViewPath)
+      .StaticField("TipsViewPath", &R::TipsViewPath)
+      .StaticField("NetDetectionViewPath", &R::NetDetectionViewPath)
+      .StaticField("CSLanguageVersionKey", &R::CSLanguageVersionKey)
+      .StaticField("HotUpdateURLProtocolKey", &R::HotUpdateURLProtocolKey)
+      .StaticField("HotUpdateURLHostKey", &R::HotUpdateURLHostKey)
+      .StaticField("HotUpdateURLPathKey", &R::HotUpdateURLPathKey)
+      .StaticField("HotUpdateURLValidCount", &R::HotUpdateURLValidCount)
+      .StaticField("LocalHotUpdateVersionKey", &R::LocalHotUpdateVersionKey)
+      .StaticField("HotUpdateURLProtocol", &R::HotUpdateURLProtocol)
+      .StaticProperty("HotUpdateURLHost", [] { return R::HotUpdateURLHost(); },
+                      [](std::string host) { R::SetHotUpdateURLHost(std::move(host)); })
+      .StaticProperty("HotUpdateURLPath", [] { return R::HotUpdateURLPathSetting(); },
+                      [](std::string path) { R::SetHotUpdateURLPath(std::move(path)); })
+      .StaticProperty("CDNHotUpdateURL", [] { return R::CDNHotUpdateURL(); },
+                      [](std::string url) { R::SetCDNHotUpdateURL(std::move(url)); });
 }
 
 void RegisterSceneUtils(lua_State* L) {

@@ -61,11 +61,13 @@ namespace LuaFramework {
 int luaopen_pb(lua_State* L);
 
 // The module's functions for API listings: Lua kinds of the parameters and
-// results ("string", "table?", "integer|string", ...).
+// results ("string", "table?", "integer|string", ...) and the parameters'
+// names.
 struct PbFunctionSignature {
   std::string name;
   std::vector<std::string> parameters;
   std::vector<std::string> results;
+  std::vector<std::string> parameterNames;  // one per parameter
 };
 const std::vector<PbFunctionSignature>& PbFunctionSignatures();
 

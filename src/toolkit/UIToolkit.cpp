@@ -36,6 +36,7 @@ void RegisterToolkitComponents() {
   ComponentRegistry::Register<Animation>("Animation");
   RegisterWidgetAnimationProperties();
   ComponentRegistry::Register<BoxCollider>("BoxCollider");
+  ComponentRegistry::Register<BoxCollider2D>("BoxCollider2D");
   ComponentRegistry::Register<UICamera>("UICamera");
   ComponentRegistry::Register<UIEventListener>("UIEventListener");
   ComponentRegistry::Register<UIButton>("UIButton");

@@ -143,10 +143,11 @@ TEST_F(ShellCommandLineE2E, DumpLuaApiWritesTheAnnotationFileAndExits) {
   ASSERT_TRUE(file.good());
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_EQ(0u, text.rfind("---@meta\n", 0));
-  for (const char* line : {"---@class LuaFramework.AppConst\n", "---@class Marlo.TCP.TcpClient\n",
-                           "---@class Marlo.TCP.InputPacket : Marlo.TCP.Packet\n", "---@enum LogLevel\n",
-                           "---@class LuaGameObjectBridge : Component\n", "---@class pb\n",
-                           "function pb.decode(arg1, arg2, arg3) end\n", "function pb.encode_hook(arg1, arg2) end\n"}) {
+  for (const char* line :
+       {"---@class LuaFramework.AppConst\n", "---@class Marlo.TCP.TcpClient\n",
+        "---@class Marlo.TCP.InputPacket : Marlo.TCP.Packet\n", "---@enum LogLevel\n",
+        "---@class LuaGameObjectBridge : Component\n", "---@class pb\n",
+        "function pb.decode(type, bytes, target) end\n", "function pb.encode_hook(type, fn) end\n"}) {
     EXPECT_NE(std::string::npos, text.find(line)) << line;
   }
 }

@@ -38,8 +38,8 @@ class BootStatesTest : public core_test::CoreWorld {
 
 TEST_F(BootStatesTest, SkipFromTheNetworkTestRunsWithAnEmptyInfoAndNoOverride) {
   VarorAdiviz* root = CreateRoot();
-  for (const char* key : {RoderConst::HotUpdateURLProtocolKey, RoderConst::HotUpdateURLHostKey,
-                          RoderConst::HotUpdateURLPathKey}) {
+  for (const std::string& key : {RoderConst::HotUpdateURLProtocolKey, RoderConst::HotUpdateURLHostKey,
+                                 RoderConst::HotUpdateURLPathKey}) {
     PersistentDataMgr::SetString(key, "x");
   }
   PersistentDataMgr::SetInt(RoderConst::HotUpdateURLValidCount, 3);
@@ -56,8 +56,8 @@ TEST_F(BootStatesTest, SkipFromTheNetworkTestRunsWithAnEmptyInfoAndNoOverride) {
   ASSERT_NE(AppData::HotUpdateData, nullptr);
   EXPECT_EQ(AppData::HotUpdateData->SvnVersion, 0);
   EXPECT_EQ(AppData::HotUpdateData->ServerURL, "");
-  for (const char* key : {RoderConst::HotUpdateURLProtocolKey, RoderConst::HotUpdateURLHostKey,
-                          RoderConst::HotUpdateURLPathKey, RoderConst::HotUpdateURLValidCount}) {
+  for (const std::string& key : {RoderConst::HotUpdateURLProtocolKey, RoderConst::HotUpdateURLHostKey,
+                                 RoderConst::HotUpdateURLPathKey, RoderConst::HotUpdateURLValidCount}) {
     EXPECT_FALSE(PersistentDataMgr::HasKey(key)) << key;
   }
 }

@@ -1,7 +1,10 @@
 #include "support/engine_world.h"
 
+#include <optional>
+
 #include "engine/core/player.h"
 #include "engine/log/log.h"
+#include "engine/render/screen.h"
 #include "engine/time/time.h"
 #include "engine/web/web_request.h"
 
@@ -21,6 +24,7 @@ void EngineTest::SetUp() {
 void EngineTest::TearDown() {
   kelvo::Player::Reset();
   kelvo::Time::SetClock(nullptr);
+  kelvo::Screen::SetOrientation(std::nullopt);
 }
 
 }  // namespace testing_support

@@ -216,6 +216,6 @@ Multicast<bool>& Application::focusChanged() {
   return listeners;
 }
 
-std::string Application::platform() { return "LinuxPlayer"; }
+Platform Application::platform() { return Platform::LinuxPlayer; }
 
 }  // namespace kelvo

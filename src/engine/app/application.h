@@ -14,9 +14,18 @@
 #include <vector>
 
 #include "engine/app/application_backend.h"
+#include "engine/core/enum_names.h"
 #include "engine/delegate/multicast.h"
 
 namespace kelvo {
+
+// The platforms a game runs on; Application::platform() names this build's.
+enum class Platform : int { LinuxPlayer = 0, WindowsPlayer = 1, OSXPlayer = 2, Android = 3, IPhonePlayer = 4 };
+inline constexpr auto kPlatformNames = DescribeEnum<Platform>({{"LinuxPlayer", Platform::LinuxPlayer},
+                                                               {"WindowsPlayer", Platform::WindowsPlayer},
+                                                               {"OSXPlayer", Platform::OSXPlayer},
+                                                               {"Android", Platform::Android},
+                                                               {"IPhonePlayer", Platform::IPhonePlayer}});
 
 enum class NetworkReachability : int {
   NotReachable = 0,
@@ -90,7 +99,7 @@ class Application {
   static Multicast<bool>& pauseChanged();
   static Multicast<bool>& focusChanged();
 
-  static std::string platform();  // "LinuxPlayer"
+  static Platform platform();  // Platform::LinuxPlayer: this build is the desktop one
   static bool isEditor() { return false; }
 };
 

@@ -49,6 +49,11 @@ class BoxCollider : public Cloneable<BoxCollider> {
   bool isTrigger_ = true;
 };
 
+// The same collider under the name that says it is flat: a game that asks
+// for a "BoxCollider2D" gets one, and a look-up of "BoxCollider" finds it
+// too.
+class BoxCollider2D : public Cloneable<BoxCollider2D, BoxCollider> {};
+
 // Implemented by components that want trigger notices.
 class TriggerReceiver {
  public:

@@ -45,13 +45,13 @@ void RegisterVector3(lua_State* L) {
       .Field("z", &Vector3::z)
       .ReadOnly("magnitude", &Vector3::magnitude)
       .ReadOnly("normalized", &Vector3::normalized)
-      .Static("Distance", [](const Vector3& a, const Vector3& b) { return Vector3::Distance(a, b); });
+      .Static("Distance", [](const Vector3& a, const Vector3& b) { return Vector3::Distance(a, b); }, {"a", "b"});
 }
 
 void RegisterQuaternion(lua_State* L) {
   using kelvo::Quaternion;
   Class<Quaternion>(L, "Quaternion")
-      .Factory([](float x, float y, float z, float w) { return Quaternion(x, y, z, w); })
+      .Factory([](float x, float y, float z, float w) { return Quaternion(x, y, z, w); }, {"x", "y", "z", "w"})
       .Factory([] { return Quaternion(); })
       .Field("x", &Quaternion::x)
       .Field("y", &Quaternion::y)
@@ -131,19 +131,22 @@ void RegisterGameObject(lua_State* L) {
       .ReadOnly("activeInHierarchy", &GameObject::activeInHierarchy)
       .Property("layer", &GameObject::layer, &GameObject::setLayer)
       .Property("tag", &GameObject::tag, &GameObject::setTag)
-      .Method("SetActive", &GameObject::SetActive)
+      .Method("SetActive", &GameObject::SetActive, {"value"})
       .Method("CompareTag", [](GameObject& self, const std::string& tag) { return self.CompareTag(tag); }, {"tag"})
-      .Method("GetComponent", [](lua_State* L, GameObject& self, const std::string& type) {
-        return FindComponent(L, self, type);
-      }, {"type"})
-      .Method("GetComponentInChildren", [](lua_State* L, GameObject& self, const std::string& type) {
-        return FindComponentInChildren(L, self, type);
-      }, {"type"})
+      .Method("GetComponent",
+              [](lua_State* L, GameObject& self, const std::string& type) { return FindComponent(L, self, type); },
+              {"type"})
+      .Method("GetComponentInChildren",
+              [](lua_State* L, GameObject& self, const std::string& type) {
+                return FindComponentInChildren(L, self, type);
+              },
+              {"type"})
       .Method("GetComponentsInChildren",
               [](lua_State* L, GameObject& self, const std::string& type, bool includeInactive) {
                 return FindComponentsInChildren(L, self, type, includeInactive);
-              }, {"type", "includeInactive"})
-      .Method("AddComponent", &AddComponentByName)
+              },
+              {"type", "includeInactive"})
+      .Method("AddComponent", &AddComponentByName, {"typeName"})
       .Static("Find", [](const std::string& name) { return GameObject::Find(name); }, {"name"});
 }
 
@@ -178,7 +181,8 @@ void RegisterTransform(lua_State* L) {
           "parent", [](Transform& self) { return self.parent(); },
           [](Transform& self, Transform* parent) { self.SetParent(parent); })
       .Method("SetParent", [](Transform& self, Transform* parent) { self.SetParent(parent); }, {"parent"})
-      .Method("SetParent", [](Transform& self, Transform* parent, bool stays) { self.SetParent(parent, stays); }, {"parent", "stays"})
+      .Method("SetParent", [](Transform& self, Transform* parent, bool stays) { self.SetParent(parent, stays); },
+              {"parent", "stays"})
       .ReadOnly("root", &Transform::root)
       .ReadOnly("childCount", &Transform::childCount)
       .Method("GetChild", [](Transform& self, int index) { return self.GetChild(index); }, {"index"})
@@ -196,8 +200,9 @@ void RegisterTransform(lua_State* L) {
       .ReadOnly("lossyScale", &Transform::lossyScale)
       .Method("Translate", [](Transform& self, const Vector3& offset) { self.Translate(offset); }, {"offset"})
       .Method("Rotate", [](Transform& self, const Vector3& degrees) { self.Rotate(degrees); }, {"degrees"})
-      .Method("TransformPoint", [](Transform& self, const Vector3& v) { return self.TransformPoint(v); })
-      .Method("InverseTransformPoint", [](Transform& self, const Vector3& v) { return self.InverseTransformPoint(v); });
+      .Method("TransformPoint", [](Transform& self, const Vector3& v) { return self.TransformPoint(v); }, {"position"})
+      .Method("InverseTransformPoint", [](Transform& self, const Vector3& v) { return self.InverseTransformPoint(v); },
+              {"position"});
 }
 
 // Assets are shared: a script's reference keeps one alive.
@@ -318,6 +323,7 @@ void RegisterTime(lua_State* L) {
 void RegisterApplication(lua_State* L) {
   RegisterEnum(L, "NetworkReachability",
                {{"NotReachable", 0}, {"ReachableViaCarrierDataNetwork", 1}, {"ReachableViaLocalAreaNetwork", 2}});
+  RegisterEnum(L, "Platform", kelvo::kPlatformNames);
   struct ApplicationClass {};
   Class<ApplicationClass>(L, "Application")
       .StaticReadOnly("persistentDataFolder", [] { return Application::persistentDataFolder(); })

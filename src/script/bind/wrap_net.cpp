@@ -122,8 +122,8 @@ void RegisterNetRtt(lua_State* L) {
       .Method("OnDestroy", [](NetRTT&) {})
       .Method("Enable", &NetRTT::Enable)
       .Method("Disable", &NetRTT::Disable)
-      .Method("Register", &NetRTT::Register)
-      .Method("Unregister", &NetRTT::Unregister)
+      .Method("Register", &NetRTT::Register, {"cmd", "rate"})
+      .Method("Unregister", &NetRTT::Unregister, {"cmd"})
       .Method("GetRttList", &NetRTT::GetRttList)
       .Method("GetRTTListString", &NetRTT::GetRTTListString)
       .Method("ClearRTTList", &NetRTT::ClearRTTList)
@@ -197,18 +197,20 @@ void RegisterHttp(lua_State* L) {
       .Static("getInstance", [] { return VantorHttpClient::getInstance(); })
       .Method("post", [](VantorHttpClient& self, const VantorHttpArgument& argument) { self.post(argument); },
               {"argument"})
-      .Method("post", [](VantorHttpClient& self, const std::string& id, const std::string& url,
-                         const std::string& data) { self.post(id, url, data); },
+      .Method("post",
+              [](VantorHttpClient& self, const std::string& id, const std::string& url, const std::string& data) {
+                self.post(id, url, data);
+              },
               {"id", "url", "data"})
       .Method("postChinese", &VantorHttpClient::postChinese, {"argument"})
       .Method("HttpPostRequest",
               [](VantorHttpClient& self, const VantorHttpArgument& argument) {
                 Marlo::CoroutineManager::AddCoroutine(self.HttpPostRequest(argument));
-              }, {"argument"})
+              },
+              {"argument"})
       .Method("get", [](VantorHttpClient& self, const VantorHttpArgument& argument) { self.get(argument); },
               {"argument"})
-      .Method("get",
-              [](VantorHttpClient& self, const std::string& cmd, const std::string& url) { self.get(cmd, url); },
+      .Method("get", [](VantorHttpClient& self, const std::string& cmd, const std::string& url) { self.get(cmd, url); },
               {"cmd", "url"})
       .Method("getRedirectURL", &VantorHttpClient::getRedirectURL, {"cmd", "url"})
       .Method("request",
@@ -224,7 +226,7 @@ void RegisterHttp(lua_State* L) {
               },
               {"webRequest", "succAc", "failedAc"})
       .Method("releaseMessage", &VantorHttpClient::releaseMessage)
-      .Method("TestLuaToCs", &VantorHttpClient::TestLuaToCs)
+      .Method("TestLuaToCs", &VantorHttpClient::TestLuaToCs, {"first", "second"})
       .Listener("HttpErrorHandler", &VantorHttpClient::HttpErrorHandler)
       .Listener("ReceiveHttpHandler", &VantorHttpClient::ReceiveHttpHandler)
       .Listener("ReceiveHttpBytesHandler", &VantorHttpClient::ReceiveHttpBytesHandler)

@@ -130,17 +130,23 @@ void RegisterSharedValues(lua_State* L) {
       .StaticField("bet", &SlotsData::bet)
       .StaticField("speedLevel", &SlotsData::speedLevel);
   struct SlotsUtilClass {};
-  Class<SlotsUtilClass>(L, "SlotsUtil").Static("GetStaticLengthCureency", [](float val, int numLen) {
-    return SlotsUtil::GetStaticLengthCureency(val, numLen);
-  });
+  Class<SlotsUtilClass>(L, "SlotsUtil")
+      .Static("GetStaticLengthCureency",
+              [](float val, int numLen) { return SlotsUtil::GetStaticLengthCureency(val, numLen); }, {"val", "numLen"});
   Class<UsingSymbol>(L, "UsingSymbol")
-      .Factory([](const std::string& name, const std::shared_ptr<kelvo::ObjectTemplate>& obj) {
-        return UsingSymbol{name, obj};
-      })
+      .Factory(
+          [](const std::string& name, const std::shared_ptr<kelvo::ObjectTemplate>& obj) {
+            return UsingSymbol{name, obj};
+          },
+          {"symbolName", "obj"})
       .Field("symbolName", &UsingSymbol::symbolName)
       .Field("obj", &UsingSymbol::obj);
   Class<LongSymbolConfig>(L, "LongSymbolConfig")
-      .Factory([](const std::string& name, int preShowIdx) { return LongSymbolConfig{name, preShowIdx}; })
+      .Factory(
+          [](const std::string& name, int preShowIdx) {
+            return LongSymbolConfig{name, preShowIdx};
+          },
+          {"name", "preShowIdx"})
       .Field("name", &LongSymbolConfig::name)
       .Field("preShowIdx", &LongSymbolConfig::preShowIdx);
 }
@@ -149,9 +155,11 @@ void RegisterPool(lua_State* L) {
   using P = GameObjectPool;
   Class<P>(L, "GameObjectPool")
       .Base<kelvo::Behaviour>()
-      .Method("Unspawn", [](P& pool, GameObject* object) { pool.Unspawn(object); })
-      .Method("IdleCount",
-              [](P& pool, const std::shared_ptr<kelvo::ObjectTemplate>& t) { return static_cast<int>(pool.IdleCount(t)); });
+      .Method("Unspawn", [](P& pool, GameObject* object) { pool.Unspawn(object); }, {"obj"})
+      .Method(
+          "IdleCount",
+          [](P& pool, const std::shared_ptr<kelvo::ObjectTemplate>& t) { return static_cast<int>(pool.IdleCount(t)); },
+          {"prefab"});
 }
 
 void RegisterCell(lua_State* L) {
@@ -160,7 +168,7 @@ void RegisterCell(lua_State* L) {
       .Base<kelvo::Behaviour>()
       .Method("ResetInfo", &C::ResetInfo)
       .Method("GetLogicPos", &C::GetLogicPos)
-      .Method("SetSymbolDepth", &C::SetSymbolDepth)
+      .Method("SetSymbolDepth", &C::SetSymbolDepth, {"val"})
       .Property("slotReel", HandleProperty(&C::slotReel).first, HandleProperty(&C::slotReel).second)
       .Field("isResult", &C::isResult)
       .Field("isShow", &C::isShow)
@@ -179,12 +187,13 @@ void RegisterReel(lua_State* L) {
   using R = SlotsReel;
   Class<R>(L, "SlotsReel")
       .Base<kelvo::Behaviour>()
-      .Method("InitData", [](R& r, const Names& strip, int col) { return r.InitData(strip.items, col); })
-      .Method("ResetBoard", [](R& r, const Names& symbols) { return r.ResetBoard(symbols.items); })
-      .Method("SetShowReel", [](R& r, const Names& strip) { return r.SetShowReel(strip.items); })
+      .Method("InitData", [](R& r, const Names& strip, int col) { return r.InitData(strip.items, col); },
+              {"showReel", "col"})
+      .Method("ResetBoard", [](R& r, const Names& symbols) { return r.ResetBoard(symbols.items); }, {"symbolReel"})
+      .Method("SetShowReel", [](R& r, const Names& strip) { return r.SetShowReel(strip.items); }, {"showReel"})
       .Method("Spin", &R::Spin)
-      .Method("SymbolShiftDown", &R::SymbolShiftDown)
-      .Method("StopSpin", [](R& r, const Names& results) { return r.StopSpin(results.items); })
+      .Method("SymbolShiftDown", &R::SymbolShiftDown, {"isSetResult", "idx"})
+      .Method("StopSpin", [](R& r, const Names& results) { return r.StopSpin(results.items); }, {"results"})
       .Method("GetSpeed", &R::GetSpeed)
       .Method("GetDampingPos", &R::GetDampingPos)
       .Method("Completed", &R::Completed)
@@ -220,10 +229,11 @@ void RegisterController(lua_State* L) {
   using C = SlotsController;
   Class<C>(L, "SlotsController")
       .Base<kelvo::Behaviour>()
-      .Method("SetReel", [](C& c, const TableOf<SlotsReel*>& reels) { c.SetReel(reels.items); })
-      .Method("StartReelSpin", [](C& c, SlotsReel* reel) { c.StartReelSpin(reel); })
+      .Method("SetReel", [](C& c, const TableOf<SlotsReel*>& reels) { c.SetReel(reels.items); }, {"slotsReels"})
+      .Method("StartReelSpin", [](C& c, SlotsReel* reel) { c.StartReelSpin(reel); }, {"reel"})
       .Method("StopReelSpin",
-              [](C& c, SlotsReel* reel, const Names& results) { return c.StopReelSpin(reel, results.items); })
+              [](C& c, SlotsReel* reel, const Names& results) { return c.StopReelSpin(reel, results.items); },
+              {"reel", "results"})
       .Method("SpinEndFunc", &C::SpinEndFunc)
       .Property(
           "slotReels", [](C& c) { return Alive(c.slotReels); },
@@ -258,7 +268,8 @@ void RegisterController(lua_State* L) {
           [](C& c, int v) { c.slotsDirection = CheckedEnum<SlotsDirection>(v, 0, 3); })
       .Property("usingSymbols", ListProperty(&C::usingSymbols).first, ListProperty(&C::usingSymbols).second)
       .Field("instanceSymbolCount", &C::instanceSymbolCount)
-      .Property("usingReplaceSymbols", ListProperty(&C::usingReplaceSymbols).first, ListProperty(&C::usingReplaceSymbols).second)
+      .Property("usingReplaceSymbols", ListProperty(&C::usingReplaceSymbols).first,
+                ListProperty(&C::usingReplaceSymbols).second)
       .Property("ObjectPool", HandleProperty(&C::ObjectPool).first, HandleProperty(&C::ObjectPool).second)
       .ReadOnly("SymbolPbjMap",
                 [](C& c) {
@@ -266,9 +277,11 @@ void RegisterController(lua_State* L) {
                                                                                     c.SymbolPbjMap.end());
                   return map;
                 })
-      .Property("longSymbolConfigs", ListProperty(&C::longSymbolConfigs).first, ListProperty(&C::longSymbolConfigs).second)
-      .ReadOnly("longSymbolConfigDic",
-                [](C& c) { return std::map<std::string, int>(c.longSymbolConfigDic.begin(), c.longSymbolConfigDic.end()); })
+      .Property("longSymbolConfigs", ListProperty(&C::longSymbolConfigs).first,
+                ListProperty(&C::longSymbolConfigs).second)
+      .ReadOnly(
+          "longSymbolConfigDic",
+          [](C& c) { return std::map<std::string, int>(c.longSymbolConfigDic.begin(), c.longSymbolConfigDic.end()); })
       .Field("bet", &C::bet)
       .Method("BuildCatalogue", &C::BuildCatalogue);
 }
@@ -277,8 +290,8 @@ void RegisterSpeed(lua_State* L) {
   using S = SlotsSpeed;
   Class<S>(L, "SlotsSpeed")
       .Base<kelvo::Behaviour>()
-      .Method("GetSpeedCurveFactor", &S::GetSpeedCurveFactor)
-      .Method("GetDampingCurveFactor", &S::GetDampingCurveFactor)
+      .Method("GetSpeedCurveFactor", &S::GetSpeedCurveFactor, {"t"})
+      .Method("GetDampingCurveFactor", &S::GetDampingCurveFactor, {"t"})
       .Property(
           "speedCurve", [](S& s) { return CurveToList(s.speedCurve); },
           [](S& s, const CurveIn& keys) { s.speedCurve = CurveFromList(keys); })
@@ -290,12 +303,14 @@ void RegisterSpeed(lua_State* L) {
 void RegisterTheme(lua_State* L) {
   Class<Theme2SlotsCell>(L, "Theme2SlotsCell")
       .Base<SlotsCell>()
-      .Method("InitData", [](Theme2SlotsCell& c, GameObject* go) { c.InitData(go); })
+      .Method("InitData", [](Theme2SlotsCell& c, GameObject* go) { c.InitData(go); }, {"go"})
       .Field("defaultWidth", &Theme2SlotsCell::defaultWidth)
       .Field("defaultHeight", &Theme2SlotsCell::defaultHeight)
       .Property("bg", HandleProperty(&Theme2SlotsCell::bg).first, HandleProperty(&Theme2SlotsCell::bg).second)
-      .Property("slotsReel", HandleProperty(&Theme2SlotsCell::slotsReel).first, HandleProperty(&Theme2SlotsCell::slotsReel).second)
-      .Property("winValeLabel", HandleProperty(&Theme2SlotsCell::winValeLabel).first, HandleProperty(&Theme2SlotsCell::winValeLabel).second);
+      .Property("slotsReel", HandleProperty(&Theme2SlotsCell::slotsReel).first,
+                HandleProperty(&Theme2SlotsCell::slotsReel).second)
+      .Property("winValeLabel", HandleProperty(&Theme2SlotsCell::winValeLabel).first,
+                HandleProperty(&Theme2SlotsCell::winValeLabel).second);
   Class<Theme2SlotsReel>(L, "Theme2SlotsReel")
       .Base<SlotsReel>()
       .Property(
@@ -304,21 +319,22 @@ void RegisterTheme(lua_State* L) {
       .Field("posVal", &Theme2SlotsReel::posVal);
   Class<LineItem>(L, "LineItem")
       .Base<kelvo::Behaviour>()
-      .Method("DrawLine", &LineItem::DrawLine)
+      .Method("DrawLine", &LineItem::DrawLine, {"_startPos", "_endPos", "_lineColor", "_worldScale", "_depth"})
       .Method("BeginTweenAlpha", &LineItem::BeginTweenAlpha)
       .Field("startPosition", &LineItem::startPosition)
       .Field("endPosition", &LineItem::endPosition)
       .Field("color", &LineItem::color)
       .Property("line", HandleProperty(&LineItem::line).first, HandleProperty(&LineItem::line).second)
-      .Property("lineTweenAlpha", HandleProperty(&LineItem::lineTweenAlpha).first, HandleProperty(&LineItem::lineTweenAlpha).second);
+      .Property("lineTweenAlpha", HandleProperty(&LineItem::lineTweenAlpha).first,
+                HandleProperty(&LineItem::lineTweenAlpha).second);
 }
 
 void RegisterTweenEvent(lua_State* L) {
   Class<iTweenEvent>(L, "iTweenEvent")
       .Base<kelvo::Behaviour>()
-      .Method("OnStart", &iTweenEvent::OnStart)
-      .Method("OnUpdate", &iTweenEvent::OnUpdate)
-      .Method("OnComplete", &iTweenEvent::OnComplete)
+      .Method("OnStart", &iTweenEvent::OnStart, {"go"})
+      .Method("OnUpdate", &iTweenEvent::OnUpdate, {"go"})
+      .Method("OnComplete", &iTweenEvent::OnComplete, {"go"})
       .Listener("iTweenOnStart", &iTweenEvent::iTweenOnStart)
       .Listener("iTweenOnUpdate", &iTweenEvent::iTweenOnUpdate)
       .Listener("iTweenOnComplete", &iTweenEvent::iTweenOnComplete);
@@ -333,53 +349,149 @@ void RegisterTweenUtil(lua_State* L) {
   tween.Factory([] { return TweenUtilObject{}; })
       .StaticProperty(
           "path", [] { return T::path; }, [](const TableOf<Vector3>& points) { T::path = points.items; })
-      .Static("CleanAllTween", [](GameObject* go) { T::CleanAllTween(go); })
-      .Static("BeginTweenPosition", [](GameObject* go, const Vector3& from, const Vector3& to, bool isWorld, float duration,
-                                       float delay) { T::BeginTweenPosition(go, from, to, isWorld, duration, delay); })
-      .Static("PositionWorld", [](GameObject* go, float x1, float y1, float x2, float y2, float d) { T::PositionWorld(go, x1, y1, x2, y2, d); })
-      .Static("PositionWorldWD", [](GameObject* go, float x1, float y1, float x2, float y2, float d, float delay) { T::PositionWorld(go, x1, y1, x2, y2, d, delay); })
-      .Static("PositionLocal", [](GameObject* go, float x1, float y1, float x2, float y2, float d) { T::PositionLocal(go, x1, y1, x2, y2, d); })
-      .Static("PositionLocalWD", [](GameObject* go, float x1, float y1, float x2, float y2, float d, float delay) { T::PositionLocal(go, x1, y1, x2, y2, d, delay); })
-      .Static("PositionWorldTo", [](GameObject* go, float x, float y, float d) { T::PositionWorldTo(go, x, y, d); })
-      .Static("PositionWorldToWD", [](GameObject* go, float x, float y, float d, float delay) { T::PositionWorldTo(go, x, y, d, delay); })
-      .Static("PositionLocalTo", [](GameObject* go, float x, float y, float d) { T::PositionLocalTo(go, x, y, d); })
-      .Static("PositionLocalToWD", [](GameObject* go, float x, float y, float d, float delay) { T::PositionLocalTo(go, x, y, d, delay); })
-      .Static("PositionWorldToObject", [](GameObject* go, GameObject* to, float d, float delay) { T::PositionWorldToObject(go, to, d, delay); })
-      .Static("PositionLocalToObject", [](GameObject* go, GameObject* to, float d, float delay) { T::PositionLocalToObject(go, to, d, delay); })
-      .Static("AddITweenPathPoint", [](const Vector3& point) { T::AddITweenPathPoint(point); })
+      .Static("CleanAllTween", [](GameObject* go) { T::CleanAllTween(go); }, {"go"})
+      .Static("BeginTweenPosition",
+              [](GameObject* go, const Vector3& from, const Vector3& to, bool isWorld, float duration, float delay) {
+                T::BeginTweenPosition(go, from, to, isWorld, duration, delay);
+              },
+              {"go", "from", "to", "isWorld", "duration", "delay"})
+      .Static("PositionWorld",
+              [](GameObject* go, float x1, float y1, float x2, float y2, float d) {
+                T::PositionWorld(go, x1, y1, x2, y2, d);
+              },
+              {"go", "x1", "y1", "x2", "y2", "duration"})
+      .Static("PositionWorldWD",
+              [](GameObject* go, float x1, float y1, float x2, float y2, float d, float delay) {
+                T::PositionWorld(go, x1, y1, x2, y2, d, delay);
+              },
+              {"go", "x1", "y1", "x2", "y2", "duration", "delay"})
+      .Static("PositionLocal",
+              [](GameObject* go, float x1, float y1, float x2, float y2, float d) {
+                T::PositionLocal(go, x1, y1, x2, y2, d);
+              },
+              {"go", "x1", "y1", "x2", "y2", "duration"})
+      .Static("PositionLocalWD",
+              [](GameObject* go, float x1, float y1, float x2, float y2, float d, float delay) {
+                T::PositionLocal(go, x1, y1, x2, y2, d, delay);
+              },
+              {"go", "x1", "y1", "x2", "y2", "duration", "delay"})
+      .Static("PositionWorldTo", [](GameObject* go, float x, float y, float d) { T::PositionWorldTo(go, x, y, d); },
+              {"go", "x", "y", "duration"})
+      .Static("PositionWorldToWD",
+              [](GameObject* go, float x, float y, float d, float delay) { T::PositionWorldTo(go, x, y, d, delay); },
+              {"go", "x", "y", "duration", "delay"})
+      .Static("PositionLocalTo", [](GameObject* go, float x, float y, float d) { T::PositionLocalTo(go, x, y, d); },
+              {"go", "x", "y", "duration"})
+      .Static("PositionLocalToWD",
+              [](GameObject* go, float x, float y, float d, float delay) { T::PositionLocalTo(go, x, y, d, delay); },
+              {"go", "x", "y", "duration", "delay"})
+      .Static("PositionWorldToObject",
+              [](GameObject* go, GameObject* to, float d, float delay) { T::PositionWorldToObject(go, to, d, delay); },
+              {"go", "to", "duration", "delay"})
+      .Static("PositionLocalToObject",
+              [](GameObject* go, GameObject* to, float d, float delay) { T::PositionLocalToObject(go, to, d, delay); },
+              {"go", "to", "duration", "delay"})
+      .Static("AddITweenPathPoint", [](const Vector3& point) { T::AddITweenPathPoint(point); }, {"point"})
       .Static("ClearITweenPathPoint", [] { T::ClearITweenPathPoint(); })
-      .Static("AddITweenMove", [](GameObject* go, float d, float delay, bool isLocal, const std::string& ease, bool onStart,
-                                  bool onUpdate, bool onComplete) { T::AddITweenMove(go, d, delay, isLocal, ease, onStart, onUpdate, onComplete); })
-      .Static("AddITweenRotateAdd", [](GameObject* go, float d, float delay, bool isLocal, const Vector3& amount,
-                                       const std::string& ease, bool onStart, bool onUpdate, bool onComplete) {
-        T::AddITweenRotateAdd(go, d, delay, isLocal, amount, ease, onStart, onUpdate, onComplete);
-      })
-      .Static("iTweenStop", [](GameObject* go) { T::iTweenStop(go); });
-  tween.Static("BeginTweenScale", [](GameObject* go, const Vector3& from, const Vector3& to, float d, float delay) { T::BeginTweenScale(go, from, to, d, delay); })
-      .Static("ScaleToOne", [](GameObject* go, float d) { T::ScaleToOne(go, d); })
-      .Static("ScaleToOneWD", [](GameObject* go, float d, float delay) { T::ScaleToOne(go, d, delay); })
-      .Static("ScaleToZero", [](GameObject* go, float d) { T::ScaleToZero(go, d); })
-      .Static("ScaleToZeroWD", [](GameObject* go, float d, float delay) { T::ScaleToZero(go, d, delay); })
-      .Static("Scale", [](GameObject* go, float x1, float y1, float x2, float y2, float d) { T::Scale(go, x1, y1, x2, y2, d); })
-      .Static("ScaleWD", [](GameObject* go, float x1, float y1, float x2, float y2, float d, float delay) { T::Scale(go, x1, y1, x2, y2, d, delay); })
-      .Static("ScaleTo", [](GameObject* go, float x, float y, float d) { T::ScaleTo(go, x, y, d); })
-      .Static("ScaleToWD", [](GameObject* go, float x, float y, float d, float delay) { T::ScaleTo(go, x, y, d, delay); })
-      .Static("ScaleToObject", [](GameObject* go, GameObject* to, float d, float delay) { T::ScaleToObject(go, to, d, delay); })
-      .Static("BeginTweenAlpha", [](GameObject* go, float from, float to, float d, float delay) { T::BeginTweenAlpha(go, from, to, d, delay); })
-      .Static("BeginTweenRotation", [](GameObject* go, const Quaternion& from, const Quaternion& to, float d, float delay) { T::BeginTweenRotation(go, from, to, d, delay); })
-      .Static("Rotation", [](GameObject* go, float x1, float y1, float z1, float x2, float y2, float z2, float d) { T::Rotation(go, x1, y1, z1, x2, y2, z2, d); })
-      .Static("RotationWD", [](GameObject* go, float x1, float y1, float z1, float x2, float y2, float z2, float d, float delay) { T::Rotation(go, x1, y1, z1, x2, y2, z2, d, delay); })
-      .Static("RotatioTo", [](GameObject* go, float x, float y, float z, float d) { T::RotatioTo(go, x, y, z, d); })
-      .Static("RotationXWD", [](GameObject* go, float a, float b, float d, float delay) { T::RotationAxis(go, 0, a, b, d, delay); })
-      .Static("RotationYWD", [](GameObject* go, float a, float b, float d, float delay) { T::RotationAxis(go, 1, a, b, d, delay); })
-      .Static("RotationZWD", [](GameObject* go, float a, float b, float d, float delay) { T::RotationAxis(go, 2, a, b, d, delay); })
-      .Static("RotationXToWD", [](GameObject* go, float b, float d, float delay) { T::RotationAxisTo(go, 0, b, d, delay); })
-      .Static("RotationYToWD", [](GameObject* go, float b, float d, float delay) { T::RotationAxisTo(go, 1, b, d, delay); })
-      .Static("RotationZToWD", [](GameObject* go, float b, float d, float delay) { T::RotationAxisTo(go, 2, b, d, delay); })
-      .Static("BeginTweenFill", [](GameObject* go, float from, float to, float d, float delay) { T::BeginTweenFill(go, from, to, d, delay); })
-      .Static("BeginTweenColor", [](GameObject* go, const Color& from, const Color& to, float d, float delay) { T::BeginTweenColor(go, from, to, d, delay); })
-      .Static("BeginTweenWidth", [](GameObject* go, int from, int to, float d, float delay) { T::BeginTweenWidth(go, from, to, d, delay); })
-      .Static("BeginTweenHeight", [](GameObject* go, int from, int to, float d, float delay) { T::BeginTweenHeight(go, from, to, d, delay); });
+      .Static(
+          "AddITweenMove",
+          [](GameObject* go, float d, float delay, bool isLocal, const std::string& ease, bool onStart, bool onUpdate,
+             bool onComplete) { T::AddITweenMove(go, d, delay, isLocal, ease, onStart, onUpdate, onComplete); },
+          {"moveObject", "duration", "delayTime", "isLocal", "itEaseTypeStr", "addOnStartEvent", "addOnUpdateEvent",
+           "addOnCompleteEvent"})
+      .Static("AddITweenRotateAdd",
+              [](GameObject* go, float d, float delay, bool isLocal, const Vector3& amount, const std::string& ease,
+                 bool onStart, bool onUpdate, bool onComplete) {
+                T::AddITweenRotateAdd(go, d, delay, isLocal, amount, ease, onStart, onUpdate, onComplete);
+              },
+              {"moveObject", "duration", "delayTime", "isLocal", "amount", "itEaseTypeStr", "addOnStartEvent",
+               "addOnUpdateEvent", "addOnCompleteEvent"})
+      .Static("iTweenStop", [](GameObject* go) { T::iTweenStop(go); }, {"target"});
+  tween
+      .Static("BeginTweenScale",
+              [](GameObject* go, const Vector3& from, const Vector3& to, float d, float delay) {
+                T::BeginTweenScale(go, from, to, d, delay);
+              },
+              {"go", "from", "to", "duration", "delay"})
+      .Static("ScaleToOne", [](GameObject* go, float d) { T::ScaleToOne(go, d); }, {"go", "duration"})
+      .Static("ScaleToOneWD", [](GameObject* go, float d, float delay) { T::ScaleToOne(go, d, delay); },
+              {"go", "duration", "delay"})
+      .Static("ScaleToZero", [](GameObject* go, float d) { T::ScaleToZero(go, d); }, {"go", "duration"})
+      .Static("ScaleToZeroWD", [](GameObject* go, float d, float delay) { T::ScaleToZero(go, d, delay); },
+              {"go", "duration", "delay"})
+      .Static("Scale",
+              [](GameObject* go, float x1, float y1, float x2, float y2, float d) { T::Scale(go, x1, y1, x2, y2, d); },
+              {"go", "x1", "y1", "x2", "y2", "duration"})
+      .Static("ScaleWD",
+              [](GameObject* go, float x1, float y1, float x2, float y2, float d, float delay) {
+                T::Scale(go, x1, y1, x2, y2, d, delay);
+              },
+              {"go", "x1", "y1", "x2", "y2", "duration", "delay"})
+      .Static("ScaleTo", [](GameObject* go, float x, float y, float d) { T::ScaleTo(go, x, y, d); },
+              {"go", "x", "y", "duration"})
+      .Static("ScaleToWD",
+              [](GameObject* go, float x, float y, float d, float delay) { T::ScaleTo(go, x, y, d, delay); },
+              {"go", "x", "y", "duration", "delay"})
+      .Static("ScaleToObject",
+              [](GameObject* go, GameObject* to, float d, float delay) { T::ScaleToObject(go, to, d, delay); },
+              {"go", "to", "duration", "delay"})
+      .Static("BeginTweenAlpha",
+              [](GameObject* go, float from, float to, float d, float delay) {
+                T::BeginTweenAlpha(go, from, to, d, delay);
+              },
+              {"go", "from", "to", "duration", "delay"})
+      .Static("BeginTweenRotation",
+              [](GameObject* go, const Quaternion& from, const Quaternion& to, float d, float delay) {
+                T::BeginTweenRotation(go, from, to, d, delay);
+              },
+              {"go", "from", "to", "duration", "delay"})
+      .Static("Rotation",
+              [](GameObject* go, float x1, float y1, float z1, float x2, float y2, float z2, float d) {
+                T::Rotation(go, x1, y1, z1, x2, y2, z2, d);
+              },
+              {"go", "x1", "y1", "z1", "x2", "y2", "z2", "duration"})
+      .Static("RotationWD",
+              [](GameObject* go, float x1, float y1, float z1, float x2, float y2, float z2, float d, float delay) {
+                T::Rotation(go, x1, y1, z1, x2, y2, z2, d, delay);
+              },
+              {"go", "x1", "y1", "z1", "x2", "y2", "z2", "duration", "delay"})
+      .Static("RotatioTo", [](GameObject* go, float x, float y, float z, float d) { T::RotatioTo(go, x, y, z, d); },
+              {"go", "x2", "y2", "z2", "duration"})
+      .Static("RotationXWD",
+              [](GameObject* go, float a, float b, float d, float delay) { T::RotationAxis(go, 0, a, b, d, delay); },
+              {"go", "x1", "x2", "duration", "delay"})
+      .Static("RotationYWD",
+              [](GameObject* go, float a, float b, float d, float delay) { T::RotationAxis(go, 1, a, b, d, delay); },
+              {"go", "y1", "y2", "duration", "delay"})
+      .Static("RotationZWD",
+              [](GameObject* go, float a, float b, float d, float delay) { T::RotationAxis(go, 2, a, b, d, delay); },
+              {"go", "z1", "z2", "duration", "delay"})
+      .Static("RotationXToWD",
+              [](GameObject* go, float b, float d, float delay) { T::RotationAxisTo(go, 0, b, d, delay); },
+              {"go", "x2", "duration", "delay"})
+      .Static("RotationYToWD",
+              [](GameObject* go, float b, float d, float delay) { T::RotationAxisTo(go, 1, b, d, delay); },
+              {"go", "x2", "duration", "delay"})
+      .Static("RotationZToWD",
+              [](GameObject* go, float b, float d, float delay) { T::RotationAxisTo(go, 2, b, d, delay); },
+              {"go", "z2", "duration", "delay"})
+      .Static(
+          "BeginTweenFill",
+          [](GameObject* go, float from, float to, float d, float delay) { T::BeginTweenFill(go, from, to, d, delay); },
+          {"go", "from", "to", "duration", "delay"})
+      .Static("BeginTweenColor",
+              [](GameObject* go, const Color& from, const Color& to, float d, float delay) {
+                T::BeginTweenColor(go, from, to, d, delay);
+              },
+              {"go", "from", "to", "duration", "delay"})
+      .Static(
+          "BeginTweenWidth",
+          [](GameObject* go, int from, int to, float d, float delay) { T::BeginTweenWidth(go, from, to, d, delay); },
+          {"go", "from", "to", "duration", "delay"})
+      .Static(
+          "BeginTweenHeight",
+          [](GameObject* go, int from, int to, float d, float delay) { T::BeginTweenHeight(go, from, to, d, delay); },
+          {"go", "from", "to", "duration", "delay"});
 }
 
 }  // namespace

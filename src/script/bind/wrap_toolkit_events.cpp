@@ -1,4 +1,4 @@
-// Events and controls: BoxCollider, UICamera with its notification lists
+// Events and controls: BoxCollider and BoxCollider2D, UICamera with its notification lists
 // and touch records, UIEventListener, UIButton, UIToggle, UIProgressBar,
 // UISlider, UIInput.
 
@@ -10,7 +10,9 @@ void RegisterEvents(lua_State* L) {
   Class<kelvo::BoxCollider>(L, "BoxCollider")
       .Base<Behaviour>()
       .Property("center", &kelvo::BoxCollider::center, &kelvo::BoxCollider::setCenter)
-      .Property("size", &kelvo::BoxCollider::size, &kelvo::BoxCollider::setSize);
+      .Property("size", &kelvo::BoxCollider::size, &kelvo::BoxCollider::setSize)
+      .Property("isTrigger", &kelvo::BoxCollider::isTrigger, &kelvo::BoxCollider::setIsTrigger);
+  Class<kelvo::BoxCollider2D>(L, "BoxCollider2D").Base<kelvo::BoxCollider>();
 
   Class<UICamera::MouseOrTouch>(L, "UICamera.MouseOrTouch")
       .ReadOnly("id", [](const UICamera::MouseOrTouch& t) { return t.id; })

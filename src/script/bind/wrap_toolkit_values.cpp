@@ -15,8 +15,8 @@ void RegisterValueTypes(lua_State* L) {
       .Field("y", &Vector2::y)
       .ReadOnly("magnitude", &Vector2::magnitude);
   Class<Color>(L, "Color")
-      .Factory([](float r, float g, float b, float a) { return Color(r, g, b, a); })
-      .Factory([](float r, float g, float b) { return Color(r, g, b); })
+      .Factory([](float r, float g, float b, float a) { return Color(r, g, b, a); }, {"r", "g", "b", "a"})
+      .Factory([](float r, float g, float b) { return Color(r, g, b); }, {"r", "g", "b"})
       .Factory([] { return Color(); })
       .Field("r", &Color::r)
       .Field("g", &Color::g)
@@ -30,16 +30,18 @@ void RegisterValueTypes(lua_State* L) {
       .StaticReadOnly("blue", [] { return Color::blue(); })
       .StaticReadOnly("gray", [] { return Color::gray(); });
   Class<Rect>(L, "Rect")
-      .Factory([](float x, float y, float w, float h) { return Rect(x, y, w, h); })
+      .Factory([](float x, float y, float w, float h) { return Rect(x, y, w, h); }, {"x", "y", "width", "height"})
       .Factory([] { return Rect(); })
       .Field("x", &Rect::x)
       .Field("y", &Rect::y)
       .Field("width", &Rect::width)
       .Field("height", &Rect::height);
   Class<Vector4>(L, "Vector4")
-      .Factory([](float x, float y, float z, float w) {
-        return Vector4{x, y, z, w};
-      })
+      .Factory(
+          [](float x, float y, float z, float w) {
+            return Vector4{x, y, z, w};
+          },
+          {"x", "y", "z", "w"})
       .Factory([] { return Vector4{}; })
       .Field("x", &Vector4::x)
       .Field("y", &Vector4::y)
@@ -53,17 +55,20 @@ void RegisterRender(lua_State* L) {
   kelvo::RegisterTextureLoader();  // the scripts' loads of pictures need it, whatever else is linked
   Class<Texture2D>(L, "Texture2D")
       .Base<kelvo::Asset>()
-      .Factory([](int width, int height) {
-        if (width < 0 || height < 0 || static_cast<long long>(width) * height > (1LL << 26))
-          throw BindError("no texture of " + std::to_string(width) + "x" + std::to_string(height));
-        return std::make_shared<Texture2D>(width, height);
-      }, {"width", "height"})
+      .Factory(
+          [](int width, int height) {
+            if (width < 0 || height < 0 || static_cast<long long>(width) * height > (1LL << 26))
+              throw BindError("no texture of " + std::to_string(width) + "x" + std::to_string(height));
+            return std::make_shared<Texture2D>(width, height);
+          },
+          {"width", "height"})
       .ReadOnly("width", &Texture2D::width)
       .ReadOnly("height", &Texture2D::height)
       .Method("LoadImage",
               [](Texture2D& t, const Bytes& bytes) {
                 return t.LoadImage(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-              }, {"bytes"})
+              },
+              {"bytes"})
       .Method("EncodeToPNG", [](const Texture2D& t) { return t.EncodeToPNG(); })
       .Method("EncodeToJPG", [](const Texture2D& t) { return t.EncodeToJPG(100); })
       .Method("EncodeToJPG", [](const Texture2D& t, int quality) { return t.EncodeToJPG(quality); }, {"quality"})
@@ -75,7 +80,8 @@ void RegisterRender(lua_State* L) {
                   return static_cast<std::uint8_t>((v > 0.0f ? std::min(v, 1.0f) : 0.0f) * 255.0f + 0.5f);
                 };
                 t.SetPixel32(x, y, {byte(c.r), byte(c.g), byte(c.b), byte(c.a)});
-              })
+              },
+              {"x", "y", "color"})
       .Method("Apply", [](Texture2D& t) { t.MarkChanged(); });
 
   RegisterEnum(L, "CameraClearFlags", {{"Skybox", 1}, {"SolidColor", 2}, {"Depth", 3}, {"Nothing", 4}});
@@ -96,10 +102,12 @@ void RegisterRender(lua_State* L) {
       .ReadOnly("pixelWidth", &Camera::pixelWidth)
       .ReadOnly("pixelHeight", &Camera::pixelHeight)
       .ReadOnly("aspect", &Camera::aspect)
-      .Method("WorldToScreenPoint", [](Camera& c, const Vector3& v) { return c.WorldToScreenPoint(v); })
-      .Method("ScreenToWorldPoint", [](Camera& c, const Vector3& v) { return c.ScreenToWorldPoint(v); })
-      .Method("WorldToViewportPoint", [](Camera& c, const Vector3& v) { return c.WorldToViewportPoint(v); })
-      .Method("ViewportToWorldPoint", [](Camera& c, const Vector3& v) { return c.ViewportToWorldPoint(v); })
+      .Method("WorldToScreenPoint", [](Camera& c, const Vector3& v) { return c.WorldToScreenPoint(v); }, {"position"})
+      .Method("ScreenToWorldPoint", [](Camera& c, const Vector3& v) { return c.ScreenToWorldPoint(v); }, {"position"})
+      .Method("WorldToViewportPoint", [](Camera& c, const Vector3& v) { return c.WorldToViewportPoint(v); },
+              {"position"})
+      .Method("ViewportToWorldPoint", [](Camera& c, const Vector3& v) { return c.ViewportToWorldPoint(v); },
+              {"position"})
       .StaticReadOnly("main", [] { return Camera::main(); })
       .StaticReadOnly("allCameras", [] { return Camera::allCameras(); });
 
@@ -107,7 +115,11 @@ void RegisterRender(lua_State* L) {
   Class<ScreenClass>(L, "Screen")
       .StaticReadOnly("width", [] { return kelvo::Screen::width(); })
       .StaticReadOnly("height", [] { return kelvo::Screen::height(); })
-      .StaticReadOnly("dpi", [] { return kelvo::Screen::dpi(); });
+      .StaticReadOnly("dpi", [] { return kelvo::Screen::dpi(); })
+      .StaticProperty(
+          "orientation", [] { return kelvo::Screen::orientation(); },
+          [](int value) { kelvo::Screen::SetOrientation(EnumValue(kelvo::kScreenOrientationNames, value)); });
+  RegisterEnum(L, "ScreenOrientation", kelvo::kScreenOrientationNames);
 }
 
 }  // namespace LuaFramework::bind::toolkit_wrap

@@ -139,7 +139,7 @@ void RegisterPanels(lua_State* L) {
       .Property("clipSoftness", &UIPanel::clipSoftness, &UIPanel::setClipSoftness)
       .ReadOnly("finalClipRegion", &UIPanel::finalClipRegion)
       .Listener("onClipMove", &UIPanel::onClipMove)
-      .Static("Find", [](Transform* t) { return UIPanel::Find(t); })
+      .Static("Find", [](Transform* t) { return UIPanel::Find(t); }, {"trans"})
       .StaticReadOnly("list", [] { return UIPanel::list(); });
 
   Class<UIRoot>(L, "UIRoot")

@@ -80,12 +80,15 @@ void RegisterPanelManager(lua_State* L) {
       .Method("CreatePanel",
               [](A&, const std::string& prefabPath, const std::string& prefabName, bool isScene) {
                 return A::Current().CreatePanel(prefabPath, prefabName, isScene);
-              })
-      .Method("OnDestroy", [](A&, const std::string& prefabPath) { A::Current().OnDestroy(prefabPath); })
+              },
+              {"prefabPath", "prefabName", "isScene"})
+      .Method("OnDestroy", [](A&, const std::string& prefabPath) { A::Current().OnDestroy(prefabPath); },
+              {"prefabPath"})
       .Method("OnRequestResource",
               [](A&, const std::string& type, const std::string& bundle, const std::string& text) {
                 A::Current().OnRequestResource(type, bundle, text);
-              });
+              },
+              {"type", "bundle", "text"});
 }
 
 // IMO is all class-wide; `New` exists because the scripts may make one, and

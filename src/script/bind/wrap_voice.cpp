@@ -48,7 +48,7 @@ void RegisterAudio(lua_State* L) {
 void RegisterVoice(lua_State* L) {
   Class<VoiceData>(L, "VoiceData")
       .Constructor<>()
-      .Constructor<int, Bytes>()
+      .Constructor<int, Bytes>({"length", "byteData"})
       .Field("length", &VoiceData::length)
       .Field("byteData", &VoiceData::byteData);
 
@@ -78,11 +78,11 @@ void RegisterVoice(lua_State* L) {
       .Method("TryStartRecording", &MicrophoneManager::TryStartRecording)
       .Method("FinishRecording", &MicrophoneManager::FinishRecording)
       .Method("CancelRecording", &MicrophoneManager::CancelRecording)
-      .Method("Decode", [](MicrophoneManager& self, int seconds, const Bytes& allData) {
-        return self.Decode(seconds, allData);
-      }, {"seconds", "allData"})
-      .Method("SetMicphoneRecordingMode", &MicrophoneManager::SetMicphoneRecordingMode)
-      .Method("SetMaxRecordingTime", &MicrophoneManager::SetMaxRecordingTime)
+      .Method("Decode",
+              [](MicrophoneManager& self, int seconds, const Bytes& allData) { return self.Decode(seconds, allData); },
+              {"seconds", "allData"})
+      .Method("SetMicphoneRecordingMode", &MicrophoneManager::SetMicphoneRecordingMode, {"level"})
+      .Method("SetMaxRecordingTime", &MicrophoneManager::SetMaxRecordingTime, {"recordingTime"})
       .Field("PacketLoss", &MicrophoneManager::PacketLoss);
 }
 

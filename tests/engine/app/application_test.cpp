@@ -55,7 +55,8 @@ TEST_F(ApplicationTest, DefaultsComeFromTheBackendUntilThePlayerSetsThem) {
   Application::SetProductName("");
   EXPECT_EQ(Application::productName(), "shell");
   EXPECT_FALSE(Application::isEditor());
-  EXPECT_EQ(Application::platform(), "LinuxPlayer");
+  EXPECT_EQ(Application::platform(), kelvo::Platform::LinuxPlayer);
+  EXPECT_STREQ(kelvo::kPlatformNames.NameOf(Application::platform()), "LinuxPlayer");
 }
 
 TEST_F(ApplicationTest, NullPlatformReachesNothingAndOpensNoUrl) {

@@ -175,13 +175,32 @@ TEST(LuaApiAnnotations, TheWholeScriptSurfaceReadsBack) {
 TEST(LuaApiAnnotations, ParametersCarryTheirRegisteredNames) {
   bind_test::LuaVm vm;
   const std::string text = LuaFramework::bind::LuaApiAnnotations(LuaFramework::bind::DescribeApi(vm.L()));
-  for (const char* expected : {"---@param serverIP string\n---@param serverPort integer\n",
-                               "function Marlo.TCP.TcpClient:connectWithIP(serverIP, serverPort) end",
-                               "function InputManager:RegisterKey(key, luaEvtID) end",
-                               "---@overload fun(input: string, isProtoBuf: boolean): Marlo.TCP.InputPacket",
-                               "function Vector3.Distance(arg1, arg2) end"}) {
+  for (const char* expected :
+       {"---@param serverIP string\n---@param serverPort integer\n",
+        "function Marlo.TCP.TcpClient:connectWithIP(serverIP, serverPort) end",
+        "function InputManager:RegisterKey(key, luaEvtID) end",
+        "---@overload fun(input: string, isProtoBuf: boolean): Marlo.TCP.InputPacket",
+        "function Vector3.Distance(a, b) end", "function TweenUtil.RotationXWD(go, x1, x2, duration, delay) end",
+        "---@overload fun(length: integer, byteData: string): VoiceData"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   }
+}
+
+// A game author's editor shows the names: no function or overload of the
+// surface falls back to numbered parameters.
+TEST(LuaApiAnnotations, EveryFunctionNamesItsParameters) {
+  bind_test::LuaVm vm;
+  const std::string text = LuaFramework::bind::LuaApiAnnotations(LuaFramework::bind::DescribeApi(vm.L()));
+  std::istringstream lines(text);
+  std::string line;
+  int checked = 0;
+  while (std::getline(lines, line)) {
+    const bool function = line.rfind("function ", 0) == 0 || line.rfind("---@overload ", 0) == 0;
+    if (!function) continue;
+    ++checked;
+    EXPECT_EQ(line.find("(arg1"), std::string::npos) << line;
+  }
+  EXPECT_GT(checked, 300) << "the listing has far fewer functions than the surface";
 }
 
 // Names and kinds the real surface does not have (yet): a class inside a

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "core/AppConst.h"
 #include "core/AppData.h"
+#include "core/RoderConst.h"
 #include "core/wrap_core.h"
 #include "lua_vm.h"
 #include "script/bind/LuaBind.h"
@@ -31,7 +33,37 @@ TEST_F(BindCoreClasses, ConstantsReadAndSwitchesWrite) {
   EXPECT_TRUE(LuaFramework::AppConst::DebugMode);
   EXPECT_NE(vm_.Run("LuaFramework.AppConst.AppName = 'x'").find("property LuaFramework.AppConst.AppName is read-only"),
             std::string::npos);
-  EXPECT_NE(vm_.Run("RoderConst.TipsViewPath = 'x'").find("is read-only"), std::string::npos);
+}
+
+// The names are the boot's own values: what a script writes is what the boot
+// reads at its next use; each row is restored after the test.
+TEST_F(BindCoreClasses, RoderConstNamesAreWritableAndReachTheBoot) {
+  struct Row {
+    const char* name;
+    std::function<std::string()> bootReads;
+  };
+  const Row rows[] = {
+      {"TipsViewPath", [] { return RoderConst::TipsViewPath; }},
+      {"SvnVersionKey", [] { return RoderConst::SvnVersionKey; }},
+      {"LocalHotUpdateVersionKey", [] { return RoderConst::LocalHotUpdateVersionKey; }},
+      {"HotUpdateURLProtocol", [] { return RoderConst::HotUpdateURLProtocol; }},
+      {"HotUpdateURLHost", [] { return RoderConst::HotUpdateURLHost(); }},
+      {"HotUpdateURLPath", [] { return RoderConst::HotUpdateURLPathSetting(); }},
+      {"CDNHotUpdateURL", [] { return RoderConst::CDNHotUpdateURL(); }},
+  };
+  for (const Row& row : rows) {
+    const std::string name = row.name;
+    const std::string before = row.bootReads();
+    EXPECT_EQ(vm_.Run("return RoderConst." + name), before) << name;
+    EXPECT_EQ(vm_.Run("RoderConst." + name + " = 'changed-by-script'"), "nil") << name;
+    EXPECT_EQ(row.bootReads(), "changed-by-script") << name;
+    EXPECT_EQ(vm_.Run("return RoderConst." + name), "changed-by-script") << name;
+    EXPECT_EQ(vm_.Run("RoderConst." + name + " = '" + before + "'"), "nil") << name;
+  }
+  RoderConst::ResetSettingOverrides();
+  EXPECT_NE(vm_.Run("RoderConst.TipsViewPath = 42").find("RoderConst.TipsViewPath: invalid value"),
+            std::string::npos);
+  EXPECT_EQ(RoderConst::TipsViewPath, "UI/Reservation/Prefab/LocalTipsPanel");
 }
 
 TEST_F(BindCoreClasses, UtilDigestsAndNamesItsFailures) {
