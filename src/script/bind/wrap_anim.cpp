@@ -93,25 +93,35 @@ auto MainValue(V ParticleSystem::MainModule::*member) {
 
 void RegisterMaterials(lua_State* L) {
   Class<kelvo::Shader>(L, "Shader")
-      .Static("Find", [](const std::string& name) { return kelvo::Shader::Find(name); })
-      .Static("PropertyToID", [](const std::string& name) { return kelvo::Shader::PropertyToID(name); })
+      .Static("Find", [](const std::string& name) { return kelvo::Shader::Find(name); }, {"name"})
+      .Static("PropertyToID", [](const std::string& name) { return kelvo::Shader::PropertyToID(name); }, {"name"})
       .ReadOnly("name", [](const kelvo::Shader& s) { return s.name(); })
       .ReadOnly("isSupported", [](const kelvo::Shader& s) { return s.isSupported(); });
   Class<kelvo::Material>(L, "Material")
-      .Factory([](const std::shared_ptr<kelvo::Shader>& shader) {
-        return kelvo::Material(shader ? shader->name() : std::string(kelvo::shaders::kColored));
-      }, {"shader"})
+      .Factory(
+          [](const std::shared_ptr<kelvo::Shader>& shader) {
+            return kelvo::Material(shader ? shader->name() : std::string(kelvo::shaders::kColored));
+          },
+          {"shader"})
       .Factory([](const std::string& shader) { return kelvo::Material(shader); }, {"shaderName"})
       .Property(
           "mainTexture", [](const kelvo::Material& m) { return m.mainTexture(); },
           [](kelvo::Material& m, std::shared_ptr<kelvo::Texture2D> texture) { m.setMainTexture(std::move(texture)); })
-      .Property("name", [](kelvo::Material& m) { return m.name(); }, [](kelvo::Material& m, const std::string& n) { m.setName(n); })
-      .Property("shader", [](kelvo::Material& m) { return kelvo::Shader::Find(m.shader()); },
-                [](kelvo::Material& m, const std::shared_ptr<kelvo::Shader>& s) { if (s) m.setShader(s->name()); })
-      .Property("renderQueue", [](kelvo::Material& m) { return m.renderQueue(); }, [](kelvo::Material& m, int q) { m.setRenderQueue(q); })
-      .Method("SetFloat", [](kelvo::Material& m, const std::string& name, float value) { m.SetFloat(name, value); })
-      .Method("GetFloat", [](kelvo::Material& m, const std::string& name) { return m.GetFloat(name); })
-      .Method("HasProperty", [](kelvo::Material& m, const std::string& name) { return m.HasProperty(name); });
+      .Property(
+          "name", [](kelvo::Material& m) { return m.name(); },
+          [](kelvo::Material& m, const std::string& n) { m.setName(n); })
+      .Property(
+          "shader", [](kelvo::Material& m) { return kelvo::Shader::Find(m.shader()); },
+          [](kelvo::Material& m, const std::shared_ptr<kelvo::Shader>& s) {
+            if (s) m.setShader(s->name());
+          })
+      .Property(
+          "renderQueue", [](kelvo::Material& m) { return m.renderQueue(); },
+          [](kelvo::Material& m, int q) { m.setRenderQueue(q); })
+      .Method("SetFloat", [](kelvo::Material& m, const std::string& name, float value) { m.SetFloat(name, value); },
+              {"name", "value"})
+      .Method("GetFloat", [](kelvo::Material& m, const std::string& name) { return m.GetFloat(name); }, {"name"})
+      .Method("HasProperty", [](kelvo::Material& m, const std::string& name) { return m.HasProperty(name); }, {"name"});
   Class<kelvo::RenderTexture>(L, "RenderTexture")
       .ReadOnly("width", [](const kelvo::RenderTexture& t) { return t.width(); })
       .ReadOnly("height", [](const kelvo::RenderTexture& t) { return t.height(); });
@@ -126,10 +136,11 @@ void RegisterRenderers(lua_State* L) {
       .ReadOnly("material", [](R& r) { return r.material(); });
   Class<kelvo::LineRenderer>(L, "LineRenderer")
       .Base<R>()
-      .Property("positionCount", [](kelvo::LineRenderer& l) { return l.positionCount(); },
-                [](kelvo::LineRenderer& l, int n) { l.setPositionCount(n); })
-      .Method("SetPosition", &kelvo::LineRenderer::SetPosition)
-      .Method("GetPosition", &kelvo::LineRenderer::GetPosition)
+      .Property(
+          "positionCount", [](kelvo::LineRenderer& l) { return l.positionCount(); },
+          [](kelvo::LineRenderer& l, int n) { l.setPositionCount(n); })
+      .Method("SetPosition", &kelvo::LineRenderer::SetPosition, {"index", "position"})
+      .Method("GetPosition", &kelvo::LineRenderer::GetPosition, {"index"})
       .Field("startWidth", &kelvo::LineRenderer::startWidth)
       .Field("endWidth", &kelvo::LineRenderer::endWidth)
       .Field("startColor", &kelvo::LineRenderer::startColor)
@@ -167,10 +178,10 @@ void RegisterRenderers(lua_State* L) {
       .Base<R>()
       .Method("Play", &ParticleSystem::Play)
       .Method("Stop", [](ParticleSystem& ps) { ps.Stop(false); })
-      .Method("Stop", [](ParticleSystem& ps, bool clear) { ps.Stop(clear); })
+      .Method("Stop", [](ParticleSystem& ps, bool clear) { ps.Stop(clear); }, {"clear"})
       .Method("Clear", &ParticleSystem::Clear)
-      .Method("Emit", &ParticleSystem::Emit)
-      .Method("Simulate", &ParticleSystem::Simulate)
+      .Method("Emit", &ParticleSystem::Emit, {"count"})
+      .Method("Simulate", &ParticleSystem::Simulate, {"seconds"})
       .ReadOnly("isPlaying", [](const ParticleSystem& ps) { return ps.isPlaying(); })
       .ReadOnly("isEmitting", [](const ParticleSystem& ps) { return ps.isEmitting(); })
       .ReadOnly("particleCount", [](const ParticleSystem& ps) { return ps.particleCount(); })
@@ -198,14 +209,26 @@ void RegisterAnimations(lua_State* L) {
       .Field("AnimationName", &K::AnimationName)
       .Field("loop", &K::loop)
       .Field("timeScale", &K::timeScale)
-      .Method("SetAnimation", [](K& k, int track, const std::string& name, bool loop) { return k.SetAnimation(track, name, loop); })
-      .Method("AddAnimation", [](K& k, int track, const std::string& name, bool loop, float delay) {
-        return k.AddAnimation(track, name, loop, delay);
-      })
-      .Method("SetEmptyAnimation", [](K& k, int track, float mix) { if (k.state()) k.state()->SetEmptyAnimation(track, mix); })
-      .Method("GetCurrent", [](K& k, int track) { return k.state() ? k.state()->GetCurrent(track) : nullptr; })
-      .Property("alpha", [](K& k) { return k.skeleton() ? k.skeleton()->color.a : 1.0f; },
-                [](K& k, float a) { if (k.skeleton()) k.skeleton()->color.a = a; })
+      .Method("SetAnimation",
+              [](K& k, int track, const std::string& name, bool loop) { return k.SetAnimation(track, name, loop); },
+              {"track", "name", "loop"})
+      .Method("AddAnimation",
+              [](K& k, int track, const std::string& name, bool loop, float delay) {
+                return k.AddAnimation(track, name, loop, delay);
+              },
+              {"track", "name", "loop", "delay"})
+      .Method("SetEmptyAnimation",
+              [](K& k, int track, float mix) {
+                if (k.state()) k.state()->SetEmptyAnimation(track, mix);
+              },
+              {"track", "mixDuration"})
+      .Method("GetCurrent", [](K& k, int track) { return k.state() ? k.state()->GetCurrent(track) : nullptr; },
+              {"track"})
+      .Property(
+          "alpha", [](K& k) { return k.skeleton() ? k.skeleton()->color.a : 1.0f; },
+          [](K& k, float a) {
+            if (k.skeleton()) k.skeleton()->color.a = a;
+          })
       .ReadOnly("AnimationNameNow", [](const K& k) { return k.currentAnimationName(); });
 }
 
@@ -228,34 +251,39 @@ void RegisterWidgets(lua_State* L) {
   using C = SkeletonRendererNguiClip;
   Class<C>(L, "SkeletonRendererNguiClip")
       .Base<kelvo::Behaviour>()
-      .Property("IsClip", [](C& c) { return c.IsClip(); }, [](C& c, bool v) { c.setIsClip(v); })
+      .Property(
+          "IsClip", [](C& c) { return c.IsClip(); }, [](C& c, bool v) { c.setIsClip(v); })
       .Method("SetCustomMaterialOverrides", &C::SetCustomMaterialOverrides)
       .Method("RemoveCustomMaterialOverrides", &C::RemoveCustomMaterialOverrides)
-      .Method("SetClipping", [](C& c, int index, const kelvo::Vector2& offset, const kelvo::Vector2& centre, float hw, float hh,
-                                const kelvo::Vector2& softness, float angle) {
-        c.SetClipping(index, offset, centre, hw, hh, softness, angle);
-      });
+      .Method("SetClipping",
+              [](C& c, int index, const kelvo::Vector2& offset, const kelvo::Vector2& centre, float hw, float hh,
+                 const kelvo::Vector2& softness,
+                 float angle) { c.SetClipping(index, offset, centre, hw, hh, softness, angle); },
+              {"index", "offset", "centre", "halfWidth", "halfHeight", "softness", "angle"});
   Class<SpineAnimList>(L, "SpineAnimList").Base<kelvo::Behaviour>();
   using B = TessalBlurEffect1;
   Class<B>(L, "TessalBlurEffect1")
       .Base<kelvo::Behaviour>()
-      .StaticProperty("SwitchBlur", [] { return B::SwitchBlur(); }, [](bool on) { B::setSwitchBlur(on); })
+      .StaticProperty(
+          "SwitchBlur", [] { return B::SwitchBlur(); }, [](bool on) { B::setSwitchBlur(on); })
       .StaticField("blurIndex", &B::blurIndex)
-      .StaticProperty("cacheBuffer", [] { return B::cacheBuffer; }, [](const std::shared_ptr<kelvo::RenderTexture>&) {
-        throw BindError("cacheBuffer is kept by the blur");
-      })
+      .StaticProperty(
+          "cacheBuffer", [] { return B::cacheBuffer; },
+          [](const std::shared_ptr<kelvo::RenderTexture>&) { throw BindError("cacheBuffer is kept by the blur"); })
       .Field("aniDuration", &B::aniDuration)
       .Field("iterations", &B::iterations)
       .Field("blurSpread", &B::blurSpread)
       .Field("blurShader", &B::blurShader)
-      .Method("FourTapCone", [](B& b, const std::shared_ptr<kelvo::RenderTexture>& source,
-                                const std::shared_ptr<kelvo::RenderTexture>& dest, int iteration) {
-        if (!source || !dest) throw BindError("FourTapCone needs a source and a destination");
-        b.FourTapCone(*source, *dest, iteration);
-      });
+      .Method("FourTapCone",
+              [](B& b, const std::shared_ptr<kelvo::RenderTexture>& source,
+                 const std::shared_ptr<kelvo::RenderTexture>& dest, int iteration) {
+                if (!source || !dest) throw BindError("FourTapCone needs a source and a destination");
+                b.FourTapCone(*source, *dest, iteration);
+              },
+              {"source", "dest", "iteration"});
   Class<TargetTrace>(L, "TargetTrace")
       .Base<kelvo::Behaviour>()
-      .Method("Trace", &TargetTrace::Trace)
+      .Method("Trace", &TargetTrace::Trace, {"_startTF", "_animTF", "isAutoDestroy"})
       .Field("startSpeed", &TargetTrace::startSpeed)
       .Field("aSpeed", &TargetTrace::aSpeed)
       .Field("minNotifyDis", &TargetTrace::minNotifyDis)
@@ -269,38 +297,54 @@ void RegisterWidgets(lua_State* L) {
       .Property("offset", [](TestFollow& f) { return f.offset(); }, [](TestFollow& f, const Vector3& v) { f.setOffset(v); });
   Class<NumberLabelChange>(L, "NumberLabelChange")
       .Base<kelvo::Behaviour>()
-      .Method("ChangeNum", [](NumberLabelChange& n, int num, float time) {
-        if (!n.ChangeNum(num, time)) throw BindError("the label's text is not a whole number");
-      })
+      .Method("ChangeNum",
+              [](NumberLabelChange& n, int num, float time) {
+                if (!n.ChangeNum(num, time)) throw BindError("the label's text is not a whole number");
+              },
+              {"num", "time"})
       .Method("StopChange", &NumberLabelChange::StopChange);
   Class<CrashLiner>(L, "CrashLiner")
       .Base<kelvo::Behaviour>()
-      .Method("AddListPoint", &CrashLiner::AddListPoint)
+      .Method("AddListPoint", &CrashLiner::AddListPoint, {"x", "y"})
       .Method("ClearLinerData", &CrashLiner::ClearLinerData)
       .Method("ReRenderLiner", &CrashLiner::ReRenderLiner)
-      .Method("GenerateListPoint", &CrashLiner::GenerateListPoint);
+      .Method("GenerateListPoint", &CrashLiner::GenerateListPoint, {"sPoint", "ePoint"});
   Class<PlayerBagIconManager>(L, "PlayerBagIconManager")
       .Base<kelvo::Behaviour>()
-      .Method("ChangeDepth", &PlayerBagIconManager::ChangeDepth)
-      .Method("SetIconName", &PlayerBagIconManager::SetIconName)
-      .Method("SetIconData", [](PlayerBagIconManager& m, const IconDataTable& data) { m.SetIconData(data.ticketJson, data.iconName); })
+      .Method("ChangeDepth", &PlayerBagIconManager::ChangeDepth, {"depth"})
+      .Method("SetIconName", &PlayerBagIconManager::SetIconName, {"name"})
+      .Method("SetIconData",
+              [](PlayerBagIconManager& m, const IconDataTable& data) { m.SetIconData(data.ticketJson, data.iconName); },
+              {"dataTable"})
       .Field("mDepth", &PlayerBagIconManager::mDepth);
 }
 
 }  // namespace
 
 void RegisterUIToolsAnim(Class<::UITools>& tools) {
-  tools.Static("PlaySpineAnim", [](kelvo::Object* obj, int track, const std::string& name, bool loop) {
-         return UITools::PlaySpineAnim(obj, track, name, loop);
-       })
-      .Static("AddSpineAnim", [](kelvo::Object* obj, int track, const std::string& name, bool loop, float delay) {
-        return UITools::AddSpineAnim(obj, track, name, loop, delay);
-      })
-      .Static("StopSpineAnim", [](kelvo::Object* obj, int track, float mix) { UITools::StopSpineAnim(obj, track, mix); })
-      .Static("SpineAnimTime", [](const std::shared_ptr<kelvo::TrackEntry>& entry) { return UITools::SpineAnimTime(entry); })
-      .Static("GetSpineAnimName", [](kelvo::Object* obj) { return UITools::GetSpineAnimName(obj); })
-      .Static("SetParticleStartColor", [](ParticleSystem* ps, const kelvo::Color& color) { UITools::SetParticleStartColor(ps, color); })
-      .Static("NumLabelChange", [](kelvo::Object* obj, int num, float time) { UITools::NumLabelChange(obj, num, time); });
+  tools
+      .Static("PlaySpineAnim",
+              [](kelvo::Object* obj, int track, const std::string& name, bool loop) {
+                return UITools::PlaySpineAnim(obj, track, name, loop);
+              },
+              {"obj", "trackIndex", "animationName", "loop"})
+      .Static("AddSpineAnim",
+              [](kelvo::Object* obj, int track, const std::string& name, bool loop, float delay) {
+                return UITools::AddSpineAnim(obj, track, name, loop, delay);
+              },
+              {"obj", "trackIndex", "animName", "loop", "delay"})
+      .Static("StopSpineAnim",
+              [](kelvo::Object* obj, int track, float mix) { UITools::StopSpineAnim(obj, track, mix); },
+              {"obj", "trackIndex", "mixDuration"})
+      .Static("SpineAnimTime",
+              [](const std::shared_ptr<kelvo::TrackEntry>& entry) { return UITools::SpineAnimTime(entry); }, {"entry"})
+      .Static("GetSpineAnimName", [](kelvo::Object* obj) { return UITools::GetSpineAnimName(obj); }, {"obj"})
+      .Static("SetParticleStartColor",
+              [](ParticleSystem* ps, const kelvo::Color& color) { UITools::SetParticleStartColor(ps, color); },
+              {"ps", "color"})
+      .Static("NumLabelChange",
+              [](kelvo::Object* obj, int num, float time) { UITools::NumLabelChange(obj, num, time); },
+              {"obj", "num", "time"});
 }
 
 void RegisterAnimClasses(lua_State* L) {

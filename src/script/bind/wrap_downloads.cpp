@@ -17,30 +17,38 @@ void RegisterWWWFileUtil(lua_State* L) {
   Class<WWWFileUtil>(L, "WWWFileUtil")
       .Factory([] { return WWWFileUtil::Instance(); })
       .Instance([] { return WWWFileUtil::Instance(); })
-      .Method("DownloadText", [](WWWFileUtil& self, const std::string& url) { self.DownloadText(url); })
-      .Method("DownloadTexture", [](WWWFileUtil& self, const std::string& url, const std::string& nativePath) {
-        self.DownloadTexture(url, nativePath);
-      })
-      .Method("DownloadMP4", [](WWWFileUtil& self, const std::string& url, const std::string& localUrl) {
-        self.DownloadMP4(url, localUrl);
-      })
+      .Method("DownloadText", [](WWWFileUtil& self, const std::string& url) { self.DownloadText(url); }, {"url"})
+      .Method("DownloadTexture",
+              [](WWWFileUtil& self, const std::string& url, const std::string& nativePath) {
+                self.DownloadTexture(url, nativePath);
+              },
+              {"url", "nativePath"})
+      .Method("DownloadMP4",
+              [](WWWFileUtil& self, const std::string& url, const std::string& localUrl) {
+                self.DownloadMP4(url, localUrl);
+              },
+              {"url", "localUrl"})
       // Scripts hold no engine routine handles: what they register is a
       // placeholder that a stop leaves alone.
-      .Method("AddDownloadCoroutine", [](WWWFileUtil& self, const std::string& url) {
-        self.AddDownloadCoroutine(url, kelvo::RoutineHandle());
-      })
-      .Method("RemoveDownloadCoroutine", [](WWWFileUtil& self, const std::string& url, bool stop) {
-        self.RemoveDownloadCoroutine(url, stop);
-      })
-      .Static("SetTextureFromCache", [](kelvo::gui::UITexture* widget, const std::string& nativePath) {
-        return WWWFileUtil::SetTextureFromCache(widget, nativePath);
-      })
+      .Method("AddDownloadCoroutine",
+              [](WWWFileUtil& self, const std::string& url) { self.AddDownloadCoroutine(url, kelvo::RoutineHandle()); },
+              {"url"})
+      .Method("RemoveDownloadCoroutine",
+              [](WWWFileUtil& self, const std::string& url, bool stop) { self.RemoveDownloadCoroutine(url, stop); },
+              {"url", "isStopCoroutine"})
+      .Static("SetTextureFromCache",
+              [](kelvo::gui::UITexture* widget, const std::string& nativePath) {
+                return WWWFileUtil::SetTextureFromCache(widget, nativePath);
+              },
+              {"widget", "nativePath"})
       // ok, name = WWWFileUtil.ChangeURLToNative(url)
-      .Static("ChangeURLToNative", [](const std::string& url, std::string& name) {
-        auto [ok, flat] = WWWFileUtil::ChangeURLToNative(url);
-        name = std::move(flat);
-        return ok;
-      });
+      .Static("ChangeURLToNative",
+              [](const std::string& url, std::string& name) {
+                auto [ok, flat] = WWWFileUtil::ChangeURLToNative(url);
+                name = std::move(flat);
+                return ok;
+              },
+              {"url"});
 }
 
 void RegisterVersionManager(lua_State* L) {
@@ -51,37 +59,45 @@ void RegisterVersionManager(lua_State* L) {
       .Instance([] { return V::Instance(); })
       .StaticField("maxDownloadGroup", &V::maxDownloadGroup)
       .Method("Init", [](V& self) { self.StartCoroutine(self.Init()); })
-      .Static("SetDownloadURL", [](const std::string& url) { V::SetDownloadURL(url); })
+      .Static("SetDownloadURL", [](const std::string& url) { V::SetDownloadURL(url); }, {"downloadURL"})
       .Static("GetDownloadURL", [] { return V::GetDownloadURL(); })
-      .Static("SetOfflineMode", [](bool offline) { V::SetOfflineMode(offline); })
+      .Static("SetOfflineMode", [](bool offline) { V::SetOfflineMode(offline); }, {"isOffline"})
       .Static("UpdateVersionAsync", [] { V::UpdateVersionAsync(); })
       .Static("GetDownloadData", [] { return V::GetDownloadData(); })
-      .Static("SaveDownloadData", [](const std::string& data) { V::SaveDownloadData(data); })
+      .Static("SaveDownloadData", [](const std::string& data) { V::SaveDownloadData(data); }, {"data"})
       .Static("ClearDownloadData", [] { V::ClearDownloadData(); })
-      .Static("AddGroupBuildInfo", [](const std::string& group, const std::string& build) { V::AddGroupBuildInfo(group, build); })
-      .Static("GetBuildInfo", [](const std::string& group) { return V::GetBuildInfo(group); })
-      .Static("AddGroupData", [](const std::string& group, const std::vector<std::string>& assets, bool isAuto) {
-        V::AddGroupData(group, assets, isAuto);
-      })
+      .Static("AddGroupBuildInfo",
+              [](const std::string& group, const std::string& build) { V::AddGroupBuildInfo(group, build); },
+              {"group", "build"})
+      .Static("GetBuildInfo", [](const std::string& group) { return V::GetBuildInfo(group); }, {"group"})
+      .Static("AddGroupData",
+              [](const std::string& group, const std::vector<std::string>& assets, bool isAuto) {
+                V::AddGroupData(group, assets, isAuto);
+              },
+              {"group", "assets", "isAutoDownload"})
       .Static("InitDownloadStatus", [] { V::InitDownloadStatus(); })
       // The asset list and the manifest flag are accepted and not used: the
       // registered list is what downloads.
-      .Static("Download", [](const std::string& group) { V::Download(group); })
-      .Static("Download", [](const std::string& group, const std::vector<std::string>&, bool) { V::Download(group); })
-      .Static("StopDownload", [](const std::string& group) { V::StopDownload(group); })
-      .Static("PauseDownload", [](const std::string& group) { V::PauseDownload(group); })
-      .Static("ResumeDownload", [](const std::string& group) { V::ResumeDownload(group); })
-      .Static("IsDownloading", [](const std::string& group) { return V::IsDownloading(group); })
-      .Static("IsDownloaded", [](const std::string& group) { return V::IsDownloaded(group); })
-      .Static("GetDownloadProgress", [](const std::string& group) { return V::GetDownloadProgress(group); })
-      .Static("IsAutoDownloadGroup", [](const std::string& group) { return V::IsAutoDownloadGroup(group); })
+      .Static("Download", [](const std::string& group) { V::Download(group); }, {"group"})
+      .Static("Download", [](const std::string& group, const std::vector<std::string>&, bool) { V::Download(group); },
+              {"group", "assets", "updateManifest"})
+      .Static("StopDownload", [](const std::string& group) { V::StopDownload(group); }, {"group"})
+      .Static("PauseDownload", [](const std::string& group) { V::PauseDownload(group); }, {"group"})
+      .Static("ResumeDownload", [](const std::string& group) { V::ResumeDownload(group); }, {"group"})
+      .Static("IsDownloading", [](const std::string& group) { return V::IsDownloading(group); }, {"group"})
+      .Static("IsDownloaded", [](const std::string& group) { return V::IsDownloaded(group); }, {"group"})
+      .Static("GetDownloadProgress", [](const std::string& group) { return V::GetDownloadProgress(group); }, {"group"})
+      .Static("IsAutoDownloadGroup", [](const std::string& group) { return V::IsAutoDownloadGroup(group); }, {"group"})
       .Static("GetRealDownloadProgress",
-              [](const std::string& group, Handler handler) { V::GetRealDownloadProgress(group, std::move(handler)); })
-      .Static("Load", [](const std::string& path, const std::string& type) { return V::Load(path, type); })
-      .Static("LoadTextAsset", [](const std::string& path) { return V::LoadTextAsset(path); })
-      .Static("UnloadAll", [](float waitTime) { V::UnloadAll(waitTime); })
+              [](const std::string& group, Handler handler) { V::GetRealDownloadProgress(group, std::move(handler)); },
+              {"group", "downloadHandler"})
+      .Static("Load", [](const std::string& path, const std::string& type) { return V::Load(path, type); },
+              {"path", "type"})
+      .Static("LoadTextAsset", [](const std::string& path) { return V::LoadTextAsset(path); }, {"path"})
+      .Static("UnloadAll", [](float waitTime) { V::UnloadAll(waitTime); }, {"waitTime"})
       .Static("GetDownloadSize",
-              [](const std::string& group, Handler handler) { V::GetDownloadSize(group, std::move(handler)); });
+              [](const std::string& group, Handler handler) { V::GetDownloadSize(group, std::move(handler)); },
+              {"group", "downloadHandler"});
 }
 
 }  // namespace

@@ -33,11 +33,12 @@ struct Ops {
   Class<T>& cls;
   bool onObject = false;
   template <class R, class... A>
-  Ops& operator()(const std::string& name, R (*fn)(A...)) {
+  Ops& operator()(const std::string& name, R (*fn)(A...), ParamNames names = {}) {
     if (onObject) {
-      cls.Method(name, [fn](T&, A... args) -> R { return fn(std::forward<A>(args)...); });
+      cls.Method(
+          name, [fn](T&, A... args) -> R { return fn(std::forward<A>(args)...); }, names);
     } else {
-      cls.Static(name, fn);
+      cls.Static(name, fn, names);
     }
     return *this;
   }
@@ -47,25 +48,29 @@ void RegisterFront(lua_State* L) {
   Class<SDKMgr>(L, "SDKMgr")
       .Base<kelvo::Behaviour>()
       .Instance([] { return SDKMgr::Instance(); })
-      .Method("RegisterOperateType", &SDKMgr::RegisterOperateType)
-      .Method("RemoveOperateType", &SDKMgr::RemoveOperateType)
-      .Method("AndroidNotifyHandle", &SDKMgr::AndroidNotifyHandle)
-      .Method("TextureNotifyHandle", &SDKMgr::TextureNotifyHandle)
-      .Method("didReceiveConversionData", &SDKMgr::didReceiveConversionData)
-      .Method("didReceiveConversionDataWithError", &SDKMgr::didReceiveConversionDataWithError)
-      .Method("onAppOpenAttribution", &SDKMgr::onAppOpenAttribution)
-      .Method("onAppOpenAttributionFailure", &SDKMgr::onAppOpenAttributionFailure)
-      .Method("SetDebugLevel", &SDKMgr::SetDebugLevel);
+      .Method("RegisterOperateType", &SDKMgr::RegisterOperateType, {"type", "id"})
+      .Method("RemoveOperateType", &SDKMgr::RemoveOperateType, {"type", "id"})
+      .Method("AndroidNotifyHandle", &SDKMgr::AndroidNotifyHandle, {"jsonStr"})
+      .Method("TextureNotifyHandle", &SDKMgr::TextureNotifyHandle, {"isSuc", "tex"})
+      .Method("didReceiveConversionData", &SDKMgr::didReceiveConversionData, {"conversionData"})
+      .Method("didReceiveConversionDataWithError", &SDKMgr::didReceiveConversionDataWithError, {"error"})
+      .Method("onAppOpenAttribution", &SDKMgr::onAppOpenAttribution, {"validateResult"})
+      .Method("onAppOpenAttributionFailure", &SDKMgr::onAppOpenAttributionFailure, {"error"})
+      .Method("SetDebugLevel", &SDKMgr::SetDebugLevel, {"level"});
 
   Class<SDKUtils> utils(L, "SDKUtils");
   utils.Constructor<>();
-  Ops<SDKUtils>{utils}("InitSDK", &SDKUtils::InitSDK)("Login", &SDKUtils::Login)("Logout", &SDKUtils::Logout)(
-      "SetDebugLevel", &SDKUtils::SetDebugLevel)("Pay", &SDKUtils::Pay)("SubmitExtendData", &SDKUtils::SubmitExtendData)(
-      "CreateFloatButton", &SDKUtils::CreateFloatButton)("DestoryFloatButton", &SDKUtils::DestoryFloatButton)(
-      "ExitGame", &SDKUtils::ExitGame)("ShareBySystem", &SDKUtils::ShareBySystem)("ShareToApp", &SDKUtils::ShareToApp)(
-      "CustomShare", &SDKUtils::CustomShare)("Contact", &SDKUtils::Contact)("GotoScorePage", &SDKUtils::GotoScorePage)(
-      "GetProductDetail", &SDKUtils::GetProductDetail)("GetSystemLanguage", &SDKUtils::GetSystemLanguage)(
-      "GetDeviceUUID", &SDKUtils::GetDeviceUUID)("IsInstalled", &SDKUtils::IsInstalled);
+  Ops<SDKUtils>{utils}("InitSDK", &SDKUtils::InitSDK, {"jsonData"})("Login", &SDKUtils::Login, {"jsonData"})(
+      "Logout", &SDKUtils::Logout, {"jsonData"})("SetDebugLevel", &SDKUtils::SetDebugLevel, {"level"})(
+      "Pay", &SDKUtils::Pay, {"jsonData"})("SubmitExtendData", &SDKUtils::SubmitExtendData, {"jsonData"})(
+      "CreateFloatButton", &SDKUtils::CreateFloatButton, {"jsonData"})(
+      "DestoryFloatButton", &SDKUtils::DestoryFloatButton, {"jsonData"})("ExitGame", &SDKUtils::ExitGame, {"jsonData"})(
+      "ShareBySystem", &SDKUtils::ShareBySystem, {"jsonData"})("ShareToApp", &SDKUtils::ShareToApp, {"jsonData"})(
+      "CustomShare", &SDKUtils::CustomShare, {"text"})("Contact", &SDKUtils::Contact, {"jsonData"})(
+      "GotoScorePage", &SDKUtils::GotoScorePage, {"appId"})("GetProductDetail", &SDKUtils::GetProductDetail,
+                                                            {"productNos"})(
+      "GetSystemLanguage", &SDKUtils::GetSystemLanguage)("GetDeviceUUID", &SDKUtils::GetDeviceUUID)(
+      "IsInstalled", &SDKUtils::IsInstalled, {"packageName"});
 }
 
 void RegisterToolkit(lua_State* L) {
@@ -75,57 +80,75 @@ void RegisterToolkit(lua_State* L) {
       .StaticListener("OnDownload", &NativeToolkit::OnDownload)
       .StaticListener("OnWebLoadComplete", &NativeToolkit::OnWebLoadComplete);
   Ops<NativeToolkit>{toolkit}("CreateScreenShotCamera", &NativeToolkit::CreateScreenShotCamera)(
-      "ScreenShotCameraSaveImage", &NativeToolkit::ScreenShotCameraSaveImage)(
-      "SaveScreenshot", &NativeToolkit::SaveScreenshot)("SaveImage", &NativeToolkit::SaveImage)(
-      "PickImage", &NativeToolkit::PickImage)("OnPickImage", &NativeToolkit::OnPickImage)(
-      "OnIOSContact", &NativeToolkit::OnIOSContact)("TakeCameraShot", &NativeToolkit::TakeCameraShot)(
-      "OnCameraFinished", &NativeToolkit::OnCameraFinished)("PickContact", &NativeToolkit::PickContact)(
-      "OnPickContactFinished", &NativeToolkit::OnPickContactFinished)("SendEmail", &NativeToolkit::SendEmail)(
-      "ShowConfirm", &NativeToolkit::ShowConfirm)("ShowAlert", &NativeToolkit::ShowAlert)(
-      "OnDialogPress", &NativeToolkit::OnDialogPress)("RateApp", &NativeToolkit::RateApp)(
-      "OnRatePress", &NativeToolkit::OnRatePress)("StartLocation", &NativeToolkit::StartLocation)(
+      "ScreenShotCameraSaveImage", &NativeToolkit::ScreenShotCameraSaveImage,
+      {"fileName", "albumName", "fileType", "screenArea"})("SaveScreenshot", &NativeToolkit::SaveScreenshot,
+                                                           {"fileName", "albumName", "fileType", "screenArea"})(
+      "SaveImage", &NativeToolkit::SaveImage, {"texture", "fileName", "fileType"})(
+      "PickImage", &NativeToolkit::PickImage, {"json"})("OnPickImage", &NativeToolkit::OnPickImage, {"path"})(
+      "OnIOSContact", &NativeToolkit::OnIOSContact, {"JsonStr"})(
+      "TakeCameraShot", &NativeToolkit::TakeCameraShot, {"json"})("OnCameraFinished", &NativeToolkit::OnCameraFinished,
+                                                                  {"path"})("PickContact", &NativeToolkit::PickContact)(
+      "OnPickContactFinished", &NativeToolkit::OnPickContactFinished, {"data"})(
+      "SendEmail", &NativeToolkit::SendEmail, {"subject", "body", "pathToImageAttachment", "to", "cc", "bcc"})(
+      "ShowConfirm", &NativeToolkit::ShowConfirm,
+      {"title", "message", "callback", "positiveBtnText", "negativeBtnText"})(
+      "ShowAlert", &NativeToolkit::ShowAlert, {"title", "message", "callback", "btnText"})(
+      "OnDialogPress", &NativeToolkit::OnDialogPress, {"result"})(
+      "RateApp", &NativeToolkit::RateApp,
+      {"title", "message", "positiveBtnText", "neutralBtnText", "negativeBtnText", "appleId", "callback"})(
+      "OnRatePress", &NativeToolkit::OnRatePress, {"result"})("StartLocation", &NativeToolkit::StartLocation)(
       "GetLongitude", &NativeToolkit::GetLongitude)("GetLatitude", &NativeToolkit::GetLatitude)(
       "StopLocation", &NativeToolkit::StopLocation)("GetCountryCode", &NativeToolkit::GetCountryCode)(
       "GetLanguageCode", &NativeToolkit::GetLanguageCode)("LineLogin", &NativeToolkit::LineLogin)(
-      "LineLogout", &NativeToolkit::LineLogout)("ScheduleLocalNotification", &NativeToolkit::ScheduleLocalNotification)(
-      "ClearLocalNotification", &NativeToolkit::ClearLocalNotification)(
+      "LineLogout", &NativeToolkit::LineLogout)(
+      "ScheduleLocalNotification", &NativeToolkit::ScheduleLocalNotification,
+      {"title", "message", "id", "delayInMinutes", "sound", "vibrate", "smallIcon", "largeIcon"})(
+      "ClearLocalNotification", &NativeToolkit::ClearLocalNotification, {"id"})(
       "ClearAllLocalNotifications", &NativeToolkit::ClearAllLocalNotifications)(
       "WasLaunchedFromNotification", &NativeToolkit::WasLaunchedFromNotification)(
-      "LoadImageFromFile", &NativeToolkit::LoadImageFromFile)("DownloadApp", &NativeToolkit::DownloadApp)(
-      "InstallApk", &NativeToolkit::InstallApk)("OnDownloadChange", &NativeToolkit::OnDownloadChange)(
-      "GameInfoInit", &NativeToolkit::GameInfoInit)("SendPushTag", &NativeToolkit::SendPushTag)(
-      "SendPushTags", &NativeToolkit::SendPushTags)("GetAPILevel", &NativeToolkit::GetAPILevel)(
-      "LoadUrl", &NativeToolkit::LoadUrl)("RecordAmplitudeEvent", &NativeToolkit::RecordAmplitudeEvent)(
-      "RecordAmplitudeEventTable", &NativeToolkit::RecordAmplitudeEventTable)("SetUserId", &NativeToolkit::SetUserId)(
-      "logRevenue", &NativeToolkit::logRevenue)("OpenURL", &NativeToolkit::OpenURL)(
-      "FixAndroidOCrash", &NativeToolkit::FixAndroidOCrash);
+      "LoadImageFromFile", &NativeToolkit::LoadImageFromFile, {"path"})("DownloadApp", &NativeToolkit::DownloadApp,
+                                                                        {"url", "savePath"})(
+      "InstallApk", &NativeToolkit::InstallApk, {"apkPath"})("OnDownloadChange", &NativeToolkit::OnDownloadChange,
+                                                             {"progress"})(
+      "GameInfoInit", &NativeToolkit::GameInfoInit, {"userid", "username", "channel", "userType", "version"})(
+      "SendPushTag", &NativeToolkit::SendPushTag, {"tags", "tagValue"})(
+      "SendPushTags", &NativeToolkit::SendPushTags, {"json"})("GetAPILevel", &NativeToolkit::GetAPILevel)(
+      "LoadUrl", &NativeToolkit::LoadUrl, {"url", "top", "left", "bottom", "right"})(
+      "RecordAmplitudeEvent", &NativeToolkit::RecordAmplitudeEvent, {"eventName"})(
+      "RecordAmplitudeEventTable", &NativeToolkit::RecordAmplitudeEventTable, {"eventName", "parmaJson"})(
+      "SetUserId", &NativeToolkit::SetUserId, {"userId"})("logRevenue", &NativeToolkit::logRevenue,
+                                                          {"productId", "quantity", "price"})(
+      "OpenURL", &NativeToolkit::OpenURL, {"url"})("FixAndroidOCrash", &NativeToolkit::FixAndroidOCrash);
 
   Class<NativeUtils> utils(L, "NativeUtils");
   utils.Constructor<>();
   Ops<NativeUtils>{utils}("InitBattery", &NativeUtils::InitBattery)("GetBattleVal", &NativeUtils::GetBattleVal)(
-      "InitWifi", &NativeUtils::InitWifi)("GetWifiVal", &NativeUtils::GetWifiVal)("GetContact", &NativeUtils::GetContact)(
-      "OpenPhoneMessage", &NativeUtils::OpenPhoneMessage)("TakePhoto", &NativeUtils::TakePhoto)(
+      "InitWifi", &NativeUtils::InitWifi)("GetWifiVal", &NativeUtils::GetWifiVal)(
+      "GetContact", &NativeUtils::GetContact)("OpenPhoneMessage", &NativeUtils::OpenPhoneMessage,
+                                              {"number", "content"})("TakePhoto", &NativeUtils::TakePhoto)(
       "LocalPhoto", &NativeUtils::LocalPhoto)("Vibrate", &NativeUtils::Vibrate)(
-      "GetSystemInfo", &NativeUtils::GetSystemInfo)("CopyToClipboard", &NativeUtils::CopyToClipboard)(
+      "GetSystemInfo", &NativeUtils::GetSystemInfo)("CopyToClipboard", &NativeUtils::CopyToClipboard, {"input"})(
       "GetTextFromClipboard", &NativeUtils::GetTextFromClipboard)("IsNotifyEnabled", &NativeUtils::IsNotifyEnabled)(
       "Jump2Notification", &NativeUtils::Jump2Notification)("GetLocation", &NativeUtils::GetLocation)(
       "GetSysLocation", &NativeUtils::GetSysLocation)("IsGpsEnable", &NativeUtils::IsGpsEnable)(
       "OpenGPS", &NativeUtils::OpenGPS)("OpenSysSetting", &NativeUtils::OpenSysSetting)(
-      "OpenAppDetailsSetting", &NativeUtils::OpenAppDetailsSetting)("CallBackToLua", &NativeUtils::CallBackToLua)(
-      "GetIDFA", &NativeUtils::GetIDFA)("GetUUID", &NativeUtils::GetUUID)(
-      "GetFreeDiskSpace", &NativeUtils::GetFreeDiskSpace)("GetOpenNotification", &NativeUtils::GetOpenNotification)(
-      "GotoSetting", &NativeUtils::GotoSetting);
+      "OpenAppDetailsSetting", &NativeUtils::OpenAppDetailsSetting)("CallBackToLua", &NativeUtils::CallBackToLua,
+                                                                    {"args"})("GetIDFA", &NativeUtils::GetIDFA)(
+      "GetUUID", &NativeUtils::GetUUID)("GetFreeDiskSpace", &NativeUtils::GetFreeDiskSpace)(
+      "GetOpenNotification", &NativeUtils::GetOpenNotification)("GotoSetting", &NativeUtils::GotoSetting);
 }
 
 void RegisterPurchases(lua_State* L) {
   Class<IAPManager>(L, "IAPManager")
       .Base<kelvo::Behaviour>()
       .Static("Instance", [] { return IAPManager::Instance(); })
-      .Method("IAPInit", [](IAPManager& self, const std::string& ids) { self.IAPInit(ids); })
-      .Method("IAPInit", [](IAPManager& self, const std::string& ids, const std::string& key) { self.IAPInit(ids, key); })
-      .Method("IAPPay", &IAPManager::IAPPay)
-      .Method("IAPVivoPay", &IAPManager::IAPVivoPay)
-      .Method("ConsumeProduct", &IAPManager::ConsumeProduct)
+      .Method("IAPInit", [](IAPManager& self, const std::string& ids) { self.IAPInit(ids); }, {"allProductIDJson"})
+      .Method("IAPInit",
+              [](IAPManager& self, const std::string& ids, const std::string& key) { self.IAPInit(ids, key); },
+              {"allProductIDJson", "googlePublicKey"})
+      .Method("IAPPay", &IAPManager::IAPPay, {"info"})
+      .Method("IAPVivoPay", &IAPManager::IAPVivoPay, {"info"})
+      .Method("ConsumeProduct", &IAPManager::ConsumeProduct, {"jsonStr"})
       .Method("QueryPurchases", &IAPManager::QueryPurchases)
       .Method("RefreshLocalPurchases", &IAPManager::RefreshLocalPurchases);
 }
@@ -143,25 +166,38 @@ void ShareWithFriendsUpTo(const std::string& title, const std::string& message, 
 void RegisterFacebook(lua_State* L) {
   Class<FBToolKit> fb(L, "FBToolKit");
   fb.Constructor<>().Instance([] { return FBToolKit::Instance(); });
-  Ops<FBToolKit>{fb, true}("FacebookInit", &FBToolKit::FacebookInit)("FacebookActivateApp", &FBToolKit::FacebookActivateApp)(
-      "FacebookLogin", &FBToolKit::FacebookLogin)("FacebookRefreshAccessToken", &FBToolKit::FacebookRefreshAccessToken)(
-      "FacebookFeedShare", &FBToolKit::FacebookFeedShare)("FacebookPostToWall", &FBToolKit::FacebookPostToWall)(
-      "FacebookUploadImage", &FBToolKit::FacebookUploadImage)(
-      "FacebookShareWithFriends", &ShareWithFriends)("FacebookShareWithFriends", &ShareWithFriendsUpTo)(
-      "FacebookGetProfilePic", &FBToolKit::FacebookGetProfilePic)(
+  Ops<FBToolKit>{fb, true}("FacebookInit", &FBToolKit::FacebookInit)(
+      "FacebookActivateApp", &FBToolKit::FacebookActivateApp)("FacebookLogin", &FBToolKit::FacebookLogin, {"json"})(
+      "FacebookRefreshAccessToken", &FBToolKit::FacebookRefreshAccessToken)(
+      "FacebookFeedShare", &FBToolKit::FacebookFeedShare,
+      {"toId", "link", "linkName", "linkCaption", "linkDescription", "picture", "mediaSource"})(
+      "FacebookPostToWall", &FBToolKit::FacebookPostToWall, {"title", "caption", "description", "image", "link"})(
+      "FacebookUploadImage", &FBToolKit::FacebookUploadImage, {"image", "message"})(
+      "FacebookShareWithFriends", &ShareWithFriends, {"title", "message", "data", "toListJson", "filtersStr"})(
+      "FacebookShareWithFriends", &ShareWithFriendsUpTo,
+      {"title", "message", "data", "toListJson", "filtersStr", "maxRecipients"})("FacebookGetProfilePic",
+                                                                                 &FBToolKit::FacebookGetProfilePic)(
       "FacebookGetUserDetails", &FBToolKit::FacebookGetUserDetails)("FacebookLogout", &FBToolKit::FacebookLogout)(
-      "FacebookLogPurchase", &FBToolKit::FacebookLogPurchase)(
-      "FacebookLogAppEvent", static_cast<void (*)(int, const std::string&)>(&FBToolKit::FacebookLogAppEvent))(
+      "FacebookLogPurchase", &FBToolKit::FacebookLogPurchase, {"priceCurrency", "priceAmount", "packageName"})(
+      "FacebookLogAppEvent", static_cast<void (*)(int, const std::string&)>(&FBToolKit::FacebookLogAppEvent),
+      {"numGold", "storeItem"})(
       "FacebookLogAppEvent",
-      static_cast<void (*)(const std::string&, float, const std::string&)>(&FBToolKit::FacebookLogAppEvent))(
-      "LogCompleteRegistrationEvent", &FBToolKit::LogCompleteRegistrationEvent)(
-      "FacebookInviteApp", &FBToolKit::FacebookInviteApp)("FacebookAppLink", &FBToolKit::FacebookAppLink)(
-      "FacebookDeferredAppLinkData", &FBToolKit::FacebookDeferredAppLinkData)(
-      "FacebookDelAppRequest", &FBToolKit::FacebookDelAppRequest)("InitFacebookShare", &FBToolKit::InitFacebookShare)(
-      "FacebookImageShare", &FBToolKit::FacebookImageShare)("FacebookLocalImageShare", &FBToolKit::FacebookLocalImageShare)(
-      "FacebookVideoShare", &FBToolKit::FacebookVideoShare)("FacebookTextShare", &FBToolKit::FacebookTextShare)(
-      "BannerAd", &FBToolKit::BannerAd)("InterstitialAd", &FBToolKit::InterstitialAd)(
-      "RewardedVideoAd", &FBToolKit::RewardedVideoAd)("ShowRewardedVideoAD", &FBToolKit::ShowRewardedVideoAD);
+      static_cast<void (*)(const std::string&, float, const std::string&)>(&FBToolKit::FacebookLogAppEvent),
+      {"evtName", "valToSum", "paramsMapJson"})("LogCompleteRegistrationEvent",
+                                                &FBToolKit::LogCompleteRegistrationEvent, {"registrationMethod"})(
+      "FacebookInviteApp", &FBToolKit::FacebookInviteApp, {"applinkurl", "previewImageUrl"})(
+      "FacebookAppLink", &FBToolKit::FacebookAppLink)("FacebookDeferredAppLinkData",
+                                                      &FBToolKit::FacebookDeferredAppLinkData)(
+      "FacebookDelAppRequest", &FBToolKit::FacebookDelAppRequest, {"requestID"})(
+      "InitFacebookShare", &FBToolKit::InitFacebookShare)("FacebookImageShare", &FBToolKit::FacebookImageShare,
+                                                          {"url"})("FacebookLocalImageShare",
+                                                                   &FBToolKit::FacebookLocalImageShare, {"localUrl"})(
+      "FacebookVideoShare", &FBToolKit::FacebookVideoShare, {"url"})("FacebookTextShare", &FBToolKit::FacebookTextShare,
+                                                                     {"text", "url"})(
+      "BannerAd", &FBToolKit::BannerAd, {"placementID", "adSize", "adPos", "xPos", "yPos"})(
+      "InterstitialAd", &FBToolKit::InterstitialAd, {"placementID"})("RewardedVideoAd", &FBToolKit::RewardedVideoAd,
+                                                                     {"placementID", "userID", "rewardID"})(
+      "ShowRewardedVideoAD", &FBToolKit::ShowRewardedVideoAD);
 }
 
 void LogEventText(const std::string& name, const std::string& group, const std::string& value) {
@@ -190,56 +226,78 @@ void RegisterServices(lua_State* L) {
   Class<FirebaseUtils> firebase(L, "FirebaseUtils");
   firebase.Base<kelvo::Behaviour>()
       .Instance([] { return FirebaseUtils::Instance(); })
-      .Method("CreateDynamicLinkComponents",
-              [](FirebaseUtils& self, const std::string& json) { return self.CreateDynamicLinkComponents(json).dump(); })
-      .Method("CreateAndDisplayShortLinkAsync", &FirebaseUtils::CreateAndDisplayShortLinkAsync);
-  Ops<FirebaseUtils>{firebase}("FirebaseLoginEvent", &FirebaseUtils::FirebaseLoginEvent)(
-      "FirebaseSignUpEvent", &FirebaseUtils::FirebaseSignUpEvent)("FirebaseLogEvent", &LogEventInt)(
-      "FirebaseLogEvent", &LogEventFloat)("FirebaseLogEvent", &LogEventText)("LogEvent", &FirebaseUtils::LogEvent)(
-      "FirebaseCharge", &FirebaseUtils::FirebaseCharge)("SetUserId", &FirebaseUtils::SetUserId)(
-      "FirebaseSubrise", &FirebaseUtils::FirebaseSubrise);
+      .Method(
+          "CreateDynamicLinkComponents",
+          [](FirebaseUtils& self, const std::string& json) { return self.CreateDynamicLinkComponents(json).dump(); },
+          {"jsonData"})
+      .Method("CreateAndDisplayShortLinkAsync", &FirebaseUtils::CreateAndDisplayShortLinkAsync, {"jsonData"});
+  Ops<FirebaseUtils>{firebase}("FirebaseLoginEvent", &FirebaseUtils::FirebaseLoginEvent, {"eventGroup", "eventValue"})(
+      "FirebaseSignUpEvent", &FirebaseUtils::FirebaseSignUpEvent, {"eventGroup", "eventValue"})(
+      "FirebaseLogEvent", &LogEventInt, {"eventName", "eventGroup", "eventValue"})(
+      "FirebaseLogEvent", &LogEventFloat, {"eventName", "eventGroup", "eventValue"})(
+      "FirebaseLogEvent", &LogEventText, {"eventName", "eventGroup", "eventValue"})(
+      "LogEvent", &FirebaseUtils::LogEvent, {"eventName", "jsonStr"})("FirebaseCharge", &FirebaseUtils::FirebaseCharge,
+                                                                      {"price", "currency"})(
+      "SetUserId", &FirebaseUtils::SetUserId, {"userId"})("FirebaseSubrise", &FirebaseUtils::FirebaseSubrise,
+                                                          {"account"});
 
   Class<AppsFlyerToolKit> appsFlyer(L, "AppsFlyerToolKit");
   appsFlyer.Constructor<>().Instance([] { return AppsFlyerToolKit::Instance(); });
-  Ops<AppsFlyerToolKit>{appsFlyer, true}("Init", &AppsFlyerToolKit::Init)("StopSDK", &AppsFlyerToolKit::StopSDK)(
-      "RecordEvent", &AppsFlyerToolKit::RecordEvent)("SetCustomerUserId", &AppsFlyerToolKit::SetCustomerUserId)(
-      "RecordRegistrationEvent", &AppsFlyerToolKit::RecordRegistrationEvent)(
-      "RecordPurchaseEvent", &AppsFlyerToolKit::RecordPurchaseEvent)("OnDeepLink", &AppsFlyerToolKit::OnDeepLink);
+  Ops<AppsFlyerToolKit>{appsFlyer, true}("Init", &AppsFlyerToolKit::Init)(
+      "StopSDK", &AppsFlyerToolKit::StopSDK, {"isStop"})("RecordEvent", &AppsFlyerToolKit::RecordEvent,
+                                                         {"eventName", "jsonStr"})(
+      "SetCustomerUserId", &AppsFlyerToolKit::SetCustomerUserId, {"ID"})(
+      "RecordRegistrationEvent", &AppsFlyerToolKit::RecordRegistrationEvent, {"registrationMethod"})(
+      "RecordPurchaseEvent", &AppsFlyerToolKit::RecordPurchaseEvent, {"currency", "money", "contentType"})(
+      "OnDeepLink", &AppsFlyerToolKit::OnDeepLink);
 
   Class<AdjustToolKit> adjust(L, "AdjustToolKit");
   adjust.Constructor<>().Instance([] { return AdjustToolKit::Instance(); });
-  Ops<AdjustToolKit>{adjust, true}("Init", &AdjustToolKit::Init)("RecordEvent", &AdjustToolKit::RecordEvent);
+  Ops<AdjustToolKit>{adjust, true}("Init", &AdjustToolKit::Init)("RecordEvent", &AdjustToolKit::RecordEvent,
+                                                                 {"eventName", "jsonStr"});
 
   Class<TalkingDataToolKit> talkingData(L, "TalkingDataToolKit");
   talkingData.Constructor<>().Instance([] { return TalkingDataToolKit::Instance(); });
-  Ops<TalkingDataToolKit>{talkingData, true}("Init", &TalkingDataToolKit::Init)(
-      "RecordEventEventWithStr", &TalkingDataToolKit::RecordEventEventWithStr)("RecordEvent", &RecordTalkingDataEvent)(
-      "OnEnd", &TalkingDataToolKit::OnEnd)("OnRegister", &TalkingDataToolKit::OnRegister)(
-      "OnLogin", &TalkingDataToolKit::OnLogin)("OnAccountInfoChange", &TalkingDataToolKit::OnAccountInfoChange)(
-      "OnLevelChange", &TalkingDataToolKit::OnLevelChange)("OnPurchase", &TalkingDataToolKit::OnPurchase);
+  Ops<TalkingDataToolKit>{talkingData, true}("Init", &TalkingDataToolKit::Init, {"content"})(
+      "RecordEventEventWithStr", &TalkingDataToolKit::RecordEventEventWithStr, {"actionId", "parmaJson"})(
+      "RecordEvent", &RecordTalkingDataEvent, {"actionId", "parameters", "eventValue"})(
+      "OnEnd", &TalkingDataToolKit::OnEnd)("OnRegister", &TalkingDataToolKit::OnRegister,
+                                           {"account", "usertype", "inviteCode"})(
+      "OnLogin", &TalkingDataToolKit::OnLogin, {"account", "usertype", "name"})(
+      "OnAccountInfoChange", &TalkingDataToolKit::OnAccountInfoChange, {"account", "name", "sex"})(
+      "OnLevelChange", &TalkingDataToolKit::OnLevelChange, {"account", "level"})(
+      "OnPurchase", &TalkingDataToolKit::OnPurchase,
+      {"account", "orderId", "itemVirtualCurrencyPrice", "currencyName", "channelName", "itemName", "itemNum"});
 
   Class<OnesignalUtil> oneSignal(L, "OnesignalUtil");
   oneSignal.Constructor<>();
-  Ops<OnesignalUtil>{oneSignal}("Init", &OnesignalUtil::Init)("SetExternalUserId", &OnesignalUtil::SetExternalUserId)(
-      "SendTag", &OnesignalUtil::SendTag)("SendTags", &SendTagsText);
+  Ops<OnesignalUtil>{oneSignal}("Init", &OnesignalUtil::Init)("SetExternalUserId", &OnesignalUtil::SetExternalUserId,
+                                                              {"externalUserId"})(
+      "SendTag", &OnesignalUtil::SendTag, {"tags", "tagValue"})("SendTags", &SendTagsText, {"tags"});
 
   Class<GoogleLoginUtil> google(L, "GoogleLoginUtil");
   google.Constructor<>();
-  Ops<GoogleLoginUtil>{google}("GoogleLogin", &GoogleLoginUtil::GoogleLogin)("GoogleLogout", &GoogleLoginUtil::GoogleLogout);
+  Ops<GoogleLoginUtil>{google}("GoogleLogin", &GoogleLoginUtil::GoogleLogin)("GoogleLogout",
+                                                                             &GoogleLoginUtil::GoogleLogout);
 
   Class<UmengToolKit> umeng(L, "UmengToolKit");
   umeng.Constructor<>().Instance([] { return UmengToolKit::Instance(); });
-  Ops<UmengToolKit>{umeng, true}("Init", &UmengToolKit::Init)("RecordEvent", &UmengToolKit::RecordEvent)(
-      "RecordPurchaseEvent", static_cast<void (*)(double, int, double)>(&UmengToolKit::RecordPurchaseEvent))(
+  Ops<UmengToolKit>{umeng, true}("Init", &UmengToolKit::Init)("RecordEvent", &UmengToolKit::RecordEvent,
+                                                              {"eventName", "jsonStr", "value"})(
+      "RecordPurchaseEvent", static_cast<void (*)(double, int, double)>(&UmengToolKit::RecordPurchaseEvent),
+      {"money", "paySource", "coin"})(
       "RecordPurchaseEvent",
-      static_cast<void (*)(double, int, const std::string&, int, double)>(&UmengToolKit::RecordPurchaseEvent))(
-      "SetUserInfo", &UmengToolKit::SetUserInfo);
+      static_cast<void (*)(double, int, const std::string&, int, double)>(&UmengToolKit::RecordPurchaseEvent),
+      {"money", "paySource", "itemName", "amount", "price"})("SetUserInfo", &UmengToolKit::SetUserInfo, {"userId"});
 
   Class<TopOnToolKit> topOn(L, "TopOnToolKit");
   topOn.Constructor<>();
-  Ops<TopOnToolKit>{topOn}("Init", &TopOnToolKit::Init)("InitRewardVideoCallBack", &TopOnToolKit::InitRewardVideoCallBack)(
-      "LoadRewardedVideo", &TopOnToolKit::LoadRewardedVideo)("HasAdReady", &TopOnToolKit::HasAdReady)(
-      "CheckAdStatus", &TopOnToolKit::CheckAdStatus)("ShowRewardedVideo", &TopOnToolKit::ShowRewardedVideo);
+  Ops<TopOnToolKit>{topOn}("Init", &TopOnToolKit::Init)("InitRewardVideoCallBack",
+                                                        &TopOnToolKit::InitRewardVideoCallBack)(
+      "LoadRewardedVideo", &TopOnToolKit::LoadRewardedVideo, {"placementId", "userId"})(
+      "HasAdReady", &TopOnToolKit::HasAdReady, {"placementId"})("CheckAdStatus", &TopOnToolKit::CheckAdStatus,
+                                                                {"placementId"})(
+      "ShowRewardedVideo", &TopOnToolKit::ShowRewardedVideo, {"placementId", "userId"});
 
   Class<AppleToolkit> apple(L, "AppleToolkit");
   apple.Constructor<>().Instance([] { return AppleToolkit::Instance(); }).Method("ToLogin", &AppleToolkit::ToLogin);

@@ -24,12 +24,15 @@ void AddUIToolsEventMembers(Class<UITools>& tools) {
       .Static("AddEvtArg",
               [](Object* root, const std::string& path, const std::string& id, const std::string& evtStr) {
                 return UITools::AddEvtArg(root, path, id, evtStr);
-              })
-      .Static("AddEvtArg", [](Object* go, const std::string& id, const std::string& evtStr) {
-        return UITools::AddEvtArg(go, id, evtStr);
-      })
-      .Static("DelEvtArg", [](int id) { UITools::DelEvtArg(id); })
-      .Static("DelGameEvtArg", [](Object* go) { UITools::DelGameEvtArg(go); });
+              },
+              {"root", "path", "id", "evtStr"})
+      .Static("AddEvtArg",
+              [](Object* go, const std::string& id, const std::string& evtStr) {
+                return UITools::AddEvtArg(go, id, evtStr);
+              },
+              {"go", "id", "evtStr"})
+      .Static("DelEvtArg", [](int id) { UITools::DelEvtArg(id); }, {"id"})
+      .Static("DelGameEvtArg", [](Object* go) { UITools::DelGameEvtArg(go); }, {"go"});
 }
 
 namespace {
@@ -122,7 +125,8 @@ void RegisterGuideMask(lua_State* L) {
                 if (maskType < 0 || maskType > 2) throw BindError("no MaskType " + std::to_string(maskType));
                 self.ShowMask(atten, target, static_cast<MaskType>(maskType), alpha, followTargetDuration, scale,
                               offset);
-              })
+              },
+              {"atten", "target", "maskType", "alpha", "followTargetDuration", "scale", "offset"})
       .Method("ResetMask", [](GuideMask& self) { self.ResetMask(); });
 }
 
