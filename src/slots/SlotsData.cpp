@@ -9,6 +9,7 @@
 #include "slots/SlotsReel.h"
 #include "slots/Theme10_Pointer.h"
 #include "slots/Theme2SlotsCell.h"
+#include "ui/UIEventHandle.h"
 
 int SlotsData::themeId = 0;
 float SlotsData::bet = 0.0f;
@@ -64,8 +65,30 @@ void SlotsSpeed::ReadFields(const kelvo::Fields& fields) {
   ReadSlotsCurve(fields, "dampingCurve", dampingCurve);
 }
 
+void RegisterSlotsEvents() {
+  // The reel passes the object each notice is about (a cell, the new symbol
+  // or the reel itself); the controller's spin end names none.
+  const auto passed = [](const UIEventHandle& handle, kelvo::GameObject* object) { handle.SendObject(object); };
+  const struct {
+    const char* name;
+    SlotsReel::ObjectAction SlotsReel::*list;
+  } reelNotices[] = {
+      {"SlotReelInit", &SlotsReel::initCallBack},
+      {"ResetSlotsBoard", &SlotsReel::resetBoardCallBack},
+      {"StartDamping", &SlotsReel::startDampingCallBack},
+      {"SlotSetSprite", &SlotsReel::onSetSprite},
+      {"InstanceSymbol", &SlotsReel::instanceSymbolCallBack},
+      {"SlotReelEndSpin", &SlotsReel::stopedCallBack},
+  };
+  for (const auto& notice : reelNotices) UIEventHandle::AddSource(notice.name, UIEventHandle::Component(notice.list, passed));
+  UIEventHandle::AddSource("SlotSpinEnd", UIEventHandle::Component(&SlotsController::spinEndCallBack, [](const UIEventHandle& handle) {
+                             handle.SendObject(handle.gameObject());
+                           }));
+}
+
 void RegisterSlotsComponents() {
   RegisterMiniGameWidgets();
+  RegisterSlotsEvents();
   using kelvo::ComponentRegistry;
   if (ComponentRegistry::IsRegistered("SlotsController")) return;
   ComponentRegistry::Register<SlotsController>("SlotsController");

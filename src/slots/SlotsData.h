@@ -60,5 +60,10 @@ std::string QuotedName(const std::string& name);
 
 // Registers the slot components for templates ("SlotsController",
 // "SlotsReel", "SlotsCell", "SlotsSpeed", "Theme2SlotsCell",
-// "Theme2SlotsReel", "LineItem", "Theme10_Pointer"). Idempotent.
+// "Theme2SlotsReel", "LineItem", "Theme10_Pointer") and the board's script
+// event names (RegisterSlotsEvents). Idempotent.
 void RegisterSlotsComponents();
+
+// Adds the reel and controller notices to the script event names
+// ("SlotReelInit", "SlotSpinEnd", ...). Idempotent.
+void RegisterSlotsEvents();

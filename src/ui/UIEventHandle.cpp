@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/core/game_object.h"
+#include "engine/anim/skeleton_animation.h"
 #include "toolkit/UICamera.h"
 #include "toolkit/UIEventListener.h"
 #include "toolkit/UIInput.h"
@@ -14,6 +15,9 @@
 #include "toolkit/UITable.h"
 #include "toolkit/UIToggle.h"
 #include "toolkit/UITweener.h"
+#include "ui/FrameAnimPlayer.h"
+#include "ui/MotionWidgets.h"
+#include "ui/TweenUtil.h"
 #include "ui/UITools.h"
 
 namespace {
@@ -44,7 +48,7 @@ std::function<void()> AttachClassWide(List& list, Fn fn) {
   return [&list, token] { list.Remove(token); };
 }
 
-using Hooker = std::function<std::function<void()>(UIEventHandle&, GameObject&, Self)>;
+using Hooker = UIEventHandle::Hooker;
 
 // The event listener's notifications (the listener is added when missing).
 template <class List, class Fn>
@@ -56,25 +60,25 @@ Hooker Listener(List gui::UIEventListener::*member, Fn send) {
   };
 }
 
-// A list on a component the object must carry; null when it is missing.
-template <class Source, class List, class Fn>
-Hooker Component(List Source::*member, Fn send) {
-  return [member, send](UIEventHandle&, GameObject& go, Self self) -> std::function<void()> {
-    Source* source = go.GetComponent<Source>();
-    if (source == nullptr) return nullptr;
-    return Attach(source, member, [self, send](auto&&... args) {
-      if (const UIEventHandle* handle = self.get()) send(*handle, args...);
+// The tween-event component's actions (the component is added when missing,
+// as the tween reports to whatever object it was started on).
+Hooker TweenEvent(kelvo::Multicast<GameObject*> iTweenEvent::*member) {
+  return [member](UIEventHandle&, GameObject& go, Self self) {
+    auto* events = go.GetComponent<iTweenEvent>();
+    if (events == nullptr) events = go.AddComponent<iTweenEvent>();
+    return Attach(events, member, [self](GameObject* tweened) {
+      if (const UIEventHandle* handle = self.get()) handle->SendObject(tweened);
     });
   };
 }
 
-const std::map<std::string, Hooker>& Hookers() {
+std::map<std::string, Hooker>& Hookers() {
   using L = gui::UIEventListener;
   const auto object = [](const UIEventHandle& h, GameObject* o) { h.SendObject(o); };
   const auto objectFlag = [](const UIEventHandle& h, GameObject* o, bool flag) { h.SendObjectValue(o, flag); };
   const auto own = [](const UIEventHandle& h, auto&&...) { h.SendObject(h.gameObject()); };
   const auto direction = [](const UIEventHandle& h, int edge) { h.SendValue(edge); };
-  static const std::map<std::string, Hooker> hookers = {
+  static std::map<std::string, Hooker> hookers = {
       {"onClick", Listener(&L::onClick, object)},
       {"onDoubleClick", Listener(&L::onDoubleClick, object)},
       {"onHover", Listener(&L::onHover, objectFlag)},
@@ -102,25 +106,33 @@ const std::map<std::string, Hooker>& Hookers() {
       {"onKey", Listener(&L::onKey, [](const UIEventHandle& h, GameObject* o, const std::string& key) {
          h.SendObjectValue(o, UIEventHandle::KeyCodeOf(key));
        })},
-      {"onSubmit", Component(&gui::UIInput::onSubmit, own)},
-      {"onInputChange", Component(&gui::UIInput::onChange, own)},
-      {"toggleOnChange", Component(&gui::UIToggle::onChange, own)},
-      {"onProgressBarChange", Component(&gui::UIProgressBar::onChange, own)},
+      {"onSubmit", UIEventHandle::Component(&gui::UIInput::onSubmit, own)},
+      {"onInputChange", UIEventHandle::Component(&gui::UIInput::onChange, own)},
+      {"toggleOnChange", UIEventHandle::Component(&gui::UIToggle::onChange, own)},
+      {"onProgressBarChange", UIEventHandle::Component(&gui::UIProgressBar::onChange, own)},
       // Only a slider can be dragged: its drag end is the bar's.
-      {"onProgressBarDragFinish", Component(&gui::UISlider::onDragFinished, own)},
-      {"onFinished", Component(&gui::UITweener::onFinished, own)},
-      {"onCenter", Component(&gui::UICenterOnChild::onCenter, object)},
-      {"CenterOnChildOnFinish", Component(&gui::UICenterOnChild::onFinished, own)},
-      {"SpringPanelOnFinish", Component(&gui::SpringPanel::onFinished, own)},
-      {"OnTableReposition", Component(&gui::UITable::onReposition, own)},
-      {"ScrollViewOnDragStarted", Component(&gui::UIScrollView::onDragStarted, own)},
-      {"ScrollViewOnDragFinish", Component(&gui::UIScrollView::onDragFinished, own)},
-      {"ScrollViewOnStoppedMoving", Component(&gui::UIScrollView::onStoppedMoving, own)},
-      {"OnMomentumMove", Component(&gui::UIScrollView::onMomentumMove, own)},
-      {"OnSpringDirectionNotification", Component(&gui::UIScrollView::onSpringDirection, direction)},
-      {"OnContentGoToEnd", Component(&gui::UIScrollView::onContentGoToEnd, direction)},
-      {"OnClipMove", Component(&gui::UIPanel::onClipMove, [](const UIEventHandle& h, gui::UIPanel& panel) {
+      {"onProgressBarDragFinish", UIEventHandle::Component(&gui::UISlider::onDragFinished, own)},
+      {"onFinished", UIEventHandle::Component(&gui::UITweener::onFinished, own)},
+      {"onCenter", UIEventHandle::Component(&gui::UICenterOnChild::onCenter, object)},
+      {"CenterOnChildOnFinish", UIEventHandle::Component(&gui::UICenterOnChild::onFinished, own)},
+      {"SpringPanelOnFinish", UIEventHandle::Component(&gui::SpringPanel::onFinished, own)},
+      {"OnTableReposition", UIEventHandle::Component(&gui::UITable::onReposition, own)},
+      {"ScrollViewOnDragStarted", UIEventHandle::Component(&gui::UIScrollView::onDragStarted, own)},
+      {"ScrollViewOnDragFinish", UIEventHandle::Component(&gui::UIScrollView::onDragFinished, own)},
+      {"ScrollViewOnStoppedMoving", UIEventHandle::Component(&gui::UIScrollView::onStoppedMoving, own)},
+      {"OnMomentumMove", UIEventHandle::Component(&gui::UIScrollView::onMomentumMove, own)},
+      {"OnSpringDirectionNotification", UIEventHandle::Component(&gui::UIScrollView::onSpringDirection, direction)},
+      {"OnContentGoToEnd", UIEventHandle::Component(&gui::UIScrollView::onContentGoToEnd, direction)},
+      {"OnClipMove", UIEventHandle::Component(&gui::UIPanel::onClipMove, [](const UIEventHandle& h, gui::UIPanel& panel) {
          h.SendObjectValue(h.gameObject(), panel.handle<gui::UIPanel>());
+       })},
+      {"iTweenOnStart", TweenEvent(&iTweenEvent::iTweenOnStart)},
+      {"iTweenOnUpdate", TweenEvent(&iTweenEvent::iTweenOnUpdate)},
+      {"iTweenOnComplete", TweenEvent(&iTweenEvent::iTweenOnComplete)},
+      {"SpineAnimationComplete", UIEventHandle::Component(&kelvo::SkeletonAnimation::Complete, own)},
+      {"OnFrameAnimFinish", UIEventHandle::Component(&FrameAnimPlayer::onFinishEvent, object)},
+      {"OnTraceAnimFinish", UIEventHandle::Component(&TargetTrace::onFinish, [](const UIEventHandle& h, int reached) {
+         h.SendValue(reached);
        })},
       {"OnScreenResize", [](UIEventHandle&, GameObject&, Self self) {
          return AttachClassWide(gui::UICamera::onScreenResize(), [self](int, int) {
@@ -132,6 +144,8 @@ const std::map<std::string, Hooker>& Hookers() {
 }
 
 }  // namespace
+
+void UIEventHandle::AddSource(const std::string& evtStr, Hooker hooker) { Hookers().emplace(evtStr, std::move(hooker)); }
 
 bool UIEventHandle::Hook(const std::string& evtStr) {
   Unhook();

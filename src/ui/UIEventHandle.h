@@ -13,9 +13,9 @@
 // object) ends every registration of its object, class-wide sources
 // included. Main thread only.
 //
-// Event names without a source in this build (slot reels, tween-event,
-// frame-animation, target-trace and skeleton events) are still recorded and
-// get an id; nothing fires for them yet.
+// The slot board's event names live in the slots layer, which sits beside
+// this one and registers them through AddSource. An unknown name is still
+// recorded and gets an id; nothing fires for it.
 
 #include <any>
 #include <functional>
@@ -23,6 +23,7 @@
 
 #include "base/VantorDelegates.h"
 #include "engine/core/component.h"
+#include "engine/core/game_object.h"
 #include "engine/physics2d/box_collider.h"
 
 class UIEventHandle : public kelvo::Behaviour, public kelvo::TriggerReceiver {
@@ -32,6 +33,20 @@ class UIEventHandle : public kelvo::Behaviour, public kelvo::TriggerReceiver {
   static inline VantorDelegates::UIObject2Handle object2Handle;            // (id, object, value)
   static inline VantorDelegates::UIGameObjectVector2 objectVector2Handle;  // (id, object, x, y)
   static inline VantorDelegates::UIGameObject2Handle onCollisionEnter;     // (name, object, other)
+
+  using Self = kelvo::Handle<UIEventHandle>;
+  // Hooks a handle into its source on the object; returns how to detach it
+  // again, or null when the object lacks the source.
+  using Hooker = std::function<std::function<void()>(UIEventHandle&, kelvo::GameObject&, Self)>;
+
+  // Adds an event name whose source lives in another layer; a name already
+  // known keeps its source.
+  static void AddSource(const std::string& evtStr, Hooker hooker);
+
+  // A hooker onto the list `member` of a `Source` component the object must
+  // carry; `send(handle, args...)` forwards one notification.
+  template <class Source, class List, class Fn>
+  static Hooker Component(List Source::*member, Fn send);
 
   int EvtID() const { return GetInstanceID(); }
   // Whether the handle carries a live registration (a free one is reused).
@@ -64,6 +79,22 @@ class UIEventHandle : public kelvo::Behaviour, public kelvo::TriggerReceiver {
   bool live_ = false;
   std::function<void()> detach_;
 };
+
+template <class Source, class List, class Fn>
+UIEventHandle::Hooker UIEventHandle::Component(List Source::*member, Fn send) {
+  return [member, send](UIEventHandle&, kelvo::GameObject& go, Self self) -> std::function<void()> {
+    Source* source = go.GetComponent<Source>();
+    if (source == nullptr) return nullptr;
+    const auto token = (source->*member).Add([self, send](auto&&... args) {
+      if (const UIEventHandle* handle = self.get()) send(*handle, args...);
+    });
+    // The source may die first (same teardown): detach only while it lives.
+    kelvo::Handle<Source> weak = source->template handle<Source>();
+    return [weak, member, token] {
+      if (Source* alive = weak.get()) (alive->*member).Remove(token);
+    };
+  };
+}
 
 // One registration: the handle, the event name and the watched object.
 struct EvtData {
