@@ -7,6 +7,7 @@
 #include "res/WWWFileUtil.h"
 #include "script/bind/BindCore.h"
 #include "script/bind/Registrations.h"
+#include "engine/core/transform.h"
 #include "toolkit/UITexture.h"
 
 namespace LuaFramework::bind {
@@ -79,6 +80,20 @@ void RegisterVersionManager(lua_State* L) {
               [](const std::string& group, Handler handler) { V::GetRealDownloadProgress(group, std::move(handler)); })
       .Static("Load", [](const std::string& path, const std::string& type) { return V::Load(path, type); })
       .Static("LoadTextAsset", [](const std::string& path) { return V::LoadTextAsset(path); })
+      .Static("LoadAsync", [](const std::string& path, const std::string& type) { V::LoadAsync(path, type); })
+      .Static("LoadAudioClip", [](const std::string& path) { return V::LoadAudioClip(path); })
+      .Static("LoadAudioClipAsync", [](const std::string& path) { V::LoadAudioClipAsync(path); })
+      .Static("LoadAndInstanceAsync", [](const std::string& path) { V::LoadAndInstanceAsync(path); })
+      .Static("LoadAndInstance", [](const std::string& path) { return V::LoadAndInstance(path); })
+      .Static("LoadAndInstance", [](const std::string& path, kelvo::Transform* parent) { return V::LoadAndInstance(path, parent); })
+      .Static("LoadAndInstance", [](const std::string& path, const std::string& name) { return V::LoadAndInstance(path, name); })
+      .Static("LoadAndInstance", [](const std::string& path, const std::string& name, kelvo::Transform* parent) {
+        return V::LoadAndInstance(path, name, parent);
+      })
+      .Static("PlayAnimation", [](kelvo::GameObject* obj, const std::string& animationKey, const std::string& animationPath,
+                                  bool ignoreTimeScale) { V::PlayAnimation(obj, animationKey, animationPath, ignoreTimeScale); })
+      .Static("GetRealAssetPath", [](const std::string& path) { return V::GetRealAssetPath(path); })
+      .StaticListener("InitCallBack", &V::InitCallBack)
       .Static("UnloadAll", [](float waitTime) { V::UnloadAll(waitTime); })
       .Static("GetDownloadSize",
               [](const std::string& group, Handler handler) { V::GetDownloadSize(group, std::move(handler)); });
