@@ -280,13 +280,19 @@ std::shared_ptr<kelvo::Asset> ResourceManager::LoadTexture(const std::string& pa
 
 void ResourceManager::PlayAnimation(kelvo::GameObject* obj, const std::string& animationKey,
                                     const std::string& animationPath, bool ignoreTimeScale) {
+  PlayAnimation(obj, animationKey, [&animationPath] { return LoadAnimation(animationPath); }, ignoreTimeScale);
+}
+
+void ResourceManager::PlayAnimation(kelvo::GameObject* obj, const std::string& animationKey,
+                                    const std::function<std::shared_ptr<kelvo::AnimationClip>()>& loadClip,
+                                    bool ignoreTimeScale) {
   if (obj == nullptr) {
     Logger::Error("[ResourceManager.PlayAnimation] no object to play \"" + animationKey + "\" on");
     return;
   }
   auto* animation = obj->GetComponent<kelvo::Animation>();
   if (animation == nullptr) animation = obj->AddComponent<kelvo::Animation>();
-  if (animation->GetClip(animationKey) == nullptr) animation->AddClip(LoadAnimation(animationPath), animationKey);
+  if (animation->GetClip(animationKey) == nullptr) animation->AddClip(loadClip(), animationKey);
   if (ignoreTimeScale && environment().realTimeAnimation) environment().realTimeAnimation(obj);
   animation->Play(animationKey);
 }

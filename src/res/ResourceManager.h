@@ -115,6 +115,11 @@ class ResourceManager {
   // error line.
   static void PlayAnimation(kelvo::GameObject* obj, const std::string& animationKey, const std::string& animationPath,
                             bool ignoreTimeScale);
+  // The same with the clip's loader given: other loaders (the group
+  // downloads) play through the same rules.
+  static void PlayAnimation(kelvo::GameObject* obj, const std::string& animationKey,
+                            const std::function<std::shared_ptr<kelvo::AnimationClip>()>& loadClip,
+                            bool ignoreTimeScale);
   // Developer mode: the "<stem>@@<appName>" variant of a path when it exists.
   static std::string GetRealAssetPath(const std::string& path);
   // Clean-up routines on the root object: everything unused, or one cached

@@ -5,6 +5,10 @@
 
 #include "base/Logger.h"
 #include "engine/app/application.h"
+#include "engine/assets/animation_clip.h"
+#include "engine/assets/instantiate.h"
+#include "engine/audio/audio_clip_asset.h"
+#include "engine/core/transform.h"
 #include "engine/bundle/asset_bundle.h"
 #include "engine/fs/fs.h"
 #include "engine/time/time.h"
@@ -131,6 +135,111 @@ std::shared_ptr<kelvo::Asset> VersionManager::Load(const std::string& path, cons
 std::string VersionManager::LoadTextAsset(const std::string& path) {
   const auto text = std::dynamic_pointer_cast<kelvo::TextAsset>(Load(path, kelvo::TextAsset::kTypeName));
   return text != nullptr ? text->text() : std::string();
+}
+
+std::string VersionManager::GetRealAssetPath(const std::string& path) {
+  if (!Engine().simulation || appName.empty()) return path;
+  const std::string stem = std::filesystem::path(path).stem().string();
+  if (stem.empty()) return path;
+  const std::string variant = stem + "@@" + appName;
+  std::string replaced;
+  for (std::size_t at = 0;;) {
+    const std::size_t found = path.find(stem, at);
+    if (found == std::string::npos) {
+      replaced += path.substr(at);
+      break;
+    }
+    replaced += path.substr(at, found - at) + variant;
+    at = found + stem.size();
+  }
+  std::error_code error;
+  return std::filesystem::exists(replaced, error) ? replaced : path;
+}
+
+void VersionManager::LoadAsync(const std::string& path, const std::string& type) {
+  Instance()->StartCoroutine(Instance()->LoadLater(path, GetRealAssetPath(path), type, true));
+}
+
+kelvo::Routine VersionManager::LoadLater(std::string path, std::string resolved, std::string type, bool instantiate) {
+  co_await kelvo::NextFrame();
+  const std::shared_ptr<kelvo::Asset> asset = Load(resolved, type);  // kept in `cached`
+  if (!instantiate) co_return;
+  const auto* objectTemplate = dynamic_cast<const kelvo::ObjectTemplate*>(asset.get());
+  if (objectTemplate == nullptr) co_return;
+  kelvo::GameObject* instance = kelvo::Instantiate(*objectTemplate);
+  if (instance == nullptr) co_return;
+  instance->SetActive(false);
+  instance = Marlo::ResourceManager::environment().relabel(instance, resolved);
+  if (!Marlo::ResourceManager::InitCallBack.empty()) {
+    Marlo::ResourceManager::InitCallBack(path, std::any(kelvo::ObjectRef(instance)));
+  }
+}
+
+std::shared_ptr<kelvo::Asset> VersionManager::LoadAudioClip(const std::string& path) {
+  return Load(GetRealAssetPath(path), kelvo::AudioClipAsset::kTypeName);
+}
+
+void VersionManager::LoadAudioClipAsync(const std::string& path) {
+  Instance()->StartCoroutine(
+      Instance()->LoadLater(path, GetRealAssetPath(path), kelvo::AudioClipAsset::kTypeName, false));
+}
+
+void VersionManager::LoadAndInstanceAsync(const std::string& path) {
+  Instance()->StartCoroutine(Instance()->LoadLater(path, path, "", false));
+}
+
+kelvo::GameObject* VersionManager::LoadAndInstance(const std::string& path) {
+  const std::string resolved = GetRealAssetPath(path);
+  const std::shared_ptr<kelvo::Asset> asset = Load(resolved, "");
+  const auto* objectTemplate = dynamic_cast<const kelvo::ObjectTemplate*>(asset.get());
+  if (objectTemplate == nullptr) {
+    if (asset != nullptr) Logger::Error("VersionManager.LoadAndInstance: \"" + path + "\" is no object template");
+    return nullptr;
+  }
+  kelvo::GameObject* instance = Marlo::ResourceManager::InstanceGameObject(*objectTemplate, "", nullptr);
+  if (instance == nullptr) return nullptr;
+  std::string name = instance->name();
+  for (std::size_t at; (at = name.find("(Clone)")) != std::string::npos;) name.erase(at, 7);
+  instance->setName(name);
+  instance = Marlo::ResourceManager::environment().relabel(instance, resolved);
+  if (instance != nullptr && !InitCallBack.empty()) InitCallBack(path, std::any(kelvo::ObjectRef(instance)));
+  return instance;
+}
+
+kelvo::GameObject* VersionManager::LoadAndInstance(const std::string& path, kelvo::Transform* parent) {
+  return LoadAndInstance(path, "", parent);
+}
+
+kelvo::GameObject* VersionManager::LoadAndInstance(const std::string& path, const std::string& name) {
+  kelvo::GameObject* instance = LoadAndInstance(path);
+  if (instance == nullptr) return nullptr;
+  if (!name.empty()) instance->setName(name);
+  if (!InitCallBack.empty()) InitCallBack(path, std::any(kelvo::ObjectRef(instance)));
+  return instance;
+}
+
+kelvo::GameObject* VersionManager::LoadAndInstance(const std::string& path, const std::string& name,
+                                                   kelvo::Transform* parent) {
+  kelvo::GameObject* instance = LoadAndInstance(path);
+  if (instance == nullptr) return nullptr;
+  if (parent != nullptr) {
+    instance->transform()->SetParent(parent);
+    instance->transform()->setLocalPosition(kelvo::Vector3(0, 0, 0));
+    instance->transform()->setLocalScale(kelvo::Vector3(1, 1, 1));
+  }
+  if (!name.empty()) instance->setName(name);
+  if (!InitCallBack.empty()) InitCallBack(path, std::any(kelvo::ObjectRef(instance)));
+  return instance;
+}
+
+void VersionManager::PlayAnimation(kelvo::GameObject* obj, const std::string& animationKey,
+                                   const std::string& animationPath, bool ignoreTimeScale) {
+  Marlo::ResourceManager::PlayAnimation(
+      obj, animationKey,
+      [&animationPath] {
+        return std::dynamic_pointer_cast<kelvo::AnimationClip>(Load(animationPath, kelvo::AnimationClip::kTypeName));
+      },
+      ignoreTimeScale);
 }
 
 void VersionManager::UnloadAll(float waitTime) {

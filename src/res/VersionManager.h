@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "base/SingletonComponent.h"
+#include "base/VantorDelegates.h"
 #include "engine/assets/asset.h"
+#include "engine/core/game_object.h"
 #include "engine/routine/routine.h"
 #include "res/AssetVersionEngine.h"
 
@@ -107,6 +109,34 @@ class VersionManager : public SingletonComponent<VersionManager> {
   // line; the handle is kept in `cached` until UnloadAll.
   static std::shared_ptr<kelvo::Asset> Load(const std::string& path, const std::string& type);
   static std::string LoadTextAsset(const std::string& path);
+  // Loads in a later frame; a game object asset is then instantiated
+  // inactive, relabelled and handed to ResourceManager::InitCallBack with
+  // the requested path. Other types are only kept in `cached`.
+  static void LoadAsync(const std::string& path, const std::string& type);
+  // The audio clip at the variant path, or null with a log line.
+  static std::shared_ptr<kelvo::Asset> LoadAudioClip(const std::string& path);
+  // Preloads: loaded in a later frame and kept in `cached` until UnloadAll,
+  // nothing else is done with them.
+  static void LoadAudioClipAsync(const std::string& path);
+  static void LoadAndInstanceAsync(const std::string& path);
+  // An active instance of the object template at the variant path, without
+  // "(Clone)" in its name and relabelled; InitCallBack hears (path,
+  // instance). Null with a log line when there is no such template. The
+  // overloads place (under `parent` at the origin, scale 1) and name it (when
+  // `name` is not empty), then tell InitCallBack again.
+  static kelvo::GameObject* LoadAndInstance(const std::string& path);
+  static kelvo::GameObject* LoadAndInstance(const std::string& path, kelvo::Transform* parent);
+  static kelvo::GameObject* LoadAndInstance(const std::string& path, const std::string& name);
+  static kelvo::GameObject* LoadAndInstance(const std::string& path, const std::string& name,
+                                            kelvo::Transform* parent);
+  // ResourceManager::PlayAnimation with the clip loaded from the bundles.
+  static void PlayAnimation(kelvo::GameObject* obj, const std::string& animationKey, const std::string& animationPath,
+                            bool ignoreTimeScale);
+  // In simulation mode with an app name: the path with its file stem
+  // replaced by "<stem>@@<appName>" when a file exists there, else the path.
+  static std::string GetRealAssetPath(const std::string& path);
+  // Told (path, kelvo::ObjectRef) after every LoadAndInstance.
+  static inline VantorDelegates::ObjectDelegate InitCallBack;
   // Releases everything loaded since the last call after `waitTime`
   // seconds; each call's batch has its own key (frame number + counter).
   static void UnloadAll(float waitTime);
@@ -127,6 +157,8 @@ class VersionManager : public SingletonComponent<VersionManager> {
   kelvo::Routine Transfer(SizeQuery query, std::string group);
   kelvo::Routine RealProgress(std::string group, DownloadHandler handler);
   kelvo::Routine ReleaseLater(std::string key, float waitTime);
+  // `instantiate`: the completion of LoadAsync; otherwise a preload.
+  kelvo::Routine LoadLater(std::string path, std::string resolved, std::string type, bool instantiate);
   static inline std::uint64_t releaseCounter = 0;
   static bool Contains(const std::vector<std::string>& list, const std::string& group);
   static void Remove(std::vector<std::string>& list, const std::string& group);

@@ -22,6 +22,7 @@ int luaopen_mime_core(lua_State* L);
 #include "engine/log/log.h"
 #include "net/tcp/Packet.h"
 #include "res/ResourceManager.h"
+#include "res/VersionManager.h"
 #include "script/EmbeddedLuaModules.h"
 #include "res/WWWFileUtil.h"
 #include "ui/GuestureCheck.h"
@@ -388,6 +389,8 @@ void LuaModule::HookEvents() {
   unhooks.push_back([bridgeToken] { LuaGameObjectBridge::gameobjectNotify.Remove(bridgeToken); });
   const auto loadToken = Marlo::ResourceManager::InitCallBack.Add(&LuaModule::AssetLoadedFinish);
   unhooks.push_back([loadToken] { Marlo::ResourceManager::InitCallBack.Remove(loadToken); });
+  const auto groupLoadToken = VersionManager::InitCallBack.Add(&LuaModule::AssetLoadedFinish);
+  unhooks.push_back([groupLoadToken] { VersionManager::InitCallBack.Remove(groupLoadToken); });
   const auto textToken = WWWFileUtil::textDownloaded.Add(&LuaModule::HandleTextDownload);
   const auto textureToken = WWWFileUtil::textureDownloaded.Add(
       [](const std::string& url, int result, const std::shared_ptr<kelvo::Texture2D>& texture) {

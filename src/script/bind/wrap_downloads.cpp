@@ -7,6 +7,7 @@
 #include "res/WWWFileUtil.h"
 #include "script/bind/BindCore.h"
 #include "script/bind/Registrations.h"
+#include "engine/core/transform.h"
 #include "toolkit/UITexture.h"
 
 namespace LuaFramework::bind {
@@ -94,6 +95,29 @@ void RegisterVersionManager(lua_State* L) {
       .Static("Load", [](const std::string& path, const std::string& type) { return V::Load(path, type); },
               {"path", "type"})
       .Static("LoadTextAsset", [](const std::string& path) { return V::LoadTextAsset(path); }, {"path"})
+      .Static("LoadAsync", [](const std::string& path, const std::string& type) { V::LoadAsync(path, type); },
+              {"path", "type"})
+      .Static("LoadAudioClip", [](const std::string& path) { return V::LoadAudioClip(path); }, {"path"})
+      .Static("LoadAudioClipAsync", [](const std::string& path) { V::LoadAudioClipAsync(path); }, {"path"})
+      .Static("LoadAndInstanceAsync", [](const std::string& path) { V::LoadAndInstanceAsync(path); }, {"path"})
+      .Static("LoadAndInstance", [](const std::string& path) { return V::LoadAndInstance(path); }, {"path"})
+      .Static("LoadAndInstance",
+              [](const std::string& path, kelvo::Transform* parent) { return V::LoadAndInstance(path, parent); },
+              {"path", "parent"})
+      .Static("LoadAndInstance",
+              [](const std::string& path, const std::string& name) { return V::LoadAndInstance(path, name); },
+              {"path", "name"})
+      .Static("LoadAndInstance",
+              [](const std::string& path, const std::string& name, kelvo::Transform* parent) {
+                return V::LoadAndInstance(path, name, parent);
+              },
+              {"path", "name", "parent"})
+      .Static("PlayAnimation",
+              [](kelvo::GameObject* obj, const std::string& animationKey, const std::string& animationPath,
+                 bool ignoreTimeScale) { V::PlayAnimation(obj, animationKey, animationPath, ignoreTimeScale); },
+              {"obj", "animationKey", "animationPath", "ignoreTimeScale"})
+      .Static("GetRealAssetPath", [](const std::string& path) { return V::GetRealAssetPath(path); }, {"path"})
+      .StaticListener("InitCallBack", &V::InitCallBack)
       .Static("UnloadAll", [](float waitTime) { V::UnloadAll(waitTime); }, {"waitTime"})
       .Static("GetDownloadSize",
               [](const std::string& group, Handler handler) { V::GetDownloadSize(group, std::move(handler)); },

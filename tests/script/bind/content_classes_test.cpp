@@ -156,6 +156,14 @@ TEST_F(BindLogFiles, ScriptsRegisterAndQueryContentGroups) {
   EXPECT_EQ(Run("return VersionManager.GetBuildInfo('Slots2') .. VersionManager.GetBuildInfo('None')"), "Slots");
   EXPECT_EQ(Run("local got; VersionManager.GetDownloadSize('Cards', function(n) got = n end); return got"), "0");
   EXPECT_EQ(Run("return VersionManager.GetDownloadURL()"), (dir_ / "data" / "Bundles").string());
+  // Loads of what was never downloaded answer nil; the overloads are told apart by their arguments.
+  EXPECT_EQ(Run("return tostring(VersionManager.LoadAndInstance('Nope')) .. tostring(VersionManager.LoadAndInstance('Nope', 'N')) "
+                ".. tostring(VersionManager.LoadAndInstance('Nope', 'N', nil)) .. tostring(VersionManager.LoadAudioClip('Nope'))"),
+            "nilnilnilnil");
+  EXPECT_EQ(Run("VersionManager.LoadAsync('Nope', ''); VersionManager.LoadAudioClipAsync('Nope'); "
+                "VersionManager.LoadAndInstanceAsync('Nope'); VersionManager.PlayAnimation(nil, 'k', 'Nope', false); "
+                "return VersionManager.GetRealAssetPath('A/b.prefab')"),
+            "A/b.prefab");
   VersionManager::ResetGroups();
 }
 
