@@ -8,7 +8,7 @@
 #include "engine/time/time.h"
 #include "log/CommonUtils.h"
 #include "log/LogUpload.h"
-#include "log/ScriptPaths.h"
+#include "base/ScriptPaths.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "base/Logger.h"
 #include "engine/fs/fs.h"
 #include "log/LogUpload.h"
-#include "log/ScriptPaths.h"
+#include "base/ScriptPaths.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "base/Logger.h"
 #include "engine/app/application.h"
 #include "engine/web/web_request.h"
-#include "log/ScriptPaths.h"
+#include "base/ScriptPaths.h"
 #include "net/http/VantorHttpClient.h"
 
 namespace LogUpload {

@@ -6,7 +6,7 @@
 #include "base/Logger.h"
 #include "engine/fs/fs.h"
 #include "engine/web/web_request.h"
-#include "log/ScriptPaths.h"
+#include "base/ScriptPaths.h"
 #include "toolkit/UITexture.h"
 
 namespace {

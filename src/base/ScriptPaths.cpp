@@ -1,4 +1,4 @@
-#include "log/ScriptPaths.h"
+#include "base/ScriptPaths.h"
 
 #include <array>
 
