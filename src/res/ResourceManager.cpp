@@ -123,6 +123,11 @@ std::string ResourceManager::GetRealAssetPath(const std::string& path) {
   if (!state().environment.debugMode()) return path;
   const std::string stem = StemOf(path);
   if (stem.empty()) return path;
+  const std::string replaced = VariantPath(path, stem, appName);
+  return kelvo::Resources::Load(replaced) != nullptr ? replaced : path;
+}
+
+std::string ResourceManager::VariantPath(const std::string& path, const std::string& stem, const std::string& appName) {
   const std::string variant = stem + "@@" + appName;
   std::string replaced;
   for (std::size_t at = 0;;) {
@@ -134,7 +139,7 @@ std::string ResourceManager::GetRealAssetPath(const std::string& path) {
     replaced += path.substr(at, found - at) + variant;
     at = found + stem.size();
   }
-  return kelvo::Resources::Load(replaced) != nullptr ? replaced : path;
+  return replaced;
 }
 
 std::shared_ptr<kelvo::Asset> ResourceManager::ResourcesLoad(const std::string& path) {

@@ -122,6 +122,9 @@ class ResourceManager {
                             bool ignoreTimeScale);
   // Developer mode: the "<stem>@@<appName>" variant of a path when it exists.
   static std::string GetRealAssetPath(const std::string& path);
+  // `path` with every occurrence of its file stem `stem` replaced by the
+  // app's variant "stem@@appName" (the candidate GetRealAssetPath tries).
+  static std::string VariantPath(const std::string& path, const std::string& stem, const std::string& appName);
   // Clean-up routines on the root object: everything unused, or one cached
   // asset after 2 seconds.
   static void GCPrefab();

@@ -141,17 +141,7 @@ std::string VersionManager::GetRealAssetPath(const std::string& path) {
   if (!Engine().simulation || appName.empty()) return path;
   const std::string stem = std::filesystem::path(path).stem().string();
   if (stem.empty()) return path;
-  const std::string variant = stem + "@@" + appName;
-  std::string replaced;
-  for (std::size_t at = 0;;) {
-    const std::size_t found = path.find(stem, at);
-    if (found == std::string::npos) {
-      replaced += path.substr(at);
-      break;
-    }
-    replaced += path.substr(at, found - at) + variant;
-    at = found + stem.size();
-  }
+  const std::string replaced = Marlo::ResourceManager::VariantPath(path, stem, appName);
   std::error_code error;
   return std::filesystem::exists(replaced, error) ? replaced : path;
 }
