@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -70,8 +70,8 @@ std::string ParseServer(const std::string& text, std::string& address, int& port
 std::string ParseWindowSize(const std::string& text, int& width, int& height) {
   const std::size_t x = text.find('x');
   int w = 0, h = 0;
-  if (x == std::string::npos || !ParseCount(text.substr(0, x), w).empty() || !ParseCount(text.substr(x + 1), h).empty() ||
-      w < 1 || h < 1 || w > 8192 || h > 8192) {
+  if (x == std::string::npos || !ParseCount(text.substr(0, x), w).empty() ||
+      !ParseCount(text.substr(x + 1), h).empty() || w < 1 || h < 1 || w > 8192 || h > 8192) {
     return "needs WIDTHxHEIGHT (each 1..8192), not \"" + text + "\"";
   }
   width = w;
@@ -144,7 +144,8 @@ const std::vector<Option>& Options() {
        }},
       {"--ca-file", nullptr, "FILE", "trust this CA (PEM) beside the system's for this run (the boot's content server)",
        [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.caFile); }},
-      {"--reachability", nullptr, "wifi|mobile|none", "the network the device reports (the boot's mobile-data and no-network branches)",
+      {"--reachability", nullptr, "wifi|mobile|none",
+       "the network the device reports (the boot's mobile-data and no-network branches)",
        [](ShellOptions& o, const std::string& v) {
          if (v != "wifi" && v != "mobile" && v != "none") return "needs wifi, mobile or none, not \"" + v + "\"";
          o.reachability = v;
@@ -160,7 +161,8 @@ const std::vector<Option>& Options() {
          o.quitAfterBoot = true;
          return std::string();
        }},
-      {"--answer-dialogs", nullptr, "confirm|cancel,...", "tests: press these buttons on the boot's dialogs, one per dialog shown, in turn",
+      {"--answer-dialogs", nullptr, "confirm|cancel,...",
+       "tests: press these buttons on the boot's dialogs, one per dialog shown, in turn",
        [](ShellOptions& o, const std::string& v) {
          std::vector<std::string> answers;
          std::size_t start = 0;
@@ -186,9 +188,11 @@ const std::vector<Option>& Options() {
        [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.replayNet); }},
       {"--mic-file", nullptr, "WAV", "the microphone hears this WAV file (in real time) instead of an audio device",
        [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.micFile); }},
-      {"--game-server", nullptr, "ADDRESS:PORT", "the game server the scripts connect to (AppConst.SocketAddress/SocketPort)",
+      {"--game-server", nullptr, "ADDRESS:PORT",
+       "the game server the scripts connect to (AppConst.SocketAddress/SocketPort)",
        [](ShellOptions& o, const std::string& v) { return ParseServer(v, o.gameServerAddress, o.gameServerPort); }},
-      {"--dump-lua-api", nullptr, "DIR", "write the scripts' API annotations (Lua language server format) into DIR and exit",
+      {"--dump-lua-api", nullptr, "DIR",
+       "write the scripts' API annotations (Lua language server format) into DIR and exit",
        [](ShellOptions& o, const std::string& v) { return NotEmpty(v, o.dumpLuaApi); }},
       {"--window", nullptr, "WxH", "the window's size in pixels (default 1280x720; also the screen when headless)",
        [](ShellOptions& o, const std::string& v) { return ParseWindowSize(v, o.windowWidth, o.windowHeight); }},
@@ -203,8 +207,9 @@ const std::vector<Option>& Options() {
          if (why.empty()) o.seed = seed;
          return why;
        }},
-      {"--click", nullptr, "FRAME:NAME", "click the widget of that name (or Root/Child path) in frame FRAME through "
-                                          "the event camera, as the mouse would (repeatable)",
+      {"--click", nullptr, "FRAME:NAME",
+       "click the widget of that name (or Root/Child path) in frame FRAME through "
+       "the event camera, as the mouse would (repeatable)",
        [](ShellOptions& o, const std::string& v) { return ParseClick(v, o.clicks); }},
       {"--help", "-h", nullptr, "print this help and exit",
        [](ShellOptions& o, const std::string&) {
@@ -303,7 +308,8 @@ std::string CheckRecordTarget(const std::string& path) {
 
 std::string CheckOptionFiles(const ShellOptions& options) {
   if (!options.settingsFile.empty()) {
-    if (auto reason = CheckOptionFile("--settings", options.settingsFile, kOptionFileCap); !reason.empty()) return reason;
+    if (auto reason = CheckOptionFile("--settings", options.settingsFile, kOptionFileCap); !reason.empty())
+      return reason;
   }
   if (!options.hostScenario.empty()) {
     if (auto reason = CheckOptionFile("--host-scenario", options.hostScenario, kOptionFileCap); !reason.empty()) {
@@ -337,14 +343,17 @@ std::string CheckDataFolder(const std::string& path) {
 }  // namespace
 
 std::string ShellUsage() {
-  std::string text = "usage: shell [options]\n\nRuns the shell on an install package: the frame loop with the root object\n"
-                     "\"VarorAdiviz\" in the main scene \"Game\".\n\noptions:\n";
+  std::string text =
+      "usage: shell [options]\n\nRuns the shell on an install package: the frame loop with the root object\n"
+      "\"VarorAdiviz\" in the main scene \"Game\".\n\noptions:\n";
   for (const Option& option : Options()) {
     std::string left = std::string("  ") + option.name;
     if (option.alias) left += std::string(", ") + option.alias;
     if (option.value) left += std::string(" ") + option.value;
-    if (left.size() < 22) left.resize(22, ' ');
-    else left += "  ";
+    if (left.size() < 22)
+      left.resize(22, ' ');
+    else
+      left += "  ";
     text += left + option.meaning + "\n";
   }
   return text;

@@ -44,7 +44,8 @@ void InstallScriptedClicks(const std::vector<ScriptedClick>& clicks) {
       const std::optional<kelvo::Vector2> point = object != nullptr ? ScreenPointOf(object) : std::nullopt;
       if (!point) {
         kelvo::Log::Warning("shell: --click in frame " + std::to_string(frame) + ": " +
-                            (object == nullptr ? "no active object at " : "no camera draws ") + click.path.substr(0, 80));
+                            (object == nullptr ? "no active object at " : "no camera draws ") +
+                            click.path.substr(0, 80));
         continue;
       }
       kelvo::Log::Info("shell: click on " + click.path + " at (" + std::to_string(static_cast<int>(point->x)) + ", " +

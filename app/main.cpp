@@ -14,12 +14,12 @@
 
 #include "PlayerOptions.h"
 #include "ScriptedInput.h"
+#include "base/FloatText.h"
 #include "boot/LocalHotfix.h"
 #include "boot/TipsManager.h"
 #include "core/AppConst.h"
 #include "core/BuildSettings.h"
 #include "core/PreferenceStore.h"
-#include "base/FloatText.h"
 #include "core/VarorAdiviz.h"
 #include "core/VoiceHookup.h"
 #include "core/wrap_core.h"
@@ -32,8 +32,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/player.h"
 #include "engine/core/scene_manager.h"
-#include "engine/log/log.h"
 #include "engine/fs/fs.h"
+#include "engine/log/log.h"
 #include "engine/physics2d/box_collider.h"
 #include "engine/prefs/prefs.h"
 #include "engine/random/random.h"
@@ -42,8 +42,8 @@
 #include "engine/render/screen.h"
 #include "engine/render/sdl/window_backend.h"
 #include "engine/time/time.h"
-#include "script/LuaPb.h"
 #include "engine/web/web_request.h"
+#include "script/LuaPb.h"
 #include "script/NetModule.h"
 #include "script/NetSession.h"
 #include "script/bind/LuaAnnotations.h"
@@ -73,9 +73,8 @@ bool OpenPreferences() {
 }
 
 void RegisterMainScene() {
-  kelvo::SceneManager::RegisterScene("Game", [] {
-    kelvo::GameObject::Create("VarorAdiviz")->AddComponent<VarorAdiviz>();
-  });
+  kelvo::SceneManager::RegisterScene("Game",
+                                     [] { kelvo::GameObject::Create("VarorAdiviz")->AddComponent<VarorAdiviz>(); });
 }
 
 // The systems the frame calls by name at its start. The player runs them in
@@ -103,8 +102,9 @@ void LogFrameTicks() {
     }
     if (!hinted) {
       hinted = true;
-      std::printf("shell: the engine log is off in release settings (DebugMode false); "
-                  "run with --settings game/settings/desktop.json to see the root object's steps\n");
+      std::printf(
+          "shell: the engine log is off in release settings (DebugMode false); "
+          "run with --settings game/settings/desktop.json to see the root object's steps\n");
     }
     std::printf("%s\n", tick.c_str());
     std::fflush(stdout);
@@ -130,19 +130,19 @@ std::shared_ptr<Marlo::NativeHost::DesktopNativeHost> desktopHost;
 // the system's message boxes (modal: the frame loop waits for the answer).
 void ShowDialogsInWindows() {
   if (!desktopHost) return;
-  desktopHost->SetDialogPresenter([](const std::string& title, const std::string& message,
-                                     const std::vector<std::string>& buttons) {
-    std::vector<SDL_MessageBoxButtonData> data;
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-      const Uint32 flags = i == 0 ? static_cast<Uint32>(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT) : 0u;
-      data.push_back({flags, static_cast<int>(i), buttons[i].c_str()});
-    }
-    const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION, nullptr, title.c_str(), message.c_str(),
-                                 static_cast<int>(data.size()), data.data(), nullptr};
-    int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
-    return pressed;
-  });
+  desktopHost->SetDialogPresenter(
+      [](const std::string& title, const std::string& message, const std::vector<std::string>& buttons) {
+        std::vector<SDL_MessageBoxButtonData> data;
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+          const Uint32 flags = i == 0 ? static_cast<Uint32>(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT) : 0u;
+          data.push_back({flags, static_cast<int>(i), buttons[i].c_str()});
+        }
+        const SDL_MessageBoxData box{SDL_MESSAGEBOX_INFORMATION,    nullptr,     title.c_str(), message.c_str(),
+                                     static_cast<int>(data.size()), data.data(), nullptr};
+        int pressed = -1;
+        if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
+        return pressed;
+      });
 }
 
 bool ChooseNativeHost(const ShellOptions& options) {
@@ -216,7 +216,8 @@ bool ChooseAudio(const ShellOptions& options) {
     kelvo::Audio::Install(std::move(sdl));
     return true;
   }
-  kelvo::Log::Info("shell: no audio device (" + (sdl->initError().empty() ? std::string("none opened") : sdl->initError()) +
+  kelvo::Log::Info("shell: no audio device (" +
+                   (sdl->initError().empty() ? std::string("none opened") : sdl->initError()) +
                    "); recording and playback are silent");
   sdl.reset();
   kelvo::Audio::Install(std::make_unique<kelvo::NullAudioBackend>());
@@ -386,7 +387,8 @@ int main(int argc, char** argv) {
     LuaFramework::AppConst::SocketPort = options->gameServerPort;
   }
   if (!OpenPreferences()) {
-    std::fprintf(stderr, "shell: cannot open the preferences in %s\n", kelvo::Application::persistentDataFolder().c_str());
+    std::fprintf(stderr, "shell: cannot open the preferences in %s\n",
+                 kelvo::Application::persistentDataFolder().c_str());
     return 1;
   }
   StartRendering(*options);
@@ -415,7 +417,7 @@ int main(int argc, char** argv) {
   kelvo::SceneManager::LoadScene("Game");
   const int frames = kelvo::Player::Run(FrameLoopOptions(*options));
 
-  kelvo::Player::Reset();  // destroys the main scene: the root object's destruction steps run
+  kelvo::Player::Reset();                // destroys the main scene: the root object's destruction steps run
   kelvo::Renderer::SetBackend(nullptr);  // closes the window
   kelvo::Prefs::Close();
   kelvo::Audio::Install(nullptr);  // closes the devices (and joins their threads)

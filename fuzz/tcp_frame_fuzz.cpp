@@ -64,11 +64,21 @@ std::vector<std::string> ReadAround(InputPacket& packet, const Bytes& script) {
   for (std::uint8_t op : script) {
     try {
       switch (op % 6) {
-        case 0: results.push_back(std::to_string(packet.ReadByte())); break;
-        case 1: results.push_back(std::to_string(packet.ReadShort())); break;
-        case 2: results.push_back(std::to_string(packet.ReadInt())); break;
-        case 3: results.push_back(std::to_string(packet.ReadLong())); break;
-        case 4: results.push_back(packet.ReadString()); break;
+        case 0:
+          results.push_back(std::to_string(packet.ReadByte()));
+          break;
+        case 1:
+          results.push_back(std::to_string(packet.ReadShort()));
+          break;
+        case 2:
+          results.push_back(std::to_string(packet.ReadInt()));
+          break;
+        case 3:
+          results.push_back(std::to_string(packet.ReadLong()));
+          break;
+        case 4:
+          results.push_back(packet.ReadString());
+          break;
         case 5: {
           const Bytes taken = packet.ReadByteBuffer(op / 6);
           results.emplace_back(taken.begin(), taken.end());

@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::error_code ignored;
   stdfs::create_directories(out, ignored);
   const std::set<stdfs::path> before = TreeOf(scratch.root);
-  const auto code = ZipUtils::DecompressFileGZipBytes(
-      std::string_view(reinterpret_cast<const char*>(data), size), out.string());
+  const auto code =
+      ZipUtils::DecompressFileGZipBytes(std::string_view(reinterpret_cast<const char*>(data), size), out.string());
   if (code != DecompressReturnCode::OK && code != DecompressReturnCode::FileError &&
       code != DecompressReturnCode::SpaceNotEnough) {
     std::abort();

@@ -59,7 +59,8 @@ std::string SkeletonJson() {
              (i ? ", \"parent\": \"b" + std::to_string(i - 1) + "\", \"x\": 12" : std::string()) + "}";
     slots += std::string(i ? "," : "") + "{\"name\": \"s" + std::to_string(i) + "\", \"bone\": \"" + name +
              "\", \"attachment\": \"r\"}";
-    attachments += std::string(i ? "," : "") + "\"s" + std::to_string(i) + "\": {\"r\": {\"width\": 10, \"height\": 10}}";
+    attachments +=
+        std::string(i ? "," : "") + "\"s" + std::to_string(i) + "\": {\"r\": {\"width\": 10, \"height\": 10}}";
     timelines += std::string(i ? "," : "") + "\"" + name +
                  "\": {\"rotate\": [[0, 0], [0.5, 15], [1, 0]], \"translate\": [[0, 0, 0], [1, 2, 3]], "
                  "\"scale\": [[0, 1, 1], [1, 1.2, 0.8]]}";
@@ -168,7 +169,8 @@ int main(int argc, char** argv) {
     std::sort(values.begin(), values.end());
     std::printf("%-46s min %8.3f  median %8.3f  max %8.3f %s", what, values.front(), values[values.size() / 2],
                 values.back(), unit);
-    if (budget > 0) std::printf("  (median %.2f %% of the %.1f ms frame)", 100.0 * values[values.size() / 2] / budget, budget);
+    if (budget > 0)
+      std::printf("  (median %.2f %% of the %.1f ms frame)", 100.0 * values[values.size() / 2] / budget, budget);
     std::printf("\n");
   };
   report("frame (Player::Step, nothing drawn)", stepMedians, "ms", kBudgetMs);

@@ -578,8 +578,9 @@ int main(int argc, char** argv) {
       shell = std::max(shell, ShellSend(packets / 4, 1, true));
       plain = std::max(plain, PlainSend(packets / 4, 1, false));
     }
-    std::printf("| send 64 B, 1 per tick, one write per tick | %.0f packets/s | %.0f packets/s (a write per tick) | %.2f |\n",
-                shell, plain, shell / plain);
+    std::printf(
+        "| send 64 B, 1 per tick, one write per tick | %.0f packets/s | %.0f packets/s (a write per tick) | %.2f |\n",
+        shell, plain, shell / plain);
     // A hundred per tick, ticks back to back.
     double hundred = 0, perFrame = 0, joined = 0;
     for (int i = 0; i < rounds; ++i) {
@@ -620,8 +621,9 @@ int main(int argc, char** argv) {
     port = echo->port();
   }
   const FrameCounts framed = FramedRoundTrips(port, quick ? 100 : 500, std::chrono::microseconds(2000));
-  std::printf("| reply seen, 2 ms frames (%s), %d requests | delivered by pump call no. %d after its arrival; "
-              "%d in the frame after the request, %d later | | |\n",
-              server, framed.requests, framed.maxTicksAfterArrival, framed.nextFrame, framed.laterFrame);
+  std::printf(
+      "| reply seen, 2 ms frames (%s), %d requests | delivered by pump call no. %d after its arrival; "
+      "%d in the frame after the request, %d later | | |\n",
+      server, framed.requests, framed.maxTicksAfterArrival, framed.nextFrame, framed.laterFrame);
   return 0;
 }

@@ -104,15 +104,17 @@ std::map<std::string, std::uintmax_t> Sizes(const stdfs::path& root) {
 // Script-like text: lines of a small vocabulary, compressing about as well
 // as real scripts.
 void GenerateScripts(const stdfs::path& overlay, int folders, int filesPerFolder, std::size_t bytesPerFile) {
-  static const char* kWords[] = {"local", "function", "return", "end", "if", "then", "self", "table.insert",
-                                 "player", "card", "score", "for", "in", "ipairs", "nil", "true", "false", "=",
-                                 "..", "(", ")", "{", "}", "seat", "round", "deck", "hand", "tostring"};
+  static const char* kWords[] = {"local",  "function", "return", "end",     "if", "then",   "self", "table.insert",
+                                 "player", "card",     "score",  "for",     "in", "ipairs", "nil",  "true",
+                                 "false",  "=",        "..",     "(",       ")",  "{",      "}",    "seat",
+                                 "round",  "deck",     "hand",   "tostring"};
   std::mt19937 random(20261224);
   for (int f = 0; f < folders; ++f) {
     // Every other folder lies in a plain (unscrambled, well compressing) data
     // folder; the rest are scrambled scripts, which hardly compress.
     const std::string module = "Module" + std::to_string(f);
-    const stdfs::path folder = f % 2 == 0 ? overlay / "lua" / module / "Logic" : overlay / "lua/Game/Logic/Data" / module;
+    const stdfs::path folder =
+        f % 2 == 0 ? overlay / "lua" / module / "Logic" : overlay / "lua/Game/Logic/Data" / module;
     stdfs::create_directories(folder);
     for (int i = 0; i < filesPerFolder; ++i) {
       std::string text;
@@ -165,11 +167,12 @@ void Report(const char* name, const std::vector<Archive>& archives, const stdfs:
   }
   std::vector<double> ratios = figures.ratios;
   std::sort(ratios.begin(), ratios.end());
-  std::printf("%-7s %3zu archives, %6zu files, %8.2f MB packed, %8.2f MB unpacked | shell best %8.2f ms, unzip best %8.2f ms"
-              " | ratio best/best %.2f, median %.2f (range %.2f-%.2f, %d rounds)\n",
-              name, archives.size(), files, packed / 1048576.0, unpacked / 1048576.0, figures.shellBest * 1000,
-              figures.unzipBest * 1000, figures.unzipBest / figures.shellBest, ratios[ratios.size() / 2],
-              ratios.front(), ratios.back(), rounds);
+  std::printf(
+      "%-7s %3zu archives, %6zu files, %8.2f MB packed, %8.2f MB unpacked | shell best %8.2f ms, unzip best %8.2f ms"
+      " | ratio best/best %.2f, median %.2f (range %.2f-%.2f, %d rounds)\n",
+      name, archives.size(), files, packed / 1048576.0, unpacked / 1048576.0, figures.shellBest * 1000,
+      figures.unzipBest * 1000, figures.unzipBest / figures.shellBest, ratios[ratios.size() / 2], ratios.front(),
+      ratios.back(), rounds);
 }
 
 }  // namespace
@@ -182,8 +185,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "-h" || option == "--help") {
-      std::puts("Usage: res_zip_bench --pack PATH [--game DIR] [--rounds N] [--quick]\n"
-                "First-run extraction by the shell next to unzip -o -q of the same archives (ratio > 1: shell faster).");
+      std::puts(
+          "Usage: res_zip_bench --pack PATH [--game DIR] [--rounds N] [--quick]\n"
+          "First-run extraction by the shell next to unzip -o -q of the same archives (ratio > 1: shell faster).");
       return 0;
     }
     if (option == "--quick") {

@@ -13,10 +13,10 @@
 #include <map>
 #include <string>
 
-#include "script/bind/BindCore.h"
-#include "script/bind/LuaBind.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "script/bind/BindCore.h"
+#include "script/bind/LuaBind.h"
 #include "toolkit/UIEventListener.h"
 #include "toolkit/UIWidget.h"
 

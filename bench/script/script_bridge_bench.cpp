@@ -69,9 +69,8 @@ int Listen(int& port) {
 // bodies are equal. Batches of about 256 KB are patched in place and sent.
 class Sender {
  public:
-  Sender(int listenFd, int count, std::size_t bodySize) : thread_([this, listenFd, count, bodySize] {
-    Run(listenFd, count, bodySize);
-  }) {}
+  Sender(int listenFd, int count, std::size_t bodySize)
+      : thread_([this, listenFd, count, bodySize] { Run(listenFd, count, bodySize); }) {}
   ~Sender() { Join(); }
   // Waits for the thread: the sender has written everything and read the
   // reply to its end (the peer's line, or nothing).
@@ -96,9 +95,20 @@ class Sender {
     std::string batch;
     for (int i = 0; i < perBatch; ++i) {
       const std::uint32_t length = static_cast<std::uint32_t>(10 + bodySize);
-      const std::uint8_t header[14] = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-                                       static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24),
-                                       3, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+      const std::uint8_t header[14] = {static_cast<std::uint8_t>(length),
+                                       static_cast<std::uint8_t>(length >> 8),
+                                       static_cast<std::uint8_t>(length >> 16),
+                                       static_cast<std::uint8_t>(length >> 24),
+                                       3,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0,
+                                       0};
       batch.append(reinterpret_cast<const char*>(header), sizeof header);
       batch.append(bodySize, static_cast<char>('a' + i % 26));
     }
@@ -243,7 +253,8 @@ double PeerRate(const PeerCommand& peer, int count, std::size_t bodySize) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   ::close(listenFd);
-  const std::string expected = countText + " " + std::to_string(static_cast<unsigned long long>(count) * bodySize) + "\n";
+  const std::string expected =
+      countText + " " + std::to_string(static_cast<unsigned long long>(count) * bodySize) + "\n";
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || sender.reply() != expected)
     Fail("the peer answered \"" + sender.reply() + "\" instead of \"" + expected.substr(0, expected.size() - 1) + "\"");
   return count / std::chrono::duration<double>(sender.replied() - sender.accepted()).count();
@@ -270,9 +281,10 @@ int main(int argc, char** argv) {
     } else if (option == "--peer-script" && hasValue) {
       peer.script = argv[++i];
     } else if (option == "--help") {
-      std::printf("usage: script_bridge_bench [--quick] [--rounds N] [--only shell|peer] [--luajit PATH] [--peer-script PATH]\n"
-                  "Received packets into LuaAPI.Tcp.OnSocket next to a standalone LuaJIT + LuaSocket peer\n"
-                  "(best of N rounds, default 3, taken in turns).\n");
+      std::printf(
+          "usage: script_bridge_bench [--quick] [--rounds N] [--only shell|peer] [--luajit PATH] [--peer-script PATH]\n"
+          "Received packets into LuaAPI.Tcp.OnSocket next to a standalone LuaJIT + LuaSocket peer\n"
+          "(best of N rounds, default 3, taken in turns).\n");
       return 0;
     } else {
       std::fprintf(stderr, "script_bridge_bench: unknown option %s\n", option.c_str());
@@ -281,7 +293,8 @@ int main(int argc, char** argv) {
   }
   kelvo::Log::SetEnabled(false);  // as in release builds
   const int scale = quick ? 10 : 1;
-  std::printf("| bodies | frames | shell (frames/s) | LuaJIT + LuaSocket (frames/s) | ratio |\n|---|---|---|---|---|\n");
+  std::printf(
+      "| bodies | frames | shell (frames/s) | LuaJIT + LuaSocket (frames/s) | ratio |\n|---|---|---|---|---|\n");
   const struct {
     const char* name;
     std::size_t size;

@@ -64,7 +64,8 @@ Machine Build() {
   m.board->instanceSymbolCount = 8;
   for (int i = 0; i < kSymbols; ++i) {
     m.names.push_back(NameOf(i));
-    nlohmann::json node = {{"name", NameOf(i)}, {"components", {{{"type", "SlotsCell"}}}},
+    nlohmann::json node = {{"name", NameOf(i)},
+                           {"components", {{{"type", "SlotsCell"}}}},
                            {"children", {{{"name", "Image"}}, {{"name", "Text"}}}}};
     m.board->usingSymbols.push_back({NameOf(i), std::make_shared<kelvo::ObjectTemplate>(NameOf(i), node, "bench")});
   }
@@ -89,7 +90,8 @@ std::vector<std::vector<std::vector<std::string>>> Results(const Machine& m, int
   for (auto& spin : all) {
     for (int c = 0; c < kReels; ++c) {
       std::vector<std::string> reel;
-      for (int r = 0; r < kRows; ++r) reel.push_back(m.names[static_cast<std::size_t>(kelvo::Random::Range(0, kSymbols))]);
+      for (int r = 0; r < kRows; ++r)
+        reel.push_back(m.names[static_cast<std::size_t>(kelvo::Random::Range(0, kSymbols))]);
       spin.push_back(reel);
     }
   }
@@ -138,11 +140,14 @@ Figures Run(int frames) {
     // The game's part of the frame: stop requests, the next spin, the next wheel turn.
     if (!stopping && ++sinceSpin == 12) {
       stopping = true;
-      for (int c = 0; c < kReels; ++c) m.board->StopReelSpin(m.reels[static_cast<std::size_t>(c)], results[spin % results.size()][static_cast<std::size_t>(c)]);
+      for (int c = 0; c < kReels; ++c)
+        m.board->StopReelSpin(m.reels[static_cast<std::size_t>(c)],
+                              results[spin % results.size()][static_cast<std::size_t>(c)]);
       ++spin;
     }
     kelvo::Player::Step(1.0 / 30);
-    if (stopping && std::all_of(m.reels.begin(), m.reels.end(), [](SlotsReel* r) { return r->Completed(); })) startSpin();
+    if (stopping && std::all_of(m.reels.begin(), m.reels.end(), [](SlotsReel* r) { return r->Completed(); }))
+      startSpin();
     const auto t1 = std::chrono::steady_clock::now();
     if (!measured) {
       if (kelvo::Tween::Count(wheel) == 0) turnWheel();

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <new>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -94,13 +94,16 @@ Screen Build() {
     for (int w = 0; w < 100; ++w) {
       GameObject* object = GameObject::Create("w", panelObject->transform());
       object->setLayer(5);
-      object->transform()->setLocalPosition(Vector3(-600.0f + (w % 20) * 60.0f, -300.0f + (w / 20) * 60.0f + p * 5.0f, 0));
+      object->transform()->setLocalPosition(
+          Vector3(-600.0f + (w % 20) * 60.0f, -300.0f + (w / 20) * 60.0f + p * 5.0f, 0));
       UIWidget* widget = nullptr;
       if (w < 60) {
         auto* sprite = object->AddComponent<UISprite>();
         sprite->setAtlas(atlas);
         sprite->setSpriteName("s" + std::to_string(w % 4));
-        sprite->setType(w % 3 == 0 ? UISprite::Type::Sliced : w % 3 == 1 ? UISprite::Type::Simple : UISprite::Type::Filled);
+        sprite->setType(w % 3 == 0   ? UISprite::Type::Sliced
+                        : w % 3 == 1 ? UISprite::Type::Simple
+                                     : UISprite::Type::Filled);
         sprite->setFillAmount(0.7f);
         widget = sprite;
       } else if (w < 90) {

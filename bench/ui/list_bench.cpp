@@ -76,7 +76,10 @@ double MedianFrameMs(int rows, int frames) {
   float moved = 0;
   for (int f = 0; f < frames; ++f) {
     float step = 7.0f;
-    if (moved + step > span) step = -moved, moved = 0; else moved += step;
+    if (moved + step > span)
+      step = -moved, moved = 0;
+    else
+      moved += step;
     const auto start = std::chrono::steady_clock::now();
     list.scroll->MoveRelative(Vector3(0, step, 0));
     kelvo::Player::Step(1.0 / 30);

@@ -53,8 +53,9 @@ int main(int argc, char** argv) {
   std::mt19937 random(3);
   for (int y = 0; y < 512; ++y)
     for (int x = 0; x < 512; ++x)
-      picture.SetPixel32(x, y, {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
-                                static_cast<std::uint8_t>(random()), 255});
+      picture.SetPixel32(x, y,
+                         {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                          static_cast<std::uint8_t>(random()), 255});
   const std::string png = picture.EncodeToPNG();
   const stdfs::path file = root / "img" / "noise.png";
   kelvo::fs::EnsureDirectory(file.parent_path());
@@ -63,9 +64,10 @@ int main(int argc, char** argv) {
 
   WWWFileUtil::CachedImageDelaySeconds = 0;
   int answered = 0;
-  WWWFileUtil::textureDownloaded.Add([&answered](const std::string&, int code, const std::shared_ptr<kelvo::Texture2D>&) {
-    if (code == WWWFileUtil::kSuccess) ++answered;
-  });
+  WWWFileUtil::textureDownloaded.Add(
+      [&answered](const std::string&, int code, const std::shared_ptr<kelvo::Texture2D>&) {
+        if (code == WWWFileUtil::kSuccess) ++answered;
+      });
   for (int round = 1; round <= 5; ++round) {
     std::vector<double> hit, direct;
     for (int i = 0; i < 20; ++i) {

@@ -63,8 +63,8 @@ struct Mode {
 // 30 s of speech at `rate`: the source repeated.
 std::vector<float> Speech(const std::filesystem::path& source, int rate, const std::filesystem::path& scratch) {
   std::filesystem::path resampled = scratch / ("speech_" + std::to_string(rate) + ".wav");
-  std::string command = "sox -q '" + source.string() + "' -r " + std::to_string(rate) + " -c 1 -b 16 '" +
-                        resampled.string() + "'";
+  std::string command =
+      "sox -q '" + source.string() + "' -r " + std::to_string(rate) + " -c 1 -b 16 '" + resampled.string() + "'";
   if (std::system(command.c_str()) != 0) {
     std::fprintf(stderr, "voice_bench: sox failed: %s\n", command.c_str());
     std::exit(1);
@@ -155,8 +155,7 @@ std::vector<std::uint8_t> PlainEncode(PlainCodec& codec, const std::vector<float
   return out;
 }
 
-void PlainDecode(PlainCodec& codec, const std::vector<std::uint8_t>& message, std::vector<float>& clip,
-                 int frameSize) {
+void PlainDecode(PlainCodec& codec, const std::vector<std::uint8_t>& message, std::vector<float>& clip, int frameSize) {
   std::vector<std::int16_t> pcm(static_cast<std::size_t>(frameSize));
   std::size_t write = 0;
   for (std::size_t at = 0; at < message.size(); at += message[at]) {

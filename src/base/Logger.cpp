@@ -5,7 +5,9 @@
 std::atomic<LogLevel> Logger::Level{LogLevel::DebugLevel};
 
 namespace {
-bool Allowed(LogLevel level) { return static_cast<int>(level) >= static_cast<int>(Logger::Level.load(std::memory_order_relaxed)); }
+bool Allowed(LogLevel level) {
+  return static_cast<int>(level) >= static_cast<int>(Logger::Level.load(std::memory_order_relaxed));
+}
 }  // namespace
 
 void Logger::Trace(std::string_view msg) {

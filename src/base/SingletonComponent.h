@@ -19,8 +19,8 @@ namespace singleton_detail {
 // as the scene object of a singleton is called.
 inline std::string FullTypeName(const std::type_info& type) {
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(
-      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                   std::free);
   const std::string full = (status == 0 && demangled) ? demangled.get() : type.name();
   std::string name;
   for (std::size_t i = 0; i < full.size(); ++i) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
-#include "engine/delegate/multicast.h"
 #include "engine/core/object.h"
+#include "engine/delegate/multicast.h"
 
 namespace VantorDelegates {
 

@@ -20,8 +20,8 @@ bool Verify(const std::string& publicKeyPem, const std::string& bytes, const std
     return false;
   };
   if (signature.size() != 64) return fail("the signature is not 64 bytes long");
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(publicKeyPem.data(), static_cast<int>(publicKeyPem.size())),
-                                                &BIO_free);
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+      BIO_new_mem_buf(publicKeyPem.data(), static_cast<int>(publicKeyPem.size())), &BIO_free);
   if (!bio) return fail("cannot read the public key");
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr),
                                                           &EVP_PKEY_free);
@@ -31,9 +31,9 @@ bool Verify(const std::string& publicKeyPem, const std::string& bytes, const std
   if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
     return fail("cannot start the signature check");
   }
-  const int verdict = EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
-                                       signature.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                                       bytes.size());
+  const int verdict =
+      EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   if (verdict != 1) return fail("the signature does not match");
   return true;
 }

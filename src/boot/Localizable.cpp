@@ -8,10 +8,14 @@ std::string Localizable::Table(const char* key) {
 
 std::string Localizable::GetGameStateStr(std::uint32_t type) {
   switch (type) {
-    case 0: return Table("CheckingVersion");
-    case 1: return Table("Updating");
-    case 2: return Table("Loading");
-    default: return "";
+    case 0:
+      return Table("CheckingVersion");
+    case 1:
+      return Table("Updating");
+    case 2:
+      return Table("Loading");
+    default:
+      return "";
   }
 }
 
@@ -26,7 +30,8 @@ std::string Localizable::GetUpdateCheckStr(int step) {
 std::string Localizable::GetHotUpgradeTips(const std::string& size) {
   std::string text = Table("UpgradeTips");
   const std::string placeholder = "{0}";
-  for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + size.size())) {
+  for (std::size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + size.size())) {
     text.replace(at, placeholder.size(), size);
   }
   return text;

@@ -129,8 +129,8 @@ kelvo::Routine NetWorkDetectionView::RunTest(kelvo::Handle<NetWorkDetectionView>
 
   self->_isConnectedNetwork = NetWorkUtils::IsConnectedNetwork();
   self->_resDic["network"] = std::string(self->_isConnectedNetwork ? "0" : "-1");
-  self->log_ = std::string(kLogColour) + Localizable::NetworkReachable() + "..." +
-               Outcome(self->_isConnectedNetwork) + "\n";
+  self->log_ =
+      std::string(kLogColour) + Localizable::NetworkReachable() + "..." + Outcome(self->_isConnectedNetwork) + "\n";
   if (!self->_isConnectedNetwork) {
     self->log_ += std::string("\n") + kFailColour + Localizable::NoNetWorkTips() + kEnd;
     self->RefreshContent(self->log_);

@@ -39,9 +39,10 @@ float ParseSize(const std::string& text, std::string* warning) {
 }
 
 bool IsReservedBundleName(const std::string& name) {
-  static const char* const kReserved[] = {"Info", "Info_Local", "AssetBundle", "Info_Version", "Info.assetbundle",
-                                          "Info_Local.assetbundle"};
-  return std::any_of(std::begin(kReserved), std::end(kReserved), [&](const char* reserved) { return name == reserved; });
+  static const char* const kReserved[] = {"Info",         "Info_Local",       "AssetBundle",
+                                          "Info_Version", "Info.assetbundle", "Info_Local.assetbundle"};
+  return std::any_of(std::begin(kReserved), std::end(kReserved),
+                     [&](const char* reserved) { return name == reserved; });
 }
 
 bool IsSafeRemoteName(const std::string& name, std::string* why) {

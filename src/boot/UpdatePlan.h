@@ -22,7 +22,7 @@ struct FileStruct {
   FileType type = Resource;
   float size = 0;  // megabytes (0 for manifests and removals)
   std::string md5;
-  std::string serverPath;  // empty for removals
+  std::string serverPath;           // empty for removals
   std::filesystem::path localPath;  // the stored file; empty for Lua archives (they are unpacked)
   bool isManifest = false;
 };

@@ -5,11 +5,16 @@
 
 const char* AppVersionStateName(AppVersionState state) {
   switch (state) {
-    case MustUpdateAPP: return "MustUpdateAPP";
-    case HaveNewerApp: return "HaveNewerApp";
-    case MustHotUpdateData: return "MustHotUpdateData";
-    case HaveNewerData: return "HaveNewerData";
-    case NotHotUpdate: return "NotHotUpdate";
+    case MustUpdateAPP:
+      return "MustUpdateAPP";
+    case HaveNewerApp:
+      return "HaveNewerApp";
+    case MustHotUpdateData:
+      return "MustHotUpdateData";
+    case HaveNewerData:
+      return "HaveNewerData";
+    case NotHotUpdate:
+      return "NotHotUpdate";
   }
   return "Unknown";
 }

@@ -41,7 +41,8 @@ std::optional<std::int32_t> WholeNumber32(const nlohmann::json& value) {
   }
   if (value.is_number_float()) {
     const double number = value.get<double>();
-    if (!(number >= INT32_MIN && number <= INT32_MAX) || number != static_cast<double>(static_cast<long long>(number))) {
+    if (!(number >= INT32_MIN && number <= INT32_MAX) ||
+        number != static_cast<double>(static_cast<long long>(number))) {
       return std::nullopt;
     }
     return static_cast<std::int32_t>(number);
@@ -71,8 +72,8 @@ std::optional<std::vector<FileVersionStruct>> ParseFileList(const std::string& t
   for (const auto& item : list) {
     if (!item.is_object() || !item.contains("name") || !item["name"].is_string() || !item.contains("md5") ||
         !item["md5"].is_string()) {
-      return Refuse<std::vector<FileVersionStruct>>(error, "a file list entry lacks a text \"name\" or \"md5\": " +
-                                                               kelvo::JsonExcerpt(item));
+      return Refuse<std::vector<FileVersionStruct>>(
+          error, "a file list entry lacks a text \"name\" or \"md5\": " + kelvo::JsonExcerpt(item));
     }
     FileVersionStruct entry;
     entry.name = item["name"].get<std::string>();
@@ -83,8 +84,8 @@ std::optional<std::vector<FileVersionStruct>> ParseFileList(const std::string& t
       } else if (size->is_number()) {
         entry.size = FileVersionStruct("", "", size->get<float>()).size;
       } else if (!size->is_null()) {
-        return Refuse<std::vector<FileVersionStruct>>(error, "a file list size is neither text nor number: " +
-                                                                 kelvo::JsonExcerpt(*size));
+        return Refuse<std::vector<FileVersionStruct>>(
+            error, "a file list size is neither text nor number: " + kelvo::JsonExcerpt(*size));
       }
     }
     entries.push_back(std::move(entry));

@@ -4,11 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/Logger.h"
 #include "boot/Localizable.h"
 #include "core/DateTimeText.h"
 #include "core/RoderConst.h"
 #include "core/VarorAdiviz.h"
-#include "base/Logger.h"
 #include "res/ResourceManager.h"
 #include "sdk/CrashReporter.h"
 
@@ -35,8 +35,8 @@ void ReportLoadFailure(const std::exception& error) {
 
 std::string LocalChannelData::ToString() const {
   const std::string moduleCtl = std::to_string(ModuleCtl);
-  return " ChannelID: " + ChannelID + " \n Version:" + Version + "\n Branch:" + Branch + "\n Svn:" +
-         std::to_string(Svn) + " \n ModuleControl:" + moduleCtl + "\n AppName:" + moduleCtl;
+  return " ChannelID: " + ChannelID + " \n Version:" + Version + "\n Branch:" + Branch +
+         "\n Svn:" + std::to_string(Svn) + " \n ModuleControl:" + moduleCtl + "\n AppName:" + moduleCtl;
 }
 
 LocalChannelData LocalChannelData::FromJson(const std::string& text) {

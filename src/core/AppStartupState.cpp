@@ -20,8 +20,8 @@
 #include "res/ResourceManager.h"
 #include "res/VersionManager.h"
 #include "res/ZipUtils.h"
-#include "ui/MultiLanguageUtil.h"
 #include "sdk/CrashReporter.h"
+#include "ui/MultiLanguageUtil.h"
 #include "ui/PanelManager.h"
 
 namespace {
@@ -74,7 +74,8 @@ void AppStartupState::OnEnter(Marlo::VantorFSMState*) {
     VersionManager::SetDownloadURL(RoderConst::CDNFolderURL() + channel->Version + "/");
     PanelManager::getInstance()->CreatePanel(RoderConst::LoadingViewPath, "Loading", false);
     const bool debugPath = LuaFramework::AppConst::DebugMode && !LocalHotfix::isLocalHotfix;
-    Logger::Log(std::string("AppStartup: ") + (debugPath ? "developer build, copying the loose files" : "checking the package's data"));
+    Logger::Log(std::string("AppStartup: ") +
+                (debugPath ? "developer build, copying the loose files" : "checking the package's data"));
     routines.Start(debugPath ? DebugCheck() : StartCheck());
   } catch (const std::exception& error) {
     Fail(error.what(), "AppStartupState.OnEnter");
@@ -120,7 +121,8 @@ kelvo::Routine AppStartupState::GetAppTimeStamp() {
 kelvo::Routine AppStartupState::CopyLanguageFile() {
   const stdfs::path raw = Util::PackagedLanguageDirectory();
   const stdfs::path target = Util::LanguageDirectory();
-  BootFiles::CopyRawAssetToPath(raw / RoderConst::SupportLanguageFileName, target / RoderConst::SupportLanguageFileName);
+  BootFiles::CopyRawAssetToPath(raw / RoderConst::SupportLanguageFileName,
+                                target / RoderConst::SupportLanguageFileName);
   co_await kelvo::WaitForEndOfFrame();
   MultiLanguageUtil::ClearCache();
   for (std::string code : MultiLanguageUtil::GetSupportLanguage()) {
@@ -212,9 +214,8 @@ kelvo::Routine AppStartupState::ReleaseAppZipFile() {
 kelvo::Routine AppStartupState::SaveAppVersionRecord() {
   try {
     std::string error;
-    const auto lua = VersionFiles::ParseFileList(ReadPackaged(Util::AppContentPath(false) + "zip/code/" +
-                                                              RoderConst::LuaVersionFileName),
-                                                 &error);
+    const auto lua = VersionFiles::ParseFileList(
+        ReadPackaged(Util::AppContentPath(false) + "zip/code/" + RoderConst::LuaVersionFileName), &error);
     if (!lua) throw std::runtime_error("the packaged Lua list: " + error);
     const std::string bundleText = Marlo::ResourceManager::LoadTextAssetBundle(
         Util::GetBundleLocalPathByName(RoderConst::ServerInfoBundleName), "BundleVersion");

@@ -73,7 +73,8 @@ bool RemoveStored(const stdfs::path& file) {
 AppUpdateState::AppUpdateState() : VantorFSMState(Marlo::AppUpdate, "AppUpdate") {}
 
 AppUpdateState::~AppUpdateState() {
-  if (detectionToken != 0) Marlo::Net::VantorHttpClient::getInstance()->ReceiveNetDetectionHandler.Remove(detectionToken);
+  if (detectionToken != 0)
+    Marlo::Net::VantorHttpClient::getInstance()->ReceiveNetDetectionHandler.Remove(detectionToken);
 }
 
 stdfs::path AppUpdateState::TempFolder() { return stdfs::path(Util::DataPath()) / "HotUpdateTemp"; }
@@ -110,7 +111,8 @@ void AppUpdateState::OnEnter(Marlo::VantorFSMState*) {
 
 void AppUpdateState::OnLeave(Marlo::VantorFSMState*) {
   BootStage::LogAppEvent("pj_hot_update_end");
-  if (detectionToken != 0) Marlo::Net::VantorHttpClient::getInstance()->ReceiveNetDetectionHandler.Remove(detectionToken);
+  if (detectionToken != 0)
+    Marlo::Net::VantorHttpClient::getInstance()->ReceiveNetDetectionHandler.Remove(detectionToken);
   detectionToken = 0;
 }
 
@@ -238,9 +240,9 @@ void AppUpdateState::AppVersionStateHandle(AppVersionState state) {
 }
 
 void AppUpdateState::AskDownloadNewApp(bool mustUpdateApp, std::function<void()> cancelEvent) {
-  TipsManager::Instance()->Push("UpdateApp", Localizable::NewVersionApp(),
-                                [this, mustUpdateApp] { ConfirmAppUpdate(mustUpdateApp); }, std::move(cancelEvent),
-                                Localizable::GoDownLoad(), mustUpdateApp ? Localizable::ExitGame() : Localizable::Skip());
+  TipsManager::Instance()->Push(
+      "UpdateApp", Localizable::NewVersionApp(), [this, mustUpdateApp] { ConfirmAppUpdate(mustUpdateApp); },
+      std::move(cancelEvent), Localizable::GoDownLoad(), mustUpdateApp ? Localizable::ExitGame() : Localizable::Skip());
 }
 
 void AppUpdateState::HttpDetectionHandler(const std::string& res) {
@@ -279,18 +281,21 @@ void AppUpdateState::AskHotUpdate(bool mustUpdateData) {
   mustUpdate = mustUpdateData;
   const HotUpdateData& info = *AppData::HotUpdateData;
   std::string error;
-  auto record = VersionFiles::VersionRecord::Load(Util::GetKelvoBundleLocalPath(RoderConst::LocalFileVersionName), &error);
-  if (!record) Logger::Error("AppUpdate: the local version record is unreadable (" + error + "); every file counts as changed");
+  auto record =
+      VersionFiles::VersionRecord::Load(Util::GetKelvoBundleLocalPath(RoderConst::LocalFileVersionName), &error);
+  if (!record)
+    Logger::Error("AppUpdate: the local version record is unreadable (" + error + "); every file counts as changed");
   localFileData = record.value_or(VersionFiles::VersionRecord{});
   plan = UpdatePlan{};
   const std::string luaInfoUrl = info.GetLuaPath() + RoderConst::LuaVersionFileName;
   VarorAdiviz* root = VarorAdiviz::Instance();
   if (!root) return;
-  routines.Start(root->ReLoadRes(luaInfoUrl, {},
-                                 [this, luaInfoUrl](kelvo::WebRequest& request, const VarorAdiviz::ResArgs&) {
-                                   routines.Start(CheckLuaInfo(luaInfoUrl, request.text()));
-                                 },
-                                 {}, 0, -1, false));
+  routines.Start(root->ReLoadRes(
+      luaInfoUrl, {},
+      [this, luaInfoUrl](kelvo::WebRequest& request, const VarorAdiviz::ResArgs&) {
+        routines.Start(CheckLuaInfo(luaInfoUrl, request.text()));
+      },
+      {}, 0, -1, false));
 }
 
 kelvo::Routine AppUpdateState::CheckLuaInfo(std::string url, std::string content) {
@@ -318,11 +323,12 @@ void AppUpdateState::RequestBundleList() {
   if (!root) return;
   const std::string resInfoUrl = AppData::HotUpdateData->GetBundlePath() + RoderConst::ServerInfoBundleName + ".zip";
   const stdfs::path zipFile = TempFolder() / "Info.zip";
-  routines.Start(root->ReLoadRes(resInfoUrl, {},
-                                 [this, resInfoUrl, zipFile](kelvo::WebRequest&, const VarorAdiviz::ResArgs&) {
-                                   routines.Start(CheckResInfo(resInfoUrl, zipFile));
-                                 },
-                                 {}, 0, -1, false, VarorAdiviz::ResTarget{zipFile, "", false}));
+  routines.Start(root->ReLoadRes(
+      resInfoUrl, {},
+      [this, resInfoUrl, zipFile](kelvo::WebRequest&, const VarorAdiviz::ResArgs&) {
+        routines.Start(CheckResInfo(resInfoUrl, zipFile));
+      },
+      {}, 0, -1, false, VarorAdiviz::ResTarget{zipFile, "", false}));
 }
 
 kelvo::Routine AppUpdateState::CheckResInfo(std::string url, stdfs::path zipFile) {
@@ -343,8 +349,9 @@ kelvo::Routine AppUpdateState::CheckResInfo(std::string url, stdfs::path zipFile
     if (unpacked != DecompressReturnCode::OK) {
       // A broken Info.zip is a failed transfer: fetch it again.
       Logger::Error("AppUpdate: " + url + " does not unpack; it is fetched again");
-      TipsManager::Instance()->Push("loadError", Localizable::UpgradeError(), [this] { RequestBundleList(); },
-                                    &VarorAdiviz::QuitApplication, Localizable::Retry(), "");
+      TipsManager::Instance()->Push(
+          "loadError", Localizable::UpgradeError(), [this] { RequestBundleList(); }, &VarorAdiviz::QuitApplication,
+          Localizable::Retry(), "");
       co_return;
     }
     Marlo::ResourceManager::OnRelease();  // the Info bundle just changed on disk
@@ -438,7 +445,8 @@ void AppUpdateState::DownLoadRes(bool isRetry) {
     // Archives are unpacked from their file, which waits in the temp folder.
     std::string error;
     kelvo::fs::EnsureDirectory(TempFolder(), &error);
-    const auto file = kelvo::fs::Confine(TempFolder(), entry.name + (entry.type == FileStruct::Lua ? ".lua.zip" : ".zip"));
+    const auto file =
+        kelvo::fs::Confine(TempFolder(), entry.name + (entry.type == FileStruct::Lua ? ".lua.zip" : ".zip"));
     if (!file) {
       Fatal(entry.type == FileStruct::Lua ? 8 : 9, "no place for " + entry.name, "AppUpdateState.DownLoadRes");
       return;
@@ -450,19 +458,20 @@ void AppUpdateState::DownLoadRes(bool isRetry) {
   // Manifests carry their bundle's digest: theirs is not checked.
   if (!entry.isManifest) target.md5 = entry.md5;
   const float total = plan.downloadTotalSize <= 0.5f ? -1.0f : plan.downloadTotalSize;
-  Logger::Log("AppUpdate: file " + std::to_string(mDownloadResIndex + 1) + "/" + std::to_string(plan.downloadList.size()) +
-              " " + entry.serverPath);
-  routines.Start(root->ReLoadRes(entry.serverPath, {},
-                                 [this](kelvo::WebRequest& request, const VarorAdiviz::ResArgs&) { FinishOneRes(request); },
-                                 {}, entry.size, total, isRetry, target));
+  Logger::Log("AppUpdate: file " + std::to_string(mDownloadResIndex + 1) + "/" +
+              std::to_string(plan.downloadList.size()) + " " + entry.serverPath);
+  routines.Start(root->ReLoadRes(
+      entry.serverPath, {}, [this](kelvo::WebRequest& request, const VarorAdiviz::ResArgs&) { FinishOneRes(request); },
+      {}, entry.size, total, isRetry, target));
 }
 
 void AppUpdateState::RetryFile(const std::string& why) {
   // The same file comes again; the record is not touched.
   Logger::Error("AppUpdate: " + why);
   mDownloadResIndex -= 1;
-  TipsManager::Instance()->Push("loadError", Localizable::UpgradeError(), [this] { DownLoadRes(true); },
-                                &VarorAdiviz::QuitApplication, Localizable::Retry(), "");
+  TipsManager::Instance()->Push(
+      "loadError", Localizable::UpgradeError(), [this] { DownLoadRes(true); }, &VarorAdiviz::QuitApplication,
+      Localizable::Retry(), "");
 }
 
 void AppUpdateState::FinishOneRes(const kelvo::WebRequest& request) {
@@ -471,10 +480,9 @@ void AppUpdateState::FinishOneRes(const kelvo::WebRequest& request) {
   const bool isArchive = entry.type == FileStruct::Lua || entry.name == "AssetBundle";
   if (isArchive) {
     const std::string archive = request.downloadFile().string();
-    const DecompressReturnCode code =
-        entry.type == FileStruct::Lua
-            ? ZipUtils::DecompressFileGZip(archive, Util::LuaDirectory())
-            : ZipUtils::DecompressEntryGZip(archive, Util::BundleDirectory(), entry.name);
+    const DecompressReturnCode code = entry.type == FileStruct::Lua
+                                          ? ZipUtils::DecompressFileGZip(archive, Util::LuaDirectory())
+                                          : ZipUtils::DecompressEntryGZip(archive, Util::BundleDirectory(), entry.name);
     if (code == DecompressReturnCode::SpaceNotEnough) {
       halted = true;
       VarorAdiviz::DecompressErrorHandler(DecompressReturnCode::SpaceNotEnough, "");
@@ -489,8 +497,9 @@ void AppUpdateState::FinishOneRes(const kelvo::WebRequest& request) {
         VarorAdiviz::DecompressErrorHandler(DecompressReturnCode::FileError, "UnzipUFile:" + entry.name);
         return;
       }
-      TipsManager::Instance()->Push("zipError", Localizable::DecompressFileError(), [this] { DownLoadRes(true); },
-                                    &VarorAdiviz::QuitApplication, Localizable::Retry(), "");
+      TipsManager::Instance()->Push(
+          "zipError", Localizable::DecompressFileError(), [this] { DownLoadRes(true); }, &VarorAdiviz::QuitApplication,
+          Localizable::Retry(), "");
       return;
     }
     RemoveStored(request.downloadFile());
@@ -545,7 +554,8 @@ bool AppUpdateState::MoveServerInfoBundld() {
     stdfs::rename(server, local, code);
     kelvo::fs::SyncFolder(local.parent_path());
     if (code) {
-      Fatal(9, "cannot put the server's bundle list in force: " + code.message(), "AppUpdateState.MoveServerInfoBundld");
+      Fatal(9, "cannot put the server's bundle list in force: " + code.message(),
+            "AppUpdateState.MoveServerInfoBundld");
       return false;
     }
   }
@@ -595,8 +605,9 @@ void AppUpdateState::DownloadApk(bool) {
 kelvo::Routine AppUpdateState::DownloadApp(std::string url) {
   VarorAdiviz::UpdateProgress("", -1);
   const auto retry = [this, url](const std::string& message) {
-    TipsManager::Instance()->Push("loadError", message, [this, url] { routines.Start(DownloadApp(url)); },
-                                  &VarorAdiviz::QuitApplication, Localizable::Retry(), "");
+    TipsManager::Instance()->Push(
+        "loadError", message, [this, url] { routines.Start(DownloadApp(url)); }, &VarorAdiviz::QuitApplication,
+        Localizable::Retry(), "");
   };
   // The file name after the last "/", kept inside the package folder.
   const std::string path = url.substr(0, url.find_first_of("?#"));
@@ -609,7 +620,8 @@ kelvo::Routine AppUpdateState::DownloadApp(std::string url) {
     file = kelvo::fs::Confine(folder, name);
   }
   if (!file) {
-    Logger::Error("AppUpdate: the app package address " + path.substr(0, 200) + " names no file for the package folder: " + error);
+    Logger::Error("AppUpdate: the app package address " + path.substr(0, 200) +
+                  " names no file for the package folder: " + error);
     retry("the app package address names no file");
     co_return;
   }
@@ -623,15 +635,17 @@ kelvo::Routine AppUpdateState::DownloadApp(std::string url) {
     retry(head->error());
     co_return;
   }
-  const float size = static_cast<float>(std::strtod(head->GetResponseHeader("Content-Length").c_str(), nullptr) / 1024 / 1024);
+  const float size =
+      static_cast<float>(std::strtod(head->GetResponseHeader("Content-Length").c_str(), nullptr) / 1024 / 1024);
   VarorAdiviz* root = VarorAdiviz::Instance();
   if (!root) co_return;
   const stdfs::path apk = *file;
-  routines.Start(root->ReLoadRes(url, {},
-                                 [apk](kelvo::WebRequest&, const VarorAdiviz::ResArgs&) {
-                                   Logger::Log("AppUpdate: the app package is at " + apk.string());
-                                   VarorAdiviz::QuitApplication();
-                                   NativeToolkit::InstallApk(apk.string());
-                                 },
-                                 {}, size, size, false, VarorAdiviz::ResTarget{apk, "", true}));
+  routines.Start(root->ReLoadRes(
+      url, {},
+      [apk](kelvo::WebRequest&, const VarorAdiviz::ResArgs&) {
+        Logger::Log("AppUpdate: the app package is at " + apk.string());
+        VarorAdiviz::QuitApplication();
+        NativeToolkit::InstallApk(apk.string());
+      },
+      {}, size, size, false, VarorAdiviz::ResTarget{apk, "", true}));
 }

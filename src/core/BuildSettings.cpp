@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/BuildSettingsDefaults.h"
 #include "base/Logger.h"
+#include "core/BuildSettingsDefaults.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "core/AppUpdateState.h"
 #include "core/BuildSettings.h"
 #include "core/VarorAdiviz.h"
-#include "res/VersionManager.h"
 #include "engine/web/web_request.h"
 #include "net/http/VantorHttpClient.h"
 #include "net/tcp/TcpClient.h"
+#include "res/VersionManager.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ std::optional<long long> Positive(const char* key, long long max) {
   }
   const long long value = *set;
   if (value <= 0 || value > max) {
-    Logger::Warning(std::string("BuildSettings: ") + key + " = " + std::to_string(value) +
-                    " is out of range (1 to " + std::to_string(max) + "); the default stays");
+    Logger::Warning(std::string("BuildSettings: ") + key + " = " + std::to_string(value) + " is out of range (1 to " +
+                    std::to_string(max) + "); the default stays");
     return std::nullopt;
   }
   return value;
@@ -39,13 +39,17 @@ std::optional<long long> Positive(const char* key, long long max) {
 
 void ApplyNetworkSettings() {
   constexpr long long kIntMax = std::numeric_limits<std::int32_t>::max();
-  if (auto v = Positive("ConnectTimeoutMs", kIntMax)) Marlo::TCP::TcpClient::Settings.ConnectTimeoutMs = static_cast<std::int32_t>(*v);
-  if (auto v = Positive("SendTimeoutMs", kIntMax)) Marlo::TCP::TcpClient::Settings.SendTimeoutMs = static_cast<std::int32_t>(*v);
+  if (auto v = Positive("ConnectTimeoutMs", kIntMax))
+    Marlo::TCP::TcpClient::Settings.ConnectTimeoutMs = static_cast<std::int32_t>(*v);
+  if (auto v = Positive("SendTimeoutMs", kIntMax))
+    Marlo::TCP::TcpClient::Settings.SendTimeoutMs = static_cast<std::int32_t>(*v);
   if (auto v = Positive("ReceiveHighWaterBytes", std::numeric_limits<std::int64_t>::max())) {
     Marlo::TCP::TcpClient::Settings.ReceiveHighWaterBytes = *v;
   }
-  if (auto v = Positive("RequestTimeoutMs", kIntMax)) Marlo::Net::VantorHttpClient::RequestTimeoutMs = static_cast<long>(*v);
-  if (auto v = Positive("FormPostTimeoutMs", kIntMax)) Marlo::Net::VantorHttpClient::FormPostTimeoutMs = static_cast<long>(*v);
+  if (auto v = Positive("RequestTimeoutMs", kIntMax))
+    Marlo::Net::VantorHttpClient::RequestTimeoutMs = static_cast<long>(*v);
+  if (auto v = Positive("FormPostTimeoutMs", kIntMax))
+    Marlo::Net::VantorHttpClient::FormPostTimeoutMs = static_cast<long>(*v);
   if (auto v = Positive("MaxWebBodyBytes", std::numeric_limits<std::int64_t>::max())) {
     kelvo::WebRequest::SetDefaultMaxBodyBytes(static_cast<std::uint64_t>(*v));
   }

@@ -34,7 +34,8 @@ bool MoveOlderStore(const stdfs::path& older, const stdfs::path& file) {
   stdfs::remove(WithSuffix(older, "-shm"), code);  // an index SQLite rebuilds
   stdfs::rename(older, file, code);
   if (code) {
-    kelvo::Log::Error("PreferenceStore: cannot move " + older.string() + " to " + file.string() + ": " + code.message());
+    kelvo::Log::Error("PreferenceStore: cannot move " + older.string() + " to " + file.string() + ": " +
+                      code.message());
     return false;
   }
   kelvo::Log::Info("PreferenceStore: moved the preferences from " + older.string() + " to " + file.string());

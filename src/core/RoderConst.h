@@ -46,7 +46,7 @@ class RoderConst {
   static std::string HotUpdateURLPathSetting();
   // The first group-download base address, before the channel's version.
   static std::string CDNFolderURL();
-  static std::string CDNHotUpdateURL();   // a CDN file that names the info server
+  static std::string CDNHotUpdateURL();  // a CDN file that names the info server
   static void SetHotUpdateURLHost(std::string host);
   static void SetHotUpdateURLPath(std::string path);
   static void SetCDNHotUpdateURL(std::string url);

@@ -1,8 +1,8 @@
 #include "core/SdkEnvironment.h"
 
+#include "boot/NetWorkDetectionView.h"
 #include "core/AppConst.h"
 #include "core/BuildSettings.h"
-#include "boot/NetWorkDetectionView.h"
 #include "core/VarorAdiviz.h"
 #include "script/NativeModule.h"
 #include "sdk/NativeUtils.h"

@@ -1,26 +1,25 @@
 #include "core/Util.h"
 
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
 
+#include "base/ScriptCall.h"
 #include "boot/LocalHotfix.h"
 #include "core/AppConst.h"
-#include "core/BuildSettings.h"
 #include "core/AppData.h"
+#include "core/BuildSettings.h"
 #include "core/RoderConst.h"
-#include "log/PersistentDataMgr.h"
-#include "base/ScriptCall.h"
 #include "core/VarorAdiviz.h"
-#include "engine/digest/digest.h"
 #include "engine/app/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
+#include "engine/digest/digest.h"
 #include "engine/log/log.h"
+#include "log/PersistentDataMgr.h"
 
 namespace LuaFramework {
 
@@ -128,7 +127,8 @@ std::string Util::HotUpdateInfoUrl() {
   if (count > 0 && PersistentDataMgr::HasKey(RoderConst::HotUpdateURLProtocolKey)) {
     const std::string scheme =
         PersistentDataMgr::GetString(RoderConst::HotUpdateURLProtocolKey, RoderConst::HotUpdateURLProtocol);
-    const std::string host = PersistentDataMgr::GetString(RoderConst::HotUpdateURLHostKey, RoderConst::HotUpdateURLHost());
+    const std::string host =
+        PersistentDataMgr::GetString(RoderConst::HotUpdateURLHostKey, RoderConst::HotUpdateURLHost());
     const std::string path =
         PersistentDataMgr::GetString(RoderConst::HotUpdateURLPathKey, RoderConst::HotUpdateURLPathSetting());
     PersistentDataMgr::SetInt(RoderConst::HotUpdateURLValidCount, count - 1);

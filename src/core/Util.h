@@ -25,11 +25,11 @@ class Util {
   static std::string AppPackagePath(const std::string& fileName);
   // Packaged assets + "/" (isRoot) or packaged assets + "/" + osDir + "/".
   static std::string AppContentPath(bool isRoot);
-  static std::string StreamingBundleDirectory();  // AppContentPath(false) + "zip/ab/"
+  static std::string StreamingBundleDirectory();   // AppContentPath(false) + "zip/ab/"
   static std::string PackagedLanguageDirectory();  // packaged assets + "/CSLanguage/"
 
-  static std::string GetBundleLocalPathByName(const std::string& name);  // BundleDirectory + name + ".assetbundle"
-  static std::string GetKelvoBundleLocalPath(const std::string& name);   // BundleDirectory + name
+  static std::string GetBundleLocalPathByName(const std::string& name);     // BundleDirectory + name + ".assetbundle"
+  static std::string GetKelvoBundleLocalPath(const std::string& name);      // BundleDirectory + name
   static std::string GetKelvoBundleStreamingPath(const std::string& name);  // StreamingBundleDirectory + name
 
   // Lower-case hex MD5 of the UTF-8 bytes of `source`, 32 characters.

@@ -5,17 +5,25 @@
 #include <cstring>
 #include <exception>
 
+#include "base/CoroutineManager.h"
+#include "base/FloatText.h"
+#include "base/Logger.h"
+#include "base/ScriptCall.h"
+#include "boot/HotUpdateData.h"
+#include "boot/LocalHotfix.h"
 #include "boot/Localizable.h"
+#include "boot/TipsManager.h"
+#include "core/AppConst.h"
 #include "core/AppRunState.h"
 #include "core/AppStartupState.h"
 #include "core/AppUpdateState.h"
-#include "boot/LocalHotfix.h"
-#include "boot/TipsManager.h"
-#include "core/AppConst.h"
-#include "base/CoroutineManager.h"
-#include "base/FloatText.h"
-#include "base/ScriptCall.h"
+#include "core/LanguageEnvironment.h"
+#include "core/NetworkSettings.h"
+#include "core/ResourceEnvironment.h"
+#include "core/SdkEnvironment.h"
 #include "core/ThirdPartyConst.h"
+#include "core/UIEnvironment.h"
+#include "core/Util.h"
 #include "engine/app/application.h"
 #include "engine/bundle/caching.h"
 #include "engine/core/game_object.h"
@@ -27,17 +35,9 @@
 #include "log/ADLocalLog.h"
 #include "log/CommonUtils.h"
 #include "log/GameLogUtil.h"
-#include "base/Logger.h"
 #include "net/tcp/TcpClient.h"
-#include "boot/HotUpdateData.h"
-#include "core/LanguageEnvironment.h"
-#include "core/NetworkSettings.h"
-#include "core/ResourceEnvironment.h"
-#include "core/UIEnvironment.h"
-#include "core/Util.h"
 #include "res/ResourceManager.h"
 #include "sdk/CrashReporter.h"
-#include "core/SdkEnvironment.h"
 #include "sdk/FBToolKit.h"
 #include "sdk/NativeToolkit.h"
 #include "sdk/ServiceToolKits.h"
@@ -78,9 +78,12 @@ kelvo::Routine FixAndroidOCrashRoutine() {
 
 const char* DecompressReturnCodeName(DecompressReturnCode code) {
   switch (code) {
-    case DecompressReturnCode::OK: return "OK";
-    case DecompressReturnCode::SpaceNotEnough: return "SpaceNotEnough";
-    case DecompressReturnCode::FileError: return "FileError";
+    case DecompressReturnCode::OK:
+      return "OK";
+    case DecompressReturnCode::SpaceNotEnough:
+      return "SpaceNotEnough";
+    case DecompressReturnCode::FileError:
+      return "FileError";
   }
   return "Unknown";
 }
@@ -235,7 +238,8 @@ bool VarorAdiviz::AddModule(std::unique_ptr<Marlo::IGameModule> module) {
 }
 
 void VarorAdiviz::RemoveModule(const std::string& name) {
-  const auto found = std::find_if(modules.begin(), modules.end(), [&](const auto& entry) { return entry.first == name; });
+  const auto found =
+      std::find_if(modules.begin(), modules.end(), [&](const auto& entry) { return entry.first == name; });
   if (found == modules.end()) return;
   found->second->OnRelease();
   modules.erase(found);
@@ -394,7 +398,8 @@ kelvo::Routine VarorAdiviz::ReLoadRes(std::string url, ResArgs args, FinishEvent
     co_return;
   }
   // A full disk will not heal by downloading again.
-  if (request->errorKind() == kelvo::WebErrorKind::File && request->error().find(std::strerror(ENOSPC)) != std::string::npos) {
+  if (request->errorKind() == kelvo::WebErrorKind::File &&
+      request->error().find(std::strerror(ENOSPC)) != std::string::npos) {
     AbortErrorHandler(Localizable::SpaceNoEnough());
     co_return;
   }

@@ -75,8 +75,7 @@ class VarorAdiviz : public kelvo::Behaviour, public Marlo::IGameModuleManager {
   static void UpdateProgress(const std::string& info, float progress);
   static void UpdateProgress(const std::string& info, float progress, bool isDownload, const std::string& sizeStr,
                              const std::string& speedStr);
-  static void UpdateProgress(float progress, bool isDownload, const std::string& sizeStr,
-                             const std::string& speedStr);
+  static void UpdateProgress(float progress, bool isDownload, const std::string& sizeStr, const std::string& speedStr);
   // Speed text of `distance` megabytes in `time` seconds.
   static std::string TransformNetSpeedStr(float distance, float time);
   void UpdateDownloadProgress(float totalProgress, float totalSize, const std::string& netSpeed);
@@ -84,13 +83,13 @@ class VarorAdiviz : public kelvo::Behaviour, public Marlo::IGameModuleManager {
   // Downloads one file, reporting progress against `totalSize` megabytes of
   // the whole batch (-1: no reports). Retries through a dialog on failure
   // unless `errorEvent` is given.
-  kelvo::Routine ReLoadRes(std::string url, ResArgs args, FinishEvent finishEvent, ErrorEvent errorEvent,
-                           float curSize, float totalSize, bool isRetry);
+  kelvo::Routine ReLoadRes(std::string url, ResArgs args, FinishEvent finishEvent, ErrorEvent errorEvent, float curSize,
+                           float totalSize, bool isRetry);
   // The same, downloading to a file: a bundle never sits whole in memory,
   // and one whose digest differs counts as a failed transfer (retry dialog)
   // and leaves the old file.
-  kelvo::Routine ReLoadRes(std::string url, ResArgs args, FinishEvent finishEvent, ErrorEvent errorEvent,
-                           float curSize, float totalSize, bool isRetry, ResTarget target);
+  kelvo::Routine ReLoadRes(std::string url, ResArgs args, FinishEvent finishEvent, ErrorEvent errorEvent, float curSize,
+                           float totalSize, bool isRetry, ResTarget target);
 
   static void DecompressErrorHandler(DecompressReturnCode code, const std::string& attachInfo);
   // The fatal dialog: both buttons quit; every hosted boot routine stops.

@@ -45,8 +45,10 @@ void RegisterUtil(lua_State* L) {
       .Static("ClearChild", [](kelvo::Transform* go) { Util::ClearChild(go); }, {"go"})
       .Static("ClearMemory", [] { Util::ClearMemory(); })
       .Static("AppContentPath", [](bool isRoot) { return Util::AppContentPath(isRoot); }, {"isRoot"})
-      .Static("GetBundleLocalPathByName", [](const std::string& name) { return Util::GetBundleLocalPathByName(name); }, {"name"})
-      .Static("GetKelvoBundleLocalPath", [](const std::string& name) { return Util::GetKelvoBundleLocalPath(name); }, {"name"})
+      .Static("GetBundleLocalPathByName", [](const std::string& name) { return Util::GetBundleLocalPathByName(name); },
+              {"name"})
+      .Static("GetKelvoBundleLocalPath", [](const std::string& name) { return Util::GetKelvoBundleLocalPath(name); },
+              {"name"})
       .Static("GetKelvoBundleStreamingPath",
               [](const std::string& name) { return Util::GetKelvoBundleStreamingPath(name); }, {"name"})
       .StaticReadOnly("DataPath", [] { return Util::DataPath(); })
@@ -126,12 +128,15 @@ void RegisterRoderConst(lua_State* L) {
       .StaticField("HotUpdateURLValidCount", &R::HotUpdateURLValidCount)
       .StaticField("LocalHotUpdateVersionKey", &R::LocalHotUpdateVersionKey)
       .StaticField("HotUpdateURLProtocol", &R::HotUpdateURLProtocol)
-      .StaticProperty("HotUpdateURLHost", [] { return R::HotUpdateURLHost(); },
-                      [](std::string host) { R::SetHotUpdateURLHost(std::move(host)); })
-      .StaticProperty("HotUpdateURLPath", [] { return R::HotUpdateURLPathSetting(); },
-                      [](std::string path) { R::SetHotUpdateURLPath(std::move(path)); })
-      .StaticProperty("CDNHotUpdateURL", [] { return R::CDNHotUpdateURL(); },
-                      [](std::string url) { R::SetCDNHotUpdateURL(std::move(url)); });
+      .StaticProperty(
+          "HotUpdateURLHost", [] { return R::HotUpdateURLHost(); },
+          [](std::string host) { R::SetHotUpdateURLHost(std::move(host)); })
+      .StaticProperty(
+          "HotUpdateURLPath", [] { return R::HotUpdateURLPathSetting(); },
+          [](std::string path) { R::SetHotUpdateURLPath(std::move(path)); })
+      .StaticProperty(
+          "CDNHotUpdateURL", [] { return R::CDNHotUpdateURL(); },
+          [](std::string url) { R::SetCDNHotUpdateURL(std::move(url)); });
 }
 
 void RegisterSceneUtils(lua_State* L) {

@@ -4,11 +4,11 @@
 #include <filesystem>
 
 #include "base/Logger.h"
+#include "base/ScriptPaths.h"
 #include "engine/app/application.h"
 #include "engine/time/time.h"
 #include "log/CommonUtils.h"
 #include "log/LogUpload.h"
-#include "base/ScriptPaths.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ std::int64_t ADLocalLog::GetFileLength(const std::string& file) {
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> ADLocalLog::GetTimeInterval(const std::string& filename,
-                                                                                   std::int64_t time) const {
+                                                                                 std::int64_t time) const {
   if (!store_) return std::nullopt;
   const std::tm local = LocalTime(static_cast<std::time_t>(time));
   return store_->Interval(filename, local.tm_hour, local.tm_min);

@@ -1,6 +1,5 @@
 #include "log/CommonUtils.h"
 
-
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -11,8 +10,8 @@
 #include <vector>
 
 #include "base/FloatText.h"
-#include "engine/digest/digest.h"
 #include "engine/app/application.h"
+#include "engine/digest/digest.h"
 #include "engine/fs/fs.h"
 #include "engine/log/log.h"
 
@@ -257,8 +256,8 @@ std::string CommonUtils::EscapeURL(const std::string& url) {
   std::string out;
   for (const char c : url) {
     const auto byte = static_cast<unsigned char>(c);
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            c == '-' || c == '_' || c == '.' || c == '~';
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                            c == '_' || c == '.' || c == '~';
     if (unreserved) {
       out.push_back(c);
     } else {

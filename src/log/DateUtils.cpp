@@ -98,7 +98,8 @@ std::string DateUtils::ShortDatePattern(const std::string& areaName) {
 std::string DateUtils::MonthDayPattern(const std::string& areaName) {
   const icu::Locale locale = Culture(areaName);
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
+  std::unique_ptr<icu::DateTimePatternGenerator> generator(
+      icu::DateTimePatternGenerator::createInstance(locale, status));
   Check(status, "no pattern generator");
   const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(u"MMMMd"), status);
   Check(status, "no month-and-day pattern");

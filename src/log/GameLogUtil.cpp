@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "base/Logger.h"
+#include "base/ScriptPaths.h"
 #include "engine/fs/fs.h"
 #include "log/LogUpload.h"
-#include "base/ScriptPaths.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ void GameLogUtil::Write(const std::string& file, const std::string& content) {
     }
     mLogFile = std::fopen(placed->full.c_str(), "ab");
     if (!mLogFile) {
-      Logger::Error(std::string(kWho) + ".Write: cannot open \"" + placed->full.string() + "\": " + std::strerror(errno));
+      Logger::Error(std::string(kWho) + ".Write: cannot open \"" + placed->full.string() +
+                    "\": " + std::strerror(errno));
       return;
     }
     mLastFileName = file;
@@ -161,9 +162,10 @@ std::int64_t GameLogUtil::DirectorySize(const std::string& path) {
 }
 
 bool GameLogUtil::SendFileToServer(const std::string& id, const std::string& url, const std::string& account,
-                                   const std::string& filepath, const std::string& /*fieldname*/,
-                                   std::int64_t start, std::int64_t end) {
-  if (LogUpload::RangeIsValid(start, end) && LogUpload::UploadFileName(filepath) == LogUpload::UploadFileName(mLastFileName))
+                                   const std::string& filepath, const std::string& /*fieldname*/, std::int64_t start,
+                                   std::int64_t end) {
+  if (LogUpload::RangeIsValid(start, end) &&
+      LogUpload::UploadFileName(filepath) == LogUpload::UploadFileName(mLastFileName))
     CloseLogFile();
   auto bytes = LogUpload::ReadRange(filepath, start, end, false);
   if (!bytes) return false;
@@ -173,7 +175,8 @@ bool GameLogUtil::SendFileToServer(const std::string& id, const std::string& url
 
 bool GameLogUtil::SendFileSegmentToServer(const std::string& id, const std::string& url, const std::string& filepath,
                                           std::int64_t start, std::int64_t end, const std::string& fieldname) {
-  if (LogUpload::RangeIsValid(start, end) && LogUpload::UploadFileName(filepath) == LogUpload::UploadFileName(mLastFileName))
+  if (LogUpload::RangeIsValid(start, end) &&
+      LogUpload::UploadFileName(filepath) == LogUpload::UploadFileName(mLastFileName))
     CloseLogFile();
   auto bytes = LogUpload::ReadRange(filepath, start, end, true);
   if (!bytes) return false;

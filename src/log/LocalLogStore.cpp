@@ -170,7 +170,7 @@ bool LocalLogStore::Append(const std::vector<std::string>& lines, const std::tm&
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> LocalLogStore::Interval(const std::string& day, int hour,
-                                                                              int minute) const {
+                                                                             int minute) const {
   const auto entry = records_.find(day);
   const DayRecords empty;
   const DayRecords& records = entry == records_.end() ? empty : entry->second;

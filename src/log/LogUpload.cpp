@@ -6,9 +6,9 @@
 
 #include "base/CoroutineManager.h"
 #include "base/Logger.h"
+#include "base/ScriptPaths.h"
 #include "engine/app/application.h"
 #include "engine/web/web_request.h"
-#include "base/ScriptPaths.h"
 #include "net/http/VantorHttpClient.h"
 
 namespace LogUpload {
@@ -20,7 +20,8 @@ constexpr const char* kMissingError = "SendFileSegmentToServer error: File not f
 constexpr const char* kTooShortError = "SendFileSegmentToServer error: endindex more than file length.";
 
 void Start(const std::string& id, std::shared_ptr<kelvo::WebRequest> request) {
-  Marlo::CoroutineManager::AddCoroutine(Marlo::Net::VantorHttpClient::getInstance()->request(id, std::move(request), false));
+  Marlo::CoroutineManager::AddCoroutine(
+      Marlo::Net::VantorHttpClient::getInstance()->request(id, std::move(request), false));
 }
 
 }  // namespace
@@ -48,8 +49,8 @@ std::optional<std::string> ReadRange(const std::string& path, std::int64_t start
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (in.gcount() != static_cast<std::streamsize>(bytes.size())) {
     // The upload goes on with what was read.
-    Logger::Error("SendFileSegmentToServer: reading \"" + path + "\" stopped after " +
-                  std::to_string(in.gcount()) + " of " + std::to_string(bytes.size()) + " bytes");
+    Logger::Error("SendFileSegmentToServer: reading \"" + path + "\" stopped after " + std::to_string(in.gcount()) +
+                  " of " + std::to_string(bytes.size()) + " bytes");
     bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
   }
   return bytes;

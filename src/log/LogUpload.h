@@ -16,8 +16,7 @@ inline bool RangeIsValid(std::int64_t start, std::int64_t end) { return start >=
 // app's folders), or nothing with the error log lines of the uploads.
 // `logMissing`: whether a missing file is logged (the multipart forms) or
 // refused silently.
-std::optional<std::string> ReadRange(const std::string& path, std::int64_t start, std::int64_t end,
-                                     bool logMissing);
+std::optional<std::string> ReadRange(const std::string& path, std::int64_t start, std::int64_t end, bool logMissing);
 
 // The file's own name: without folders, surrounding blanks trimmed.
 std::string UploadFileName(const std::string& path);

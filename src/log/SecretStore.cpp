@@ -103,16 +103,15 @@ std::optional<std::string> Decrypt(const std::string& key, std::string_view seal
   WipedString plain{std::string(cipher.size(), '\0')};
   int length = 0;
   int finalLength = 0;
-  const bool ok =
-      context && EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
-      EVP_DecryptInit_ex(context.get(), nullptr, nullptr, Bytes(key), Bytes(nonce)) == 1 &&
-      EVP_DecryptUpdate(context.get(), nullptr, &length, Bytes(kAssociatedData),
-                        static_cast<int>(kAssociatedData.size())) == 1 &&
-      EVP_DecryptUpdate(context.get(), Bytes(plain.bytes), &length, Bytes(cipher), static_cast<int>(cipher.size())) ==
-          1 &&
-      EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1 &&
-      EVP_DecryptFinal_ex(context.get(), Bytes(plain.bytes) + length, &finalLength) == 1;
+  const bool ok = context && EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+                  EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
+                  EVP_DecryptInit_ex(context.get(), nullptr, nullptr, Bytes(key), Bytes(nonce)) == 1 &&
+                  EVP_DecryptUpdate(context.get(), nullptr, &length, Bytes(kAssociatedData),
+                                    static_cast<int>(kAssociatedData.size())) == 1 &&
+                  EVP_DecryptUpdate(context.get(), Bytes(plain.bytes), &length, Bytes(cipher),
+                                    static_cast<int>(cipher.size())) == 1 &&
+                  EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1 &&
+                  EVP_DecryptFinal_ex(context.get(), Bytes(plain.bytes) + length, &finalLength) == 1;
   if (!ok) return std::nullopt;
   return plain.bytes;
 }

@@ -121,9 +121,8 @@ void DownloadTask::Refresh() {
     }
     if (transfer->status != EngineStatus::Success) all = false;
   }
-  const bool anyRunning = std::any_of(transfers_.begin(), transfers_.end(), [](const auto& t) {
-    return t->status == EngineStatus::Processing;
-  });
+  const bool anyRunning = std::any_of(transfers_.begin(), transfers_.end(),
+                                      [](const auto& t) { return t->status == EngineStatus::Processing; });
   status_ = all ? EngineStatus::Success : (failed && !anyRunning ? EngineStatus::Failed : EngineStatus::Processing);
   updated(*this);
 }
@@ -179,7 +178,8 @@ bool AssetVersionEngine::Initialize() {
     Logger::Error("VersionManager: the local version data is damaged (" + why + "); starting without it");
     ok = false;
   } else if (!data->is_null()) {
-    if (ValidVersionData(*data, why)) version_ = std::move(*data);
+    if (ValidVersionData(*data, why))
+      version_ = std::move(*data);
     else {
       Logger::Error("VersionManager: the local version data is refused (" + why + ")");
       ok = false;
@@ -239,7 +239,8 @@ void AssetVersionEngine::CheckVersion(long timeoutMs, std::function<void(EngineS
 bool AssetVersionEngine::ApplyNewerVersion() {
   if (!newer_) return true;
   std::string error;
-  if (!kelvo::fs::EnsureDirectory(folder_, &error) || !kelvo::fs::AtomicReplace(folder_ / kVersionFile, newer_->dump(), &error)) {
+  if (!kelvo::fs::EnsureDirectory(folder_, &error) ||
+      !kelvo::fs::AtomicReplace(folder_ / kVersionFile, newer_->dump(), &error)) {
     Logger::Error("VersionManager: cannot store the version data: " + error);
     return false;
   }

@@ -284,9 +284,8 @@ void GameObjectPool::ReadFields(const kelvo::Fields& fields) {
       return found == item.end() ? nullptr : &*found;
     };
     const nlohmann::json* prefab = member("prefab");
-    const nlohmann::json* asset = prefab != nullptr && prefab->is_object() && prefab->contains("asset")
-                                      ? &prefab->at("asset")
-                                      : nullptr;
+    const nlohmann::json* asset =
+        prefab != nullptr && prefab->is_object() && prefab->contains("asset") ? &prefab->at("asset") : nullptr;
     const std::string path = asset != nullptr && asset->is_string() ? asset->get<std::string>() : std::string();
     const nlohmann::json* sizeValue = member("size");
     const int size = sizeValue != nullptr && sizeValue->is_number_integer() ? sizeValue->get<int>() : -1;

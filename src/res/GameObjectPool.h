@@ -121,8 +121,8 @@ class GameObjectPool : public kelvo::Behaviour {
   using SpawnedMap = std::unordered_map<ObjectHandle, KeyHandle>;
 
   std::unordered_map<KeyHandle, IdleList> pooledObjects;
-  SpawnedMap spawnedObjects;                     // copy -> template
+  SpawnedMap spawnedObjects;                         // copy -> template
   std::vector<SpawnedMap::node_type> spareRecords_;  // records of copies given back, reused by the next Spawn
-  std::unordered_map<KeyHandle, Template> assets_;                        // the template assets pooled
+  std::unordered_map<KeyHandle, Template> assets_;   // the template assets pooled
   ObjectHandle staging_;  // an inactive root: template copies are built under it, so none wakes
 };

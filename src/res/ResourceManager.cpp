@@ -9,9 +9,9 @@
 #include "engine/anim/animation.h"
 #include "engine/app/application.h"
 #include "engine/assets/instantiate.h"
-#include "engine/fs/fs.h"
 #include "engine/assets/resources.h"
 #include "engine/core/transform.h"
+#include "engine/fs/fs.h"
 #include "engine/routine/scheduler.h"
 #include "res/VantorAssetbundleConfig.h"
 
@@ -57,14 +57,14 @@ std::string StemOf(const std::string& path) { return std::filesystem::path(path)
 
 // Script-given bundle files are read only from the app's own folders.
 bool InsideAppFolders(const std::string& file, const Marlo::ResourceManager::Environment& env) {
-  std::vector<std::string> roots = {kelvo::Application::persistentDataFolder(), kelvo::Application::temporaryCacheFolder(),
+  std::vector<std::string> roots = {kelvo::Application::persistentDataFolder(),
+                                    kelvo::Application::temporaryCacheFolder(),
                                     kelvo::Application::packagedAssetsFolder()};
   if (env.bundleDirectory) roots.push_back(env.bundleDirectory());
   if (env.streamingBundleDirectory) roots.push_back(env.streamingBundleDirectory());
   return std::any_of(roots.begin(), roots.end(),
                      [&](const std::string& root) { return !root.empty() && kelvo::fs::IsInside(root, file); });
 }
-
 
 // Marks a bundle as loading for the length of a scope.
 class LoadingMark {
@@ -285,7 +285,8 @@ std::shared_ptr<kelvo::Asset> ResourceManager::LoadTexture(const std::string& pa
 
 void ResourceManager::PlayAnimation(kelvo::GameObject* obj, const std::string& animationKey,
                                     const std::string& animationPath, bool ignoreTimeScale) {
-  PlayAnimation(obj, animationKey, [&animationPath] { return LoadAnimation(animationPath); }, ignoreTimeScale);
+  PlayAnimation(
+      obj, animationKey, [&animationPath] { return LoadAnimation(animationPath); }, ignoreTimeScale);
 }
 
 void ResourceManager::PlayAnimation(kelvo::GameObject* obj, const std::string& animationKey,
@@ -348,8 +349,6 @@ std::shared_ptr<kelvo::AssetBundle> ResourceManager::OpenBundle(const std::strin
   std::error_code error;
   return kelvo::AssetBundle::LoadFromFile(std::filesystem::is_regular_file(*local, error) ? *local : *packaged);
 }
-
-
 
 bool ResourceManager::AsyncLoadCoroutine(const std::string& assetbundleName) {
   State& s = state();

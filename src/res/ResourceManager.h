@@ -92,8 +92,7 @@ class ResourceManager {
   static kelvo::GameObject* LoadAndInstance(const std::string& path);
   static kelvo::GameObject* LoadAndInstance(const std::string& path, const std::string& name,
                                             kelvo::GameObject* parent);
-  static kelvo::GameObject* LoadAndInstance(const std::string& path, const std::string& name,
-                                            kelvo::Transform* parent);
+  static kelvo::GameObject* LoadAndInstance(const std::string& path, const std::string& name, kelvo::Transform* parent);
   static kelvo::GameObject* LoadAndInstanceInBundle(const std::string& path);
   static kelvo::GameObject* LoadAndInstanceInBundle(const std::string& path, const std::string& name);
   static kelvo::GameObject* LoadAndInstanceInBundle(const std::string& path, const std::string& name,

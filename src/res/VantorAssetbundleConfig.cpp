@@ -19,7 +19,8 @@ std::vector<std::string> TextList(const nlohmann::ordered_json& record, const ch
   if (it == record.end() || it->is_null()) return out;
   if (!it->is_array()) throw std::runtime_error("\"" + std::string(key) + "\" of \"" + bundle + "\" is not an array");
   for (const auto& item : *it) {
-    if (!item.is_string()) throw std::runtime_error("\"" + std::string(key) + "\" of \"" + bundle + "\" holds a non-text");
+    if (!item.is_string())
+      throw std::runtime_error("\"" + std::string(key) + "\" of \"" + bundle + "\" holds a non-text");
     out.push_back(item.get<std::string>());
   }
   return out;

@@ -8,8 +8,8 @@
 #include "engine/assets/animation_clip.h"
 #include "engine/assets/instantiate.h"
 #include "engine/audio/audio_clip_asset.h"
-#include "engine/core/transform.h"
 #include "engine/bundle/asset_bundle.h"
+#include "engine/core/transform.h"
 #include "engine/fs/fs.h"
 #include "engine/time/time.h"
 #include "res/ResourceManager.h"
@@ -47,7 +47,9 @@ kelvo::Routine VersionManager::Init() {
   downloadStatusFile = GetDownloadURL() + "/DownloadStatus.txt";
 }
 
-kelvo::RoutineHandle VersionManager::UpdateVersionAsync() { return Instance()->StartCoroutine(Instance()->VersionCheck()); }
+kelvo::RoutineHandle VersionManager::UpdateVersionAsync() {
+  return Instance()->StartCoroutine(Instance()->VersionCheck());
+}
 
 namespace {
 
@@ -278,14 +280,17 @@ void VersionManager::ResetGroups() {
   }
 }
 
-void VersionManager::AddGroupBuildInfo(const std::string& group, const std::string& build) { groupBuildMap[group] = build; }
+void VersionManager::AddGroupBuildInfo(const std::string& group, const std::string& build) {
+  groupBuildMap[group] = build;
+}
 
 std::string VersionManager::GetBuildInfo(const std::string& group) {
   const auto found = groupBuildMap.find(group);
   return found == groupBuildMap.end() ? std::string() : found->second;
 }
 
-void VersionManager::AddGroupData(const std::string& group, const std::vector<std::string>& assets, bool isAutoDownload) {
+void VersionManager::AddGroupData(const std::string& group, const std::vector<std::string>& assets,
+                                  bool isAutoDownload) {
   groupBundlesMap[group] = GroupAssetConfig(assets, isAutoDownload);
   groupRetryTimes.emplace(group, 0);
 }
@@ -438,8 +443,8 @@ kelvo::Routine VersionManager::Transfer(SizeQuery query, std::string group) {
     if (task->isDone()) {
       if (groupRetryTimes[group] < maxRetryTimes) {
         ++groupRetryTimes[group];
-        Logger::Warning("Group Download retry " + std::to_string(groupRetryTimes[group]) + ". group=" + group +
-                        " (" + task->error() + ")");
+        Logger::Warning("Group Download retry " + std::to_string(groupRetryTimes[group]) + ". group=" + group + " (" +
+                        task->error() + ")");
         task->Retry();
       } else {
         break;

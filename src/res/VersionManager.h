@@ -127,8 +127,7 @@ class VersionManager : public SingletonComponent<VersionManager> {
   static kelvo::GameObject* LoadAndInstance(const std::string& path);
   static kelvo::GameObject* LoadAndInstance(const std::string& path, kelvo::Transform* parent);
   static kelvo::GameObject* LoadAndInstance(const std::string& path, const std::string& name);
-  static kelvo::GameObject* LoadAndInstance(const std::string& path, const std::string& name,
-                                            kelvo::Transform* parent);
+  static kelvo::GameObject* LoadAndInstance(const std::string& path, const std::string& name, kelvo::Transform* parent);
   // ResourceManager::PlayAnimation with the clip loaded from the bundles.
   static void PlayAnimation(kelvo::GameObject* obj, const std::string& animationKey, const std::string& animationPath,
                             bool ignoreTimeScale);

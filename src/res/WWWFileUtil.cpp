@@ -4,9 +4,9 @@
 
 #include "base/CoroutineManager.h"
 #include "base/Logger.h"
+#include "base/ScriptPaths.h"
 #include "engine/fs/fs.h"
 #include "engine/web/web_request.h"
-#include "base/ScriptPaths.h"
 #include "toolkit/UITexture.h"
 
 namespace {

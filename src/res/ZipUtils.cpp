@@ -70,7 +70,8 @@ zip_int64_t StreamCallback(void* state, void* data, zip_uint64_t length, zip_sou
       in.clear();
       return got;
     }
-    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_CLOSE:
+      return 0;
     case ZIP_SOURCE_STAT: {
       auto* st = static_cast<zip_stat_t*>(data);
       zip_stat_init(st);
@@ -78,21 +79,23 @@ zip_int64_t StreamCallback(void* state, void* data, zip_uint64_t length, zip_sou
       st->valid |= ZIP_STAT_SIZE;
       return sizeof(zip_stat_t);
     }
-    case ZIP_SOURCE_ERROR: return zip_error_to_data(&source->error, data, length);
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&source->error, data, length);
     case ZIP_SOURCE_FREE:
       zip_error_fini(&source->error);
       delete source;
       return 0;
     case ZIP_SOURCE_SEEK: {
-      const zip_int64_t target = zip_source_seek_compute_offset(static_cast<zip_uint64_t>(in.tellg()),
-                                                                static_cast<zip_uint64_t>(source->length), data,
-                                                                length, &source->error);
+      const zip_int64_t target =
+          zip_source_seek_compute_offset(static_cast<zip_uint64_t>(in.tellg()),
+                                         static_cast<zip_uint64_t>(source->length), data, length, &source->error);
       if (target < 0) return -1;
       in.clear();
       in.seekg(target);
       return in ? 0 : -1;
     }
-    case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(in.tellg());
+    case ZIP_SOURCE_TELL:
+      return static_cast<zip_int64_t>(in.tellg());
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                             ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
@@ -376,7 +379,9 @@ void ZipUtils::SetFreeSpaceQuery(FreeSpaceQuery query) {
   FreeSpaceQueryRef() = std::move(query);
 }
 
-std::optional<std::uint64_t> ZipUtils::QueryFreeSpace(const std::filesystem::path& folder) { return AskFreeSpace(folder); }
+std::optional<std::uint64_t> ZipUtils::QueryFreeSpace(const std::filesystem::path& folder) {
+  return AskFreeSpace(folder);
+}
 
 void ZipUtils::ResetFreeSpaceQuery() { SetFreeSpaceQuery(nullptr); }
 
@@ -534,7 +539,7 @@ DecompressReturnCode ZipUtils::DecompressFileGZip(const std::string& inputPath, 
 }
 
 DecompressReturnCode ZipUtils::DecompressEntryGZip(const std::string& inputPath, const std::string& outputDirPath,
-                                                  const std::string& entryName) {
+                                                   const std::string& entryName) {
   std::error_code sizeError;
   if (stdfs::is_regular_file(inputPath, sizeError) && stdfs::file_size(inputPath, sizeError) == 0) {
     return Fail(outputDirPath, "the archive \"" + inputPath + "\" is empty (0 bytes)");

@@ -99,7 +99,7 @@ struct DirectoryWatcher::Impl {
 };
 
 std::unique_ptr<DirectoryWatcher> DirectoryWatcher::Create(const std::string& folder, const std::string& pattern,
-                                                          std::size_t bufferSize) {
+                                                           std::size_t bufferSize) {
   std::error_code failure;
   if (!stdfs::is_directory(folder, failure)) {
     kelvo::Log::Error("DirectoryWatcher: " + folder + " is not a folder");

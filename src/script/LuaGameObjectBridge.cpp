@@ -10,7 +10,8 @@
 namespace LuaFramework {
 
 void LuaGameObjectBridge::RegisterType() {
-  if (!kelvo::ComponentRegistry::IsRegistered(kTypeName)) kelvo::ComponentRegistry::Register<LuaGameObjectBridge>(kTypeName);
+  if (!kelvo::ComponentRegistry::IsRegistered(kTypeName))
+    kelvo::ComponentRegistry::Register<LuaGameObjectBridge>(kTypeName);
 }
 
 void LuaGameObjectBridge::ReadFields(const kelvo::Fields& fields) { fields.Read("LuaObjectID", LuaObjectID); }

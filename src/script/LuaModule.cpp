@@ -7,8 +7,8 @@
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
-#include <lualib.h>
 #include <luajit.h>
+#include <lualib.h>
 // Debian's static Lua C modules (lua-cjson-dev, lua-lpeg-dev, lua-socket-dev).
 int luaopen_cjson(lua_State* L);
 int luaopen_cjson_safe(lua_State* L);
@@ -23,22 +23,21 @@ int luaopen_mime_core(lua_State* L);
 #include "net/tcp/Packet.h"
 #include "res/ResourceManager.h"
 #include "res/VersionManager.h"
-#include "script/EmbeddedLuaModules.h"
 #include "res/WWWFileUtil.h"
-#include "ui/GuestureCheck.h"
-#include "ui/UIEventHandle.h"
+#include "script/EmbeddedLuaModules.h"
 #include "script/LuaFileUtils.h"
 #include "script/LuaFileWatcher.h"
 #include "script/LuaGameObjectBridge.h"
 #include "script/LuaPb.h"
 #include "script/LuaRoutines.h"
-#include "script/bind/ScriptCallScope.h"
 #include "script/NativeModule.h"
-#include "script/wrap_script.h"
 #include "script/bind/BindCore.h"
 #include "script/bind/LuaBind.h"
 #include "script/bind/LuaCall.h"
-
+#include "script/bind/ScriptCallScope.h"
+#include "script/wrap_script.h"
+#include "ui/GuestureCheck.h"
+#include "ui/UIEventHandle.h"
 
 namespace LuaFramework {
 
@@ -210,10 +209,12 @@ void OpenPreloaded(lua_State* L) {
 
 Marlo::ScriptValue ToScriptValue(lua_State* L, int index, const std::weak_ptr<void>& vmAlive) {
   switch (lua_type(L, index)) {
-    case LUA_TBOOLEAN: return lua_toboolean(L, index) != 0;
+    case LUA_TBOOLEAN:
+      return lua_toboolean(L, index) != 0;
     case LUA_TNUMBER: {
       const double number = lua_tonumber(L, index);
-      if (std::floor(number) == number && std::fabs(number) <= 9007199254740992.0) return static_cast<long long>(number);
+      if (std::floor(number) == number && std::fabs(number) <= 9007199254740992.0)
+        return static_cast<long long>(number);
       return number;
     }
     case LUA_TSTRING: {
@@ -222,7 +223,8 @@ Marlo::ScriptValue ToScriptValue(lua_State* L, int index, const std::weak_ptr<vo
       return std::string(data, length);
     }
     case LUA_TNIL:
-    case LUA_TNONE: return std::monostate{};
+    case LUA_TNONE:
+      return std::monostate{};
     default: {
       lua_pushvalue(L, index);
       const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -529,7 +531,9 @@ void LuaModule::HandleTextureDownload(const std::string& url, int result, const 
   Forward("LuaAPI.OnTextureDownload", {url, static_cast<long long>(result), texture});
 }
 
-void LuaModule::AssetLoadedFinish(const std::string& id, const std::any& args) { Forward("LuaAPI.UI.OnNotify", {id, args}); }
+void LuaModule::AssetLoadedFinish(const std::string& id, const std::any& args) {
+  Forward("LuaAPI.UI.OnNotify", {id, args});
+}
 
 void LuaModule::HandleGameObjectNotify(const std::string& id, const std::string& msg) {
   Forward("LuaAPI.KelvoGameObjectNotify", {id, msg});
@@ -544,7 +548,8 @@ void LuaModule::HandleUIClickEvent(int csEvtId, const std::any& obj) {
 }
 
 void LuaModule::HandleObjectVector2Event(int csEvtId, SceneObject go, float x, float y) {
-  Forward("LuaAPI.UI.OnEvent", {static_cast<long long>(csEvtId), ObjectArg(go), static_cast<double>(x), static_cast<double>(y)});
+  Forward("LuaAPI.UI.OnEvent",
+          {static_cast<long long>(csEvtId), ObjectArg(go), static_cast<double>(x), static_cast<double>(y)});
 }
 
 void LuaModule::HandleNativeEvent(const std::string& csEvtId, const std::vector<std::any>& args) {

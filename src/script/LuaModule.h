@@ -45,8 +45,8 @@ class LuaFileWatcher;
 // What the host needs from the app's settings (the run state fills it from
 // AppConst.DebugMode, Util.LuaDirectory and the core's registration list).
 struct LuaModuleSettings {
-  bool debugMode = false;     // developer build: script files are read plain, saved ones noted
-  std::string luaDirectory;   // where the scripts live, ending in "/"
+  bool debugMode = false;    // developer build: script files are read plain, saved ones noted
+  std::string luaDirectory;  // where the scripts live, ending in "/"
   // The classes the VM gets, in order; by default the binding's areas and
   // the script host's own (ScriptHostRegistrations()).
   bind::Registrations registrations = ScriptHostRegistrations();

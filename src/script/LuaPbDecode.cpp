@@ -19,7 +19,12 @@ class Decoder {
   // `mapMeta` and `arrayMeta`: stack indices of the metatables decoded maps
   // and arrays get (nil there: none).
   Decoder(lua_State* L, int state, int mapMeta, int arrayMeta)
-      : L(L), state_(state), db_(DatabaseAt(L, state)), options_(OptionsOf(L)), mapMeta_(mapMeta), arrayMeta_(arrayMeta) {}
+      : L(L),
+        state_(state),
+        db_(DatabaseAt(L, state)),
+        options_(OptionsOf(L)),
+        mapMeta_(mapMeta),
+        arrayMeta_(arrayMeta) {}
   std::string error;
 
   // Pushes the table of `message`: the table at `target`, or a new one when
@@ -130,21 +135,32 @@ class Decoder {
     const gp::Reflection* r = m.GetReflection();
     const bool one = at < 0;
     switch (f->cpp_type()) {
-      case FD::CPPTYPE_INT32: lua_pushnumber(L, one ? r->GetInt32(m, f) : r->GetRepeatedInt32(m, f, at)); return true;
+      case FD::CPPTYPE_INT32:
+        lua_pushnumber(L, one ? r->GetInt32(m, f) : r->GetRepeatedInt32(m, f, at));
+        return true;
       case FD::CPPTYPE_INT64:
         PushInt64(L, one ? r->GetInt64(m, f) : r->GetRepeatedInt64(m, f, at), false, options_.int64);
         return true;
-      case FD::CPPTYPE_UINT32: lua_pushnumber(L, one ? r->GetUInt32(m, f) : r->GetRepeatedUInt32(m, f, at)); return true;
+      case FD::CPPTYPE_UINT32:
+        lua_pushnumber(L, one ? r->GetUInt32(m, f) : r->GetRepeatedUInt32(m, f, at));
+        return true;
       case FD::CPPTYPE_UINT64:
         PushInt64(L, static_cast<std::int64_t>(one ? r->GetUInt64(m, f) : r->GetRepeatedUInt64(m, f, at)), true,
                   options_.int64);
         return true;
-      case FD::CPPTYPE_DOUBLE: lua_pushnumber(L, one ? r->GetDouble(m, f) : r->GetRepeatedDouble(m, f, at)); return true;
-      case FD::CPPTYPE_FLOAT: lua_pushnumber(L, one ? r->GetFloat(m, f) : r->GetRepeatedFloat(m, f, at)); return true;
-      case FD::CPPTYPE_BOOL: lua_pushboolean(L, one ? r->GetBool(m, f) : r->GetRepeatedBool(m, f, at)); return true;
+      case FD::CPPTYPE_DOUBLE:
+        lua_pushnumber(L, one ? r->GetDouble(m, f) : r->GetRepeatedDouble(m, f, at));
+        return true;
+      case FD::CPPTYPE_FLOAT:
+        lua_pushnumber(L, one ? r->GetFloat(m, f) : r->GetRepeatedFloat(m, f, at));
+        return true;
+      case FD::CPPTYPE_BOOL:
+        lua_pushboolean(L, one ? r->GetBool(m, f) : r->GetRepeatedBool(m, f, at));
+        return true;
       case FD::CPPTYPE_STRING: {
         std::string scratch;
-        const std::string& v = one ? r->GetStringReference(m, f, &scratch) : r->GetRepeatedStringReference(m, f, at, &scratch);
+        const std::string& v =
+            one ? r->GetStringReference(m, f, &scratch) : r->GetRepeatedStringReference(m, f, at, &scratch);
         lua_pushlstring(L, v.data(), v.size());
         return true;
       }
@@ -193,7 +209,8 @@ class Decoder {
   static bool UndefinedEnumSet(const gp::Message& m, const FD* f) {
     const gp::UnknownFieldSet& unknown = m.GetReflection()->GetUnknownFields(m);
     for (int i = 0; i < unknown.field_count(); ++i) {
-      if (unknown.field(i).number() == f->number() && unknown.field(i).type() == gp::UnknownField::TYPE_VARINT) return true;
+      if (unknown.field(i).number() == f->number() && unknown.field(i).type() == gp::UnknownField::TYPE_VARINT)
+        return true;
     }
     return false;
   }
@@ -231,7 +248,8 @@ class Decoder {
         NewList(0, f->is_map());
       } else if (f->cpp_type() == FD::CPPTYPE_MESSAGE) {
         const gp::Descriptor* child = f->message_type();
-        if (!options_.decodeDefaultMessage || std::find(defaultPath_.begin(), defaultPath_.end(), child) != defaultPath_.end())
+        if (!options_.decodeDefaultMessage ||
+            std::find(defaultPath_.begin(), defaultPath_.end(), child) != defaultPath_.end())
           continue;
         defaultPath_.push_back(child);
         const bool ok = PushMessage(r->GetMessage(m, f), 0, depth + 1);
@@ -265,7 +283,8 @@ int l_unpack(lua_State* L) {
     for (const FD* field : db.FieldsByNumber(type)) names.push_back(field->name());
   }
   std::string error;
-  if (!DecodeBytes(L, state, type, std::string(data, length), 0, error)) return luaL_error(L, "pb.unpack: %s", error.c_str());
+  if (!DecodeBytes(L, state, type, std::string(data, length), 0, error))
+    return luaL_error(L, "pb.unpack: %s", error.c_str());
   const int table = lua_gettop(L);
   if (!lua_istable(L, table)) return 0;  // a hook made something else of it
   luaL_checkstack(L, static_cast<int>(names.size()), "pb.unpack: too many fields");
@@ -289,7 +308,9 @@ int l_decode(lua_State* L) {
 }
 
 const luaL_Reg kDecodeFunctions[] = {
-    {"decode", l_decode}, {"unpack", l_unpack}, {nullptr, nullptr},
+    {"decode", l_decode},
+    {"unpack", l_unpack},
+    {nullptr, nullptr},
 };
 
 }  // namespace

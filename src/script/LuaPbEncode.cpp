@@ -175,7 +175,8 @@ class Encoder {
 
   bool FillMessage(int index, gp::Message* message, int depth) {
     const gp::Descriptor* type = message->GetDescriptor();
-    if (depth > kMaxDepth) return Fail("'" + Dotted(type->full_name()) + "' is nested too deep (a table that contains itself?)");
+    if (depth > kMaxDepth)
+      return Fail("'" + Dotted(type->full_name()) + "' is nested too deep (a table that contains itself?)");
     lua_pushnil(L);
     while (lua_next(L, index) != 0) {
       const FD* field = lua_type(L, -2) == LUA_TSTRING ? db_.FindField(type, lua_tostring(L, -2)) : nullptr;
@@ -192,7 +193,8 @@ class Encoder {
   bool FillField(int index, gp::Message* message, const FD* field, int depth) {
     if (field->is_map()) return FillMap(index, message, field, depth);
     if (field->is_repeated()) {
-      if (lua_type(L, index) != LUA_TTABLE) return Fail(Where(field) + " expects a table (array), got " + Shown(L, index));
+      if (lua_type(L, index) != LUA_TTABLE)
+        return Fail(Where(field) + " expects a table (array), got " + Shown(L, index));
       const int count = static_cast<int>(lua_objlen(L, index));
       for (int i = 1; i <= count; ++i) {
         lua_rawgeti(L, index, i);
@@ -218,13 +220,21 @@ class Encoder {
     switch (field->type()) {
       case FD::TYPE_FIXED32:
       case FD::TYPE_SFIXED32:
-      case FD::TYPE_FLOAT: unknown->AddFixed32(field->number(), 0); return;
+      case FD::TYPE_FLOAT:
+        unknown->AddFixed32(field->number(), 0);
+        return;
       case FD::TYPE_FIXED64:
       case FD::TYPE_SFIXED64:
-      case FD::TYPE_DOUBLE: unknown->AddFixed64(field->number(), 0); return;
+      case FD::TYPE_DOUBLE:
+        unknown->AddFixed64(field->number(), 0);
+        return;
       case FD::TYPE_STRING:
-      case FD::TYPE_BYTES: unknown->AddLengthDelimited(field->number(), ""); return;
-      default: unknown->AddVarint(field->number(), 0); return;
+      case FD::TYPE_BYTES:
+        unknown->AddLengthDelimited(field->number(), "");
+        return;
+      default:
+        unknown->AddVarint(field->number(), 0);
+        return;
     }
   }
 
@@ -323,8 +333,10 @@ class Encoder {
         add ? r->AddBool(message, field, v) : r->SetBool(message, field, v);
         return true;
       }
-      case FD::CPPTYPE_STRING: return SetString(index, message, field, add);
-      case FD::CPPTYPE_ENUM: return SetEnum(index, message, field, add);
+      case FD::CPPTYPE_STRING:
+        return SetString(index, message, field, add);
+      case FD::CPPTYPE_ENUM:
+        return SetEnum(index, message, field, add);
       case FD::CPPTYPE_MESSAGE: {
         gp::Message* child = add ? r->AddMessage(message, field) : r->MutableMessage(message, field);
         return EncodeMessage(index, child, depth + 1, field);
@@ -381,9 +393,15 @@ class Encoder {
 void WriteUnknownField(const gp::UnknownField& field, gp::io::CodedOutputStream* out) {
   using gp::internal::WireFormatLite;
   switch (field.type()) {
-    case gp::UnknownField::TYPE_VARINT: WireFormatLite::WriteUInt64(field.number(), field.varint(), out); return;
-    case gp::UnknownField::TYPE_FIXED32: WireFormatLite::WriteFixed32(field.number(), field.fixed32(), out); return;
-    case gp::UnknownField::TYPE_FIXED64: WireFormatLite::WriteFixed64(field.number(), field.fixed64(), out); return;
+    case gp::UnknownField::TYPE_VARINT:
+      WireFormatLite::WriteUInt64(field.number(), field.varint(), out);
+      return;
+    case gp::UnknownField::TYPE_FIXED32:
+      WireFormatLite::WriteFixed32(field.number(), field.fixed32(), out);
+      return;
+    case gp::UnknownField::TYPE_FIXED64:
+      WireFormatLite::WriteFixed64(field.number(), field.fixed64(), out);
+      return;
     case gp::UnknownField::TYPE_LENGTH_DELIMITED:
       WireFormatLite::WriteBytes(field.number(), field.length_delimited(), out);
       return;
@@ -419,7 +437,8 @@ void WriteInNumberOrder(const gp::Message& message, gp::io::CodedOutputStream* o
     if (field->cpp_type() == FD::CPPTYPE_MESSAGE && !field->is_map()) {
       const int count = field->is_repeated() ? r->FieldSize(message, field) : 1;
       for (int i = 0; i < count; ++i) {
-        const gp::Message& child = field->is_repeated() ? r->GetRepeatedMessage(message, field, i) : r->GetMessage(message, field);
+        const gp::Message& child =
+            field->is_repeated() ? r->GetRepeatedMessage(message, field, i) : r->GetMessage(message, field);
         std::string body;
         {
           gp::io::StringOutputStream stream(&body);
@@ -479,7 +498,9 @@ int l_pack(lua_State* L) {
 }
 
 const luaL_Reg kEncodeFunctions[] = {
-    {"encode", l_encode}, {"pack", l_pack}, {nullptr, nullptr},
+    {"encode", l_encode},
+    {"pack", l_pack},
+    {nullptr, nullptr},
 };
 
 }  // namespace

@@ -173,9 +173,9 @@ bool DecodeBytes(lua_State* L, int state, const gp::Descriptor* type, const std:
 
 // ---- the functions each file adds to the module table ----------------------
 
-void AddTypeFunctions(lua_State* L);     // load, loadfile, clear, type, types, field, fields, enum, defaults, state
-void AddEncodeFunctions(lua_State* L);   // encode, pack
-void AddDecodeFunctions(lua_State* L);   // decode, unpack
-void AddOptionFunctions(lua_State* L);   // option, hook, encode_hook, tohex, fromhex, result, typefmt
+void AddTypeFunctions(lua_State* L);    // load, loadfile, clear, type, types, field, fields, enum, defaults, state
+void AddEncodeFunctions(lua_State* L);  // encode, pack
+void AddDecodeFunctions(lua_State* L);  // decode, unpack
+void AddOptionFunctions(lua_State* L);  // option, hook, encode_hook, tohex, fromhex, result, typefmt
 
 }  // namespace LuaFramework::pb

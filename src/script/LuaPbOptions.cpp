@@ -145,9 +145,9 @@ struct TypeLetter {
   const char* letter;
 };
 const TypeLetter kTypeLetters[] = {
-    {"double", "F"},  {"float", "f"},    {"int64", "I"},    {"uint64", "U"},   {"int32", "i"},   {"fixed64", "X"},
-    {"fixed32", "x"}, {"bool", "b"},     {"string", "s"},   {"bytes", "s"},    {"message", "s"}, {"uint32", "u"},
-    {"enum", "v"},    {"sfixed32", "y"}, {"sfixed64", "Y"}, {"sint32", "j"},   {"sint64", "J"},
+    {"double", "F"},  {"float", "f"},    {"int64", "I"},    {"uint64", "U"}, {"int32", "i"},   {"fixed64", "X"},
+    {"fixed32", "x"}, {"bool", "b"},     {"string", "s"},   {"bytes", "s"},  {"message", "s"}, {"uint32", "u"},
+    {"enum", "v"},    {"sfixed32", "y"}, {"sfixed64", "Y"}, {"sint32", "j"}, {"sint64", "J"},
 };
 
 // typefmt(type name) -> letter; typefmt(letter) -> the type name.
@@ -170,7 +170,7 @@ int l_typefmt(lua_State* L) {
 }
 
 const luaL_Reg kOptionFunctions[] = {
-    {"option", l_option}, {"hook", l_hook},     {"encode_hook", l_encode_hook}, {"tohex", l_tohex},
+    {"option", l_option},   {"hook", l_hook},     {"encode_hook", l_encode_hook}, {"tohex", l_tohex},
     {"fromhex", l_fromhex}, {"result", l_result}, {"typefmt", l_typefmt},         {nullptr, nullptr},
 };
 

@@ -45,7 +45,8 @@ void MergeFile(gp::FileDescriptorProto& known, const gp::FileDescriptorProto& ad
   }
   for (int index : added.public_dependency()) {
     const int at = DependencyIndex(known, added.dependency(index));
-    if (std::find(known.public_dependency().begin(), known.public_dependency().end(), at) == known.public_dependency().end())
+    if (std::find(known.public_dependency().begin(), known.public_dependency().end(), at) ==
+        known.public_dependency().end())
       known.add_public_dependency(at);
   }
   ReplaceOrAppend(*known.mutable_message_type(), added.message_type());
@@ -363,7 +364,8 @@ void PushEnumValue(lua_State* L, const gp::EnumDescriptor* type, int number, boo
 
 void PushInt64(lua_State* L, std::int64_t value, bool isUnsigned, Int64Mode mode) {
   const std::uint64_t bits = static_cast<std::uint64_t>(value);
-  const bool fits32 = isUnsigned ? bits <= 0xFFFFFFFFull : value >= INT32_MIN && value <= static_cast<std::int64_t>(UINT32_MAX);
+  const bool fits32 =
+      isUnsigned ? bits <= 0xFFFFFFFFull : value >= INT32_MIN && value <= static_cast<std::int64_t>(UINT32_MAX);
   if (mode == Int64Mode::Number || fits32) {
     lua_pushnumber(L, static_cast<lua_Number>(value));
     return;
@@ -393,18 +395,36 @@ void PushDefault(lua_State* L, const FD* f, const Options& options) {
     return;
   }
   switch (f->cpp_type()) {
-    case FD::CPPTYPE_INT32: lua_pushnumber(L, f->default_value_int32()); return;
-    case FD::CPPTYPE_INT64: PushInt64(L, f->default_value_int64(), false, options.int64); return;
-    case FD::CPPTYPE_UINT32: lua_pushnumber(L, f->default_value_uint32()); return;
+    case FD::CPPTYPE_INT32:
+      lua_pushnumber(L, f->default_value_int32());
+      return;
+    case FD::CPPTYPE_INT64:
+      PushInt64(L, f->default_value_int64(), false, options.int64);
+      return;
+    case FD::CPPTYPE_UINT32:
+      lua_pushnumber(L, f->default_value_uint32());
+      return;
     case FD::CPPTYPE_UINT64:
       PushInt64(L, static_cast<std::int64_t>(f->default_value_uint64()), true, options.int64);
       return;
-    case FD::CPPTYPE_DOUBLE: lua_pushnumber(L, f->default_value_double()); return;
-    case FD::CPPTYPE_FLOAT: lua_pushnumber(L, f->default_value_float()); return;
-    case FD::CPPTYPE_BOOL: lua_pushboolean(L, f->default_value_bool()); return;
-    case FD::CPPTYPE_STRING: lua_pushlstring(L, f->default_value_string().data(), f->default_value_string().size()); return;
-    case FD::CPPTYPE_ENUM: PushEnumValue(L, f->enum_type(), f->default_value_enum()->number(), options.enumAsName); return;
-    case FD::CPPTYPE_MESSAGE: lua_pushnil(L); return;
+    case FD::CPPTYPE_DOUBLE:
+      lua_pushnumber(L, f->default_value_double());
+      return;
+    case FD::CPPTYPE_FLOAT:
+      lua_pushnumber(L, f->default_value_float());
+      return;
+    case FD::CPPTYPE_BOOL:
+      lua_pushboolean(L, f->default_value_bool());
+      return;
+    case FD::CPPTYPE_STRING:
+      lua_pushlstring(L, f->default_value_string().data(), f->default_value_string().size());
+      return;
+    case FD::CPPTYPE_ENUM:
+      PushEnumValue(L, f->enum_type(), f->default_value_enum()->number(), options.enumAsName);
+      return;
+    case FD::CPPTYPE_MESSAGE:
+      lua_pushnil(L);
+      return;
   }
   lua_pushnil(L);
 }
@@ -492,7 +512,8 @@ void ForgetDefaults(lua_State* L, const std::string& typeName, bool alsoSetByScr
 }
 
 void CheckNotBusy(lua_State* L, const TypeDatabase& db, const char* function) {
-  if (db.busy > 0) luaL_error(L, "pb.%s: the types cannot change while an encode or decode runs (called from a hook)", function);
+  if (db.busy > 0)
+    luaL_error(L, "pb.%s: the types cannot change while an encode or decode runs (called from a hook)", function);
 }
 
 // ---- load, loadfile ----------------------------------------------------------------
@@ -690,8 +711,9 @@ int l_field(lua_State* L) {
   const TypeDatabase& db = CurrentDatabase(L);
   const gp::Descriptor* type = db.Message(Undotted(luaL_checkstring(L, 1)));
   const FD* field = nullptr;
-  if (type) field = lua_type(L, 2) == LUA_TNUMBER ? db.FindField(type, static_cast<int>(lua_tointeger(L, 2)))
-                                                  : db.FindField(type, luaL_checkstring(L, 2));
+  if (type)
+    field = lua_type(L, 2) == LUA_TNUMBER ? db.FindField(type, static_cast<int>(lua_tointeger(L, 2)))
+                                          : db.FindField(type, luaL_checkstring(L, 2));
   if (!field) {
     lua_pushnil(L);
     return 1;
@@ -809,9 +831,9 @@ int l_state(lua_State* L) {
 }
 
 const luaL_Reg kTypeFunctions[] = {
-    {"load", l_load},   {"loadfile", l_loadfile}, {"clear", l_clear},   {"type", l_type},
-    {"types", l_types}, {"field", l_field},       {"fields", l_fields}, {"enum", l_enum},
-    {"defaults", l_defaults}, {"state", l_state},  {nullptr, nullptr},
+    {"load", l_load},         {"loadfile", l_loadfile}, {"clear", l_clear},   {"type", l_type},
+    {"types", l_types},       {"field", l_field},       {"fields", l_fields}, {"enum", l_enum},
+    {"defaults", l_defaults}, {"state", l_state},       {nullptr, nullptr},
 };
 
 }  // namespace

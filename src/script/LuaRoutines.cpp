@@ -112,7 +112,8 @@ void ScriptRoutines::Release(std::uint64_t id) {
 }
 
 int ScriptRoutines::WaitSeconds(lua_State* L) {
-  if (!Self(L).Owns(L)) return luaL_error(L, "coroutine.wait must be called inside a routine begun with coroutine.start");
+  if (!Self(L).Owns(L))
+    return luaL_error(L, "coroutine.wait must be called inside a routine begun with coroutine.start");
   const double seconds = luaL_checknumber(L, 1);
   // NaN or a time beyond what the wait can count would never resume.
   if (!std::isfinite(seconds) || std::fabs(seconds) > std::numeric_limits<float>::max()) {
@@ -126,7 +127,8 @@ int ScriptRoutines::WaitSeconds(lua_State* L) {
 }
 
 int ScriptRoutines::Step(lua_State* L) {
-  if (!Self(L).Owns(L)) return luaL_error(L, "coroutine.step must be called inside a routine begun with coroutine.start");
+  if (!Self(L).Owns(L))
+    return luaL_error(L, "coroutine.step must be called inside a routine begun with coroutine.start");
   const double asked = luaL_optnumber(L, 1, 1);
   // Read as a number first: a value outside the int range has no integer.
   if (!std::isfinite(asked) || asked > std::numeric_limits<int>::max() || asked < std::numeric_limits<int>::min()) {

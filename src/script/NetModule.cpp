@@ -2,10 +2,10 @@
 
 #include <functional>
 
-#include "net/http/VantorHttpClient.h"
-#include "net/tcp/TcpClient.h"
 #include "engine/log/log.h"
 #include "engine/time/time.h"
+#include "net/http/VantorHttpClient.h"
+#include "net/tcp/TcpClient.h"
 #include "script/LuaModule.h"
 #include "script/NetSession.h"
 #include "script/SocketEntry.h"
@@ -50,17 +50,22 @@ bool NetModule::Initialize(Marlo::IGameModuleManager* registry) {
       kelvo::Log::Error("NetModule: " + error);
       ready = false;
     } else {
-      unhooks.push_back(Hook(tcp->TcpConnectHandler, [this](const std::string&) { Record("connect", nlohmann::json::object()); }));
+      unhooks.push_back(
+          Hook(tcp->TcpConnectHandler, [this](const std::string&) { Record("connect", nlohmann::json::object()); }));
     }
   }
-  unhooks.push_back(Hook(tcp->ReceiveTcpHanler, [this](const std::shared_ptr<Marlo::TCP::InputPacket>& pack) { TcpCallMethod(pack); }));
+  unhooks.push_back(Hook(tcp->ReceiveTcpHanler,
+                         [this](const std::shared_ptr<Marlo::TCP::InputPacket>& pack) { TcpCallMethod(pack); }));
   unhooks.push_back(Hook(tcp->TcpErrorHandler, [this](const std::string& error) { TcpErrorHandler(error); }));
   auto* http = Marlo::Net::VantorHttpClient::getInstance();
-  unhooks.push_back(Hook(http->ReceiveHttpHandler, [this](const std::string& id, const std::string& json) { HandleHttpCmd(id, json); }));
+  unhooks.push_back(Hook(http->ReceiveHttpHandler,
+                         [this](const std::string& id, const std::string& json) { HandleHttpCmd(id, json); }));
   unhooks.push_back(Hook(http->ReceiveHttpBytesHandler,
                          [this](const std::string& id, const std::string& bytes) { HandleHttpBytesCmd(id, bytes); }));
-  unhooks.push_back(Hook(http->HttpErrorHandler, [this](const std::string& url, const std::string& error) { OnHttpError(url, error); }));
-  unhooks.push_back(Hook(http->ReceiveNetDetectionHandler, [this](const std::string& res) { NetDetectionHandler(res); }));
+  unhooks.push_back(Hook(http->HttpErrorHandler,
+                         [this](const std::string& url, const std::string& error) { OnHttpError(url, error); }));
+  unhooks.push_back(
+      Hook(http->ReceiveNetDetectionHandler, [this](const std::string& res) { NetDetectionHandler(res); }));
   return ready;
 }
 
@@ -117,7 +122,8 @@ void NetModule::Replay(int frame) {
       }
       DeliverPacket(Marlo::TCP::InputPacket::FromFields(
           static_cast<std::uint16_t>(event.data.value("cmd", 0)), event.data.value("index", 0),
-          static_cast<std::int16_t>(event.data.value("mark", 0)), static_cast<std::int16_t>(event.data.value("error", 0)),
+          static_cast<std::int16_t>(event.data.value("mark", 0)),
+          static_cast<std::int16_t>(event.data.value("error", 0)),
           Marlo::TCP::ByteView(reinterpret_cast<const std::uint8_t*>(body->data()), body->size())));
     } else if (event.kind == "loss") {
       TcpCallMethod("OnSocket", {static_cast<long long>(kConnectionLost), 0LL, text("text")});

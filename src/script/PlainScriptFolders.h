@@ -12,9 +12,10 @@ namespace Marlo {
 
 // In this order; "Game.Common.Localizable" is listed twice, as it always was.
 inline constexpr std::array<const char*, 10> kPlainScriptFolders = {
-    "Game.Logic.Data",          "Game.Logic.Data.Config",      "Game.Common.Localizable", "Game.Logic.GameUI.Quick",
-    "Game.Logic.GameUI.Room",   "Game.Logic.GameUI.Tongits",   "Game.Logic.GameUI.Club",  "Game.Common.Localizable",
-    "Game.Logic.GameUI.MatchInfo", "Game.Logic.GameState",
+    "Game.Logic.Data",         "Game.Logic.Data.Config",  "Game.Common.Localizable",
+    "Game.Logic.GameUI.Quick", "Game.Logic.GameUI.Room",  "Game.Logic.GameUI.Tongits",
+    "Game.Logic.GameUI.Club",  "Game.Common.Localizable", "Game.Logic.GameUI.MatchInfo",
+    "Game.Logic.GameState",
 };
 
 // Whether a script file at `path` lies in a plain folder (no scrambling).

@@ -43,7 +43,8 @@ void RegisterInput(lua_State* L) {
       .Method("RemoveInputAxis", &InputManager::RemoveInputAxis, {"key", "luaEvtID"});
 }
 
-#define NATIVE_EVENT(name) {#name, NativeEventConst::name}
+#define NATIVE_EVENT(name) \
+  { #name, NativeEventConst::name }
 constexpr std::pair<const char*, const char*> kNativeEvents[] = {
     NATIVE_EVENT(EVENT_ID_KEY),
     NATIVE_EVENT(PAY),

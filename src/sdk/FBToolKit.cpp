@@ -140,8 +140,10 @@ void FBWrapper::Answer(const std::string& answerMethod, const std::string& text)
   if (answerMethod == "OnProfilePicture") {
     std::string error;
     auto texture = kelvo::Texture2D::FromFile(text, &error);
-    if (texture) SDKMgr::Instance()->TextureNotifyHandle(event, texture);
-    else Logger::Warning("FBWrapper: the profile picture does not load: " + error);
+    if (texture)
+      SDKMgr::Instance()->TextureNotifyHandle(event, texture);
+    else
+      Logger::Warning("FBWrapper: the profile picture does not load: " + error);
     return;
   }
   SendInfo(event, text);
@@ -193,15 +195,18 @@ void FBToolKit::FacebookRefreshAccessToken() {
 void FBToolKit::FacebookFeedShare(const std::string& toId, const std::string& link, const std::string& linkName,
                                   const std::string& linkCaption, const std::string& linkDescription,
                                   const std::string& picture, const std::string&) {
-  nlohmann::json share{{"toId", toId}, {"linkName", linkName}, {"linkCaption", linkCaption},
-                       {"linkDescription", linkDescription}, {"mediaSource", ""}};
+  nlohmann::json share{{"toId", toId},
+                       {"linkName", linkName},
+                       {"linkCaption", linkCaption},
+                       {"linkDescription", linkDescription},
+                       {"mediaSource", ""}};
   if (!link.empty()) share["link"] = link;
   if (!picture.empty()) share["picture"] = picture;
   FBWrapper::Instance()->Request("feedShare", "FeedShare", "OnFeedShare", "OnFeedShare", share);
 }
 
-void FBToolKit::FacebookPostToWall(const std::string& title, const std::string& caption,
-                                   const std::string& description, const std::string& image, const std::string& link) {
+void FBToolKit::FacebookPostToWall(const std::string& title, const std::string& caption, const std::string& description,
+                                   const std::string& image, const std::string& link) {
   FBWrapper* wrapper = FBWrapper::Instance();
   if (image.empty() && link.empty()) {
     Logger::Warning("PostTextToWall:::::" + description);
@@ -238,15 +243,16 @@ void FBToolKit::FacebookShareWithFriends(const std::string& title, const std::st
   nlohmann::json to = nlohmann::json::array();
   if (!toListJson.empty()) {
     to = nlohmann::json::parse(toListJson, nullptr, false);
-    if (!to.is_array()) throw std::invalid_argument("FBToolKit.FacebookShareWithFriends: toListJson is not a JSON array");
+    if (!to.is_array())
+      throw std::invalid_argument("FBToolKit.FacebookShareWithFriends: toListJson is not a JSON array");
   }
   FBWrapper* wrapper = FBWrapper::Instance();
   if (!wrapper->IsLoggedIn()) {
     Logger::Log("User not logged in!");
     return;
   }
-  nlohmann::json request{{"message", message}, {"title", title}, {"data", data.empty() ? "{}" : data},
-                         {"excludeIds", nullptr}};
+  nlohmann::json request{
+      {"message", message}, {"title", title}, {"data", data.empty() ? "{}" : data}, {"excludeIds", nullptr}};
   if (!filtersStr.empty()) {
     request["filters"] = nlohmann::json::array({filtersStr});
     request["to"] = nullptr;
@@ -285,15 +291,16 @@ void FBToolKit::FacebookLogout() {
 
 void FBToolKit::FacebookLogPurchase(const std::string& priceCurrency, float priceAmount,
                                     const std::string& packageName) {
-  Marlo::Sdk::Service("Facebook", "LogPurchase",
-                      {{"amount", priceAmount}, {"currency", priceCurrency},
-                       {"parameters", {{"mygame_packagename", packageName}}}});
+  Marlo::Sdk::Service(
+      "Facebook", "LogPurchase",
+      {{"amount", priceAmount}, {"currency", priceCurrency}, {"parameters", {{"mygame_packagename", packageName}}}});
 }
 
 void FBToolKit::FacebookLogAppEvent(int numGold, const std::string& storeItem) {
   if (!FBWrapper::Instance()->IsInitialized()) return;
   Marlo::Sdk::Service("Facebook", "LogAppEvent",
-                      {{"event", "fb_mobile_spent_credits"}, {"value", numGold},
+                      {{"event", "fb_mobile_spent_credits"},
+                       {"value", numGold},
                        {"parameters", {{"mygame_purchased_item", storeItem}}}});
 }
 
@@ -309,7 +316,8 @@ void FBToolKit::FacebookLogAppEvent(const std::string& evtName, float valToSum, 
 void FBToolKit::LogCompleteRegistrationEvent(const std::string& registrationMethod) {
   if (!FBWrapper::Instance()->IsInitialized()) return;
   Marlo::Sdk::Service("Facebook", "LogAppEvent",
-                      {{"event", "fb_mobile_complete_registration"}, {"value", 0},
+                      {{"event", "fb_mobile_complete_registration"},
+                       {"value", 0},
                        {"parameters", {{"fb_registration_method", registrationMethod}}}});
 }
 
@@ -383,7 +391,8 @@ void FBToolKit::BannerAd(const std::string& placementID, const std::string& adSi
   if (!EnsureAds()) return;
   FBToolKit* self = Instance();
   self->Dispose("banner");
-  const bool knownSize = adSize == "BANNER_HEIGHT_50" || adSize == "BANNER_HEIGHT_90" || adSize == "RECTANGLE_HEIGHT_250";
+  const bool knownSize =
+      adSize == "BANNER_HEIGHT_50" || adSize == "BANNER_HEIGHT_90" || adSize == "RECTANGLE_HEIGHT_250";
   const bool knownPos = adPos == "CUSTOM" || adPos == "TOP" || adPos == "BOTTOM";
   self->banner_ = placementID;
   self->bannerPos_ = knownPos ? adPos : "CUSTOM";
@@ -451,8 +460,10 @@ void FBToolKit::OnAdAnswer(const std::string& answer, const std::string& message
     Marlo::Sdk::Raise({{"Method", "FBAdDidClick"}});
   } else if (answer == "OnAdClosed" || answer == "OnAdScreenDestroyed") {
     if (kind == "banner") return;
-    if (answer == "OnAdClosed") adDidClose = true;
-    else if (adDidClose) return;  // the close was told already
+    if (answer == "OnAdClosed")
+      adDidClose = true;
+    else if (adDidClose)
+      return;  // the close was told already
     Dispose(kind);
     Marlo::Sdk::Raise({{"Method", "FBAdDidClose"}});
   } else if (answer == "OnAdComplete" && kind == "rewarded") {
@@ -464,9 +475,8 @@ void FBAdEvents::Awake() {
   for (const char* method :
        {"OnAdLoaded", "OnAdFailed", "OnAdClicked", "OnAdClosed", "OnAdScreenDestroyed", "OnAdComplete"}) {
     const std::string name = method;
-    subscriptions_.push_back(Marlo::HostMessages::Subscribe(kAdObject, name, [name](const std::string& text) {
-      FBToolKit::Instance()->OnAdAnswer(name, text);
-    }));
+    subscriptions_.push_back(Marlo::HostMessages::Subscribe(
+        kAdObject, name, [name](const std::string& text) { FBToolKit::Instance()->OnAdAnswer(name, text); }));
   }
 }
 

@@ -8,8 +8,8 @@
 // answer is answered at once with its failure. Main thread only.
 
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -38,8 +38,7 @@ std::optional<Value> NewObject(const std::string& caller, const std::string& cla
   return Take(caller, NativeHost::Get().New(className, {}));
 }
 
-std::optional<Value> GetStaticField(const std::string& caller, const std::string& className,
-                                    const std::string& field) {
+std::optional<Value> GetStaticField(const std::string& caller, const std::string& className, const std::string& field) {
   return Take(caller, NativeHost::Get().GetStatic(className, field));
 }
 

@@ -81,7 +81,9 @@ void MyIAPManager::OnInitialized() {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& product : store_->Products()) {
       if (std::find(productIds_.begin(), productIds_.end(), product.id) == productIds_.end()) continue;
-      list.push_back({{"id", product.id}, {"price", product.price}, {"priceCurrencyCode", product.priceCurrencyCode},
+      list.push_back({{"id", product.id},
+                      {"price", product.price},
+                      {"priceCurrencyCode", product.priceCurrencyCode},
                       {"priceValue", product.priceValue}});
     }
     Marlo::Sdk::Raise({{"Method", "ProductList"}, {"stateCode", "0"}, {"dataList", list}});

@@ -9,8 +9,12 @@ constexpr const char* kPush = "com.secondfury.nativetoolkit.Main";
 }
 
 void IPushPluginAndroid::StartService() { Sdk::CallStatic("IPush.StartService", kPush, "StartPushService"); }
-void IPushPluginAndroid::SetAlias(const std::string& alias) { Sdk::CallStatic("IPush.SetAlias", kPush, "SetAlias", {alias}); }
-void IPushPluginAndroid::SetTags(const std::string& tags) { Sdk::CallStatic("IPush.SetTags", kPush, "SetTags", {tags}); }
+void IPushPluginAndroid::SetAlias(const std::string& alias) {
+  Sdk::CallStatic("IPush.SetAlias", kPush, "SetAlias", {alias});
+}
+void IPushPluginAndroid::SetTags(const std::string& tags) {
+  Sdk::CallStatic("IPush.SetTags", kPush, "SetTags", {tags});
+}
 void IPushPluginAndroid::DeleteTag(const std::string& tag) {
   Sdk::CallStatic("IPush.DeleteTag", kPush, "DeleteTag", {tag});
 }

@@ -50,7 +50,8 @@ class INativeHost {
  public:
   virtual ~INativeHost() = default;
   // A static method of `className`.
-  virtual Result CallStatic(const std::string& className, const std::string& method, const std::vector<Value>& args) = 0;
+  virtual Result CallStatic(const std::string& className, const std::string& method,
+                            const std::vector<Value>& args) = 0;
   // A method on a host object.
   virtual Result Call(const HostObject& object, const std::string& method, const std::vector<Value>& args) = 0;
   // A static field of `className` (an object such as "currentActivity").

@@ -8,8 +8,8 @@
 #include "engine/app/application.h"
 #include "engine/core/game_object.h"
 #include "engine/fs/fs.h"
-#include "engine/render/renderer.h"
 #include "engine/render/backend.h"
+#include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "sdk/HostBridge.h"
 #include "sdk/HostMessages.h"
@@ -126,9 +126,9 @@ kelvo::Routine NativeToolkit::SaveRoutine(std::shared_ptr<kelvo::Texture2D> text
   const std::string name = fileName + (fileType == "png" ? ".png" : ".jpg");
   // The album is a folder below the persistent data folder on a phone;
   // names come from the scripts, so both are confined to that folder.
-  const std::filesystem::path relative =
-      Marlo::Sdk::OnAndroid() && !albumName.empty() ? std::filesystem::path(albumName) / name
-                                                   : std::filesystem::path(name);
+  const std::filesystem::path relative = Marlo::Sdk::OnAndroid() && !albumName.empty()
+                                             ? std::filesystem::path(albumName) / name
+                                             : std::filesystem::path(name);
   const std::filesystem::path root = kelvo::Application::persistentDataFolder();
   const auto path = kelvo::fs::Confine(root, relative);
   bool written = false;
@@ -255,8 +255,8 @@ void NativeToolkit::LineLogout() {
 void NativeToolkit::ScheduleLocalNotification(const std::string& title, const std::string& message, int id,
                                               int delayInMinutes, const std::string& sound, bool vibrate,
                                               const std::string& smallIcon, const std::string& largeIcon) {
-  Host("scheduleLocalNotification", {title, message, std::int32_t{id}, std::int32_t{delayInMinutes}, sound, vibrate,
-                                     smallIcon, largeIcon});
+  Host("scheduleLocalNotification",
+       {title, message, std::int32_t{id}, std::int32_t{delayInMinutes}, sound, vibrate, smallIcon, largeIcon});
 }
 
 void NativeToolkit::ClearLocalNotification(int id) { Host("clearLocalNotification", {std::int32_t{id}}); }
@@ -354,8 +354,8 @@ void NativeToolkit::OnPickContactFinished(const std::string& data) {
   const auto text = [&](const char* key) {
     return contact.contains(key) && contact[key].is_string() ? contact[key].get<std::string>() : std::string();
   };
-  Marlo::Sdk::Raise({{"Method", "OnPickContact"}, {"name", text("name")}, {"number", text("number")},
-                     {"email", text("email")}});
+  Marlo::Sdk::Raise(
+      {{"Method", "OnPickContact"}, {"name", text("name")}, {"number", text("number")}, {"email", text("email")}});
 }
 
 void NativeToolkit::OnDialogPress(const std::string& result) {

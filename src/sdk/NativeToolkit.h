@@ -57,8 +57,8 @@ class NativeToolkit : public kelvo::Behaviour {
   static void ShowAlert(const std::string& title, const std::string& message, const std::string& callback,
                         const std::string& btnText);
   static void RateApp(const std::string& title, const std::string& message, const std::string& positiveBtnText,
-                      const std::string& neutralBtnText, const std::string& negativeBtnText,
-                      const std::string& appleId, const std::string& callback);
+                      const std::string& neutralBtnText, const std::string& negativeBtnText, const std::string& appleId,
+                      const std::string& callback);
   // Location and locale.
   static bool StartLocation();
   static float GetLongitude();

@@ -64,7 +64,9 @@ std::string NativeUtils::GetSystemInfo() {
 }
 
 void NativeUtils::CopyToClipboard(const std::string& input) { Host(kClipboard, "copyTextToClipboard", {input}); }
-std::string NativeUtils::GetTextFromClipboard() { return NativeUtilsForAndroid::Text(kClipboard, "getTextFromClipboard"); }
+std::string NativeUtils::GetTextFromClipboard() {
+  return NativeUtilsForAndroid::Text(kClipboard, "getTextFromClipboard");
+}
 bool NativeUtils::IsNotifyEnabled() { return NativeUtilsForAndroid::Flag(kHost, "isNotifyEnabled", false); }
 void NativeUtils::Jump2Notification() { NativeUtilsForAndroid::Call("jump2Notification"); }
 void NativeUtils::GetLocation() { NativeUtilsForAndroid::Call("GetLocation"); }

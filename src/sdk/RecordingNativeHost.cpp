@@ -9,13 +9,20 @@ namespace {
 
 nlohmann::json ResultJson(const Value& value) {
   switch (KindOf(value)) {
-    case Kind::Void: return nullptr;
-    case Kind::Bool: return std::get<bool>(value);
-    case Kind::Int: return std::get<std::int32_t>(value);
-    case Kind::Long: return std::get<std::int64_t>(value);
-    case Kind::Float: return std::get<float>(value);
-    case Kind::String: return std::get<std::string>(value);
-    case Kind::Object: return true;
+    case Kind::Void:
+      return nullptr;
+    case Kind::Bool:
+      return std::get<bool>(value);
+    case Kind::Int:
+      return std::get<std::int32_t>(value);
+    case Kind::Long:
+      return std::get<std::int64_t>(value);
+    case Kind::Float:
+      return std::get<float>(value);
+    case Kind::String:
+      return std::get<std::string>(value);
+    case Kind::Object:
+      return true;
   }
   return nullptr;
 }

@@ -35,8 +35,7 @@ std::optional<Marlo::NativeHost::HostObject> SDKForAndroid::JavaObj() {
   return javaObj;
 }
 
-int SDKForAndroid::Wrapped(const char* logName, const char* hostMethod, const std::string& jsonData,
-                           bool returnsInt) {
+int SDKForAndroid::Wrapped(const char* logName, const char* hostMethod, const std::string& jsonData, bool returnsInt) {
   const auto object = JavaObj();
   if (!object) {
     Logger::Warning(std::string("[SDKForAndroid.") + logName + "]javaObj is null!");
@@ -47,12 +46,11 @@ int SDKForAndroid::Wrapped(const char* logName, const char* hostMethod, const st
     const Marlo::NativeHost::HostObject target = *object;
     const std::string method = hostMethod;
     const std::string argument = jsonData;
-    const Marlo::NativeHost::Result result =
-        Marlo::NativeHost::Get().RunOnUiThread(target, [target, method, argument] {
-          // On the UI thread nobody waits for the answer: a failure is logged.
-          const auto done = Marlo::NativeHost::Get().Call(target, method, {argument});
-          if (!done.ok) Logger::Error("SDKForAndroid." + method + " on the UI thread failed: " + done.error);
-        });
+    const Marlo::NativeHost::Result result = Marlo::NativeHost::Get().RunOnUiThread(target, [target, method, argument] {
+      // On the UI thread nobody waits for the answer: a failure is logged.
+      const auto done = Marlo::NativeHost::Get().Call(target, method, {argument});
+      if (!done.ok) Logger::Error("SDKForAndroid." + method + " on the UI thread failed: " + done.error);
+    });
     if (!result.ok) {
       if (!result.offered) {
         Logger::Log(caller + ": runOnUiThread not offered by this platform's host (" + result.error + ")");
@@ -86,7 +84,8 @@ void SDKForAndroid::ExitGame(const std::string& jsonData) {
 void SDKForAndroid::Contact(const std::string& jsonData) { Wrapped("Contact", "Contact", jsonData, false); }
 
 void SDKForAndroid::GetProductDetail(const std::string& productNos) {
-  if (const auto object = JavaObj()) Marlo::Sdk::CallOn("SDKUtils.GetProductDetail", *object, "getProductDetail", {productNos});
+  if (const auto object = JavaObj())
+    Marlo::Sdk::CallOn("SDKUtils.GetProductDetail", *object, "getProductDetail", {productNos});
 }
 
 void SDKForAndroid::GotoScorePage(const std::string&) {
@@ -104,8 +103,7 @@ void SDKForAndroid::ShareToApp(const std::string& jsonData) {
 }
 
 bool SDKForAndroid::IsInstalled(const std::string& packageName) {
-  return Marlo::Sdk::BoolOf(Marlo::Sdk::CallStatic("SDKUtils.IsInstalled", kShare, "IsInstalled", {packageName}),
-                            true);
+  return Marlo::Sdk::BoolOf(Marlo::Sdk::CallStatic("SDKUtils.IsInstalled", kShare, "IsInstalled", {packageName}), true);
 }
 
 std::string SDKForAndroid::GetSystemLanguage() {

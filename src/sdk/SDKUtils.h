@@ -17,7 +17,10 @@ class SDKBase {
  public:
   virtual ~SDKBase() = default;
   virtual void SetDebugLevel(int level) { (void)level; }
-  virtual int InitSDK(const std::string& jsonData) { (void)jsonData; return -1; }
+  virtual int InitSDK(const std::string& jsonData) {
+    (void)jsonData;
+    return -1;
+  }
   virtual void Login(const std::string&) {}
   virtual void Logout(const std::string&) {}
   virtual void Pay(const std::string&) {}

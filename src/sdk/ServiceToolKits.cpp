@@ -33,9 +33,8 @@ class Subscriptions {
 class AppsFlyerTracker : public kelvo::Behaviour {
  protected:
   void Awake() override {
-    links_.Add("AppsFlyerTracker", "OnDeepLink", [](const std::string& link) {
-      AppsFlyerToolKit::lastDeepLink = link;
-    });
+    links_.Add("AppsFlyerTracker", "OnDeepLink",
+               [](const std::string& link) { AppsFlyerToolKit::lastDeepLink = link; });
   }
   void OnDestroy() override { links_.Clear(); }
 
@@ -168,8 +167,8 @@ nlohmann::json FirebaseUtils::CreateDynamicLinkComponents(const std::string& jso
     androidMinimum = 0;
   }
   if (androidMinimum > 0) {
-    components["android"] = {{"packageName", app}, {"fallbackUrl", text("AndroidFallbackUrl")},
-                             {"minimumVersion", androidMinimum}};
+    components["android"] = {
+        {"packageName", app}, {"fallbackUrl", text("AndroidFallbackUrl")}, {"minimumVersion", androidMinimum}};
   }
   const std::string iosMinimum = text("IOSMinimumVersion");
   if (data.contains("IOSMinimumVersion") && !iosMinimum.empty() && iosMinimum != "0") {
@@ -284,9 +283,9 @@ void AdjustToolKit::Init() {
   if (isInit) return;  // one SDK object and one deep-link handler per run
   const std::string token = Setting("AdjustAppToken");
   if (token.empty()) return;
-  nlohmann::json config{{"appToken", token},          {"environment", "production"},
-                        {"logLevel", "verbose"},      {"sendInBackground", false},
-                        {"launchDeferredDeepLink", true}, {"skAdNetworkHandling", skAdNetworkHandling}};
+  nlohmann::json config{
+      {"appToken", token},         {"environment", "production"},    {"logLevel", "verbose"},
+      {"sendInBackground", false}, {"launchDeferredDeepLink", true}, {"skAdNetworkHandling", skAdNetworkHandling}};
   if (!Service("Adjust", "Start", config)) return;
   kelvo::GameObject* adjust = kelvo::GameObject::Create("Adjust");
   adjust->AddComponent<AdjustDeepLinks>();
@@ -321,8 +320,9 @@ TalkingDataToolKit* TalkingDataToolKit::Instance() {
 
 void TalkingDataToolKit::Init(const std::string& content) {
   if (isInit) return;
-  if (Service("TalkingData", "Init",
-              {{"appId", Setting("TalkingDataAppId")}, {"channel", Setting("TalkingDataChannel")}, {"custom", content}})) {
+  if (Service(
+          "TalkingData", "Init",
+          {{"appId", Setting("TalkingDataAppId")}, {"channel", Setting("TalkingDataChannel")}, {"custom", content}})) {
     isInit = true;
   }
 }
@@ -333,8 +333,7 @@ void TalkingDataToolKit::RecordEventEventWithStr(const std::string& actionId, co
   if (parameters) RecordEvent(actionId, ParametersObject(*parameters), 0);
 }
 
-void TalkingDataToolKit::RecordEvent(const std::string& actionId, const nlohmann::json& parameters,
-                                     double eventValue) {
+void TalkingDataToolKit::RecordEvent(const std::string& actionId, const nlohmann::json& parameters, double eventValue) {
   if (!isInit) return;
   Service("TalkingData", "OnEvent", {{"event", actionId}, {"value", eventValue}, {"parameters", parameters}});
 }
@@ -372,8 +371,13 @@ void TalkingDataToolKit::OnPurchase(const std::string& account, const std::strin
                                     const std::string& channelName, const std::string& itemName, int itemNum) {
   if (!isInit) return;
   Service("TalkingData", "OnPlaceOrder",
-          {{"account", account}, {"orderId", orderId}, {"amount", itemVirtualCurrencyPrice},
-           {"currency", currencyName}, {"channel", channelName}, {"item", itemName}, {"count", itemNum}});
+          {{"account", account},
+           {"orderId", orderId},
+           {"amount", itemVirtualCurrencyPrice},
+           {"currency", currencyName},
+           {"channel", channelName},
+           {"item", itemName},
+           {"count", itemNum}});
 }
 
 // --- OneSignal, Google, Umeng, product analytics ---------------------------------
@@ -404,8 +408,8 @@ void OnesignalUtil::SendTagsJson(const nlohmann::json& tags) {
 }
 
 void GoogleLoginUtil::GoogleLogin() {
-  const auto object = Marlo::Sdk::OnAndroid() ? Marlo::Sdk::ChannelSdkObject("GoogleLoginUtil.GoogleLogin")
-                                              : std::nullopt;
+  const auto object =
+      Marlo::Sdk::OnAndroid() ? Marlo::Sdk::ChannelSdkObject("GoogleLoginUtil.GoogleLogin") : std::nullopt;
   if (!object) {
     Marlo::Sdk::Raise({{"Method", "OnGoogleLogin"}, {"error", "Google sign-in is not available on this platform"}});
     return;
@@ -483,7 +487,8 @@ void Apple::Login(Callback callback) {
   pendingLogin = std::move(callback);
   if (!Service("AppleSignIn", "Login")) {
     // Not on this platform: answered at once instead of waiting forever.
-    OnLoginAnswer(nlohmann::json{{"result", 0}, {"error", "Sign in with Apple is not supported on this platform"}}.dump());
+    OnLoginAnswer(
+        nlohmann::json{{"result", 0}, {"error", "Sign in with Apple is not supported on this platform"}}.dump());
   }
 }
 
@@ -511,8 +516,9 @@ void Apple::OnLoginAnswer(const std::string& message) {
                          ? answer["result"].get<int>()
                          : 0;
   if (result != 0) {
-    args.userInfo = {text("userId"), text("email"), text("displayName"), text("idToken"), text("error"),
-                     static_cast<UserDetectionStatus>(answer.value("userDetectionStatus", 2) % 3)};
+    args.userInfo = {text("userId"),      text("email"),
+                     text("displayName"), text("idToken"),
+                     text("error"),       static_cast<UserDetectionStatus>(answer.value("userDetectionStatus", 2) % 3)};
   } else {
     args.error = answer.is_object() ? text("error") : "malformed answer";
     if (args.error.empty()) args.error = "the sign-in failed";

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/fs/fs.h"
 #include "engine/log/log.h"
@@ -53,9 +53,9 @@ std::optional<StoreStandIn::Purchase> StoreStandIn::Buy(const std::string& produ
     return std::nullopt;
   }
   std::vector<Purchase> pending = Pending();
-  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+  const auto now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   Purchase purchase;
   purchase.orderId = "order-" + std::to_string(now) + "-" + std::to_string(pending.size() + 1);
   purchase.productId = productId;
@@ -94,8 +94,8 @@ std::vector<StoreStandIn::Purchase> StoreStandIn::Pending() const {
 
 bool StoreStandIn::Consume(const std::string& orderOrProductId) {
   std::vector<Purchase> pending = Pending();
-  auto found = std::find_if(pending.begin(), pending.end(),
-                            [&](const Purchase& p) { return p.orderId == orderOrProductId; });
+  auto found =
+      std::find_if(pending.begin(), pending.end(), [&](const Purchase& p) { return p.orderId == orderOrProductId; });
   if (found == pending.end()) {
     found = std::find_if(pending.begin(), pending.end(),
                          [&](const Purchase& p) { return p.productId == orderOrProductId; });

@@ -14,7 +14,8 @@ void LineItem::DrawLine(const kelvo::Vector3& startPos, const kelvo::Vector3& en
   color = lineColor;
   const kelvo::Vector3 d = endPos - startPos;
   const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-  const float angle = length > 0.0f ? std::acos(kelvo::Mathf::Clamp(d.x / length, -1.0f, 1.0f)) * kelvo::Mathf::Rad2Deg : 0.0f;
+  const float angle =
+      length > 0.0f ? std::acos(kelvo::Mathf::Clamp(d.x / length, -1.0f, 1.0f)) * kelvo::Mathf::Rad2Deg : 0.0f;
   transform()->setLocalEulerAngles(kelvo::Vector3(0, 0, d.y > 0.0f ? angle : -angle));
   kelvo::gui::UITexture* widget = line.get();
   if (widget == nullptr) return;
@@ -37,6 +38,7 @@ void LineItem::ReadFields(const kelvo::Fields& fields) {
     if (auto* found = object->GetComponent<kelvo::gui::UITexture>()) line = found->handle<kelvo::gui::UITexture>();
   }
   if (kelvo::GameObject* object = fields.Ref("lineTweenAlpha")) {
-    if (auto* found = object->GetComponent<kelvo::gui::TweenAlpha>()) lineTweenAlpha = found->handle<kelvo::gui::TweenAlpha>();
+    if (auto* found = object->GetComponent<kelvo::gui::TweenAlpha>())
+      lineTweenAlpha = found->handle<kelvo::gui::TweenAlpha>();
   }
 }

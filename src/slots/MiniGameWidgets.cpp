@@ -163,12 +163,60 @@ struct TicketKind {
 };
 
 constexpr TicketKind kTicketKinds[] = {
-    {"-1", "PARA ROLETA", "PARA RULETA", "FOR WHEEL", "TV-icon-roleta", {177, 222, 255}, {89, 162, 240}, {120, 194, 255}, {12, 54, 103}},
-    {"11", "PARA BINGO", "PARA BINGO", "FOR BINGO", "TV-icon-bingo", {194, 179, 255}, {158, 138, 255}, {161, 140, 255}, {12, 10, 113}},
-    {"12", "PARA CRASH", "PARA CRASH", "FOR CRASH", "TV-icon-crash", {237, 183, 255}, {197, 107, 255}, {184, 140, 236}, {56, 11, 116}},
-    {"13", "PARA BICHO", "PARA BICHO", "FOR BICHO", "TV-icon-bicho", {135, 255, 150}, {67, 246, 74}, {90, 238, 87}, {9, 65, 9}},
-    {"14", "PARA DOUBLE", "PARA DOUBLE", "FOR DOUBLE", "TV-icon-double", {207, 210, 255}, {132, 135, 237}, {170, 152, 255}, {33, 35, 96}},
-    {"15", "PARA SLOTS", "PARA SLOTS", "FOR SLOTS", "TV-icon-slots", {229, 185, 157}, {255, 170, 98}, {255, 162, 96}, {115, 55, 14}},
+    {"-1",
+     "PARA ROLETA",
+     "PARA RULETA",
+     "FOR WHEEL",
+     "TV-icon-roleta",
+     {177, 222, 255},
+     {89, 162, 240},
+     {120, 194, 255},
+     {12, 54, 103}},
+    {"11",
+     "PARA BINGO",
+     "PARA BINGO",
+     "FOR BINGO",
+     "TV-icon-bingo",
+     {194, 179, 255},
+     {158, 138, 255},
+     {161, 140, 255},
+     {12, 10, 113}},
+    {"12",
+     "PARA CRASH",
+     "PARA CRASH",
+     "FOR CRASH",
+     "TV-icon-crash",
+     {237, 183, 255},
+     {197, 107, 255},
+     {184, 140, 236},
+     {56, 11, 116}},
+    {"13",
+     "PARA BICHO",
+     "PARA BICHO",
+     "FOR BICHO",
+     "TV-icon-bicho",
+     {135, 255, 150},
+     {67, 246, 74},
+     {90, 238, 87},
+     {9, 65, 9}},
+    {"14",
+     "PARA DOUBLE",
+     "PARA DOUBLE",
+     "FOR DOUBLE",
+     "TV-icon-double",
+     {207, 210, 255},
+     {132, 135, 237},
+     {170, 152, 255},
+     {33, 35, 96}},
+    {"15",
+     "PARA SLOTS",
+     "PARA SLOTS",
+     "FOR SLOTS",
+     "TV-icon-slots",
+     {229, 185, 157},
+     {255, 170, 98},
+     {255, 162, 96},
+     {115, 55, 14}},
 };
 
 kelvo::Color Rgb(const int (&c)[3]) { return kelvo::Color(c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f); }
@@ -218,7 +266,8 @@ bool PlayerBagIconManager::Init() {
 void PlayerBagIconManager::ChangeDepth(int depth) {
   if (!isInit) Init();
   for (int i = 0; i < transform()->childCount(); ++i) {
-    if (auto* sprite = transform()->GetChild(i)->gameObject()->GetComponent<kelvo::gui::UISprite>()) sprite->setDepth(depth);
+    if (auto* sprite = transform()->GetChild(i)->gameObject()->GetComponent<kelvo::gui::UISprite>())
+      sprite->setDepth(depth);
   }
   if (kelvo::gui::UILabel* label = valueLabel.get()) label->setDepth(depth + 10);
   if (kelvo::gui::UILabel* label = typeLabel.get()) label->setDepth(depth + 10);
@@ -240,8 +289,10 @@ void PlayerBagIconManager::SetIconName(const std::string& name) {
 void PlayerBagIconManager::SetIconData(const std::string& ticketJson, const std::string& iconName) {
   if (!isInit) Init();
   if (ticketJson.empty()) {
-    if (!iconName.empty()) SetIconName(iconName);
-    else HideAll();
+    if (!iconName.empty())
+      SetIconName(iconName);
+    else
+      HideAll();
     return;
   }
   const nlohmann::json ticket = nlohmann::json::parse(ticketJson, nullptr, false);

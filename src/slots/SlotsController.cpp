@@ -138,8 +138,8 @@ void SlotsController::ReadFields(const kelvo::Fields& fields) {
   }
   if (const nlohmann::json* configs = fields.Get("longSymbolConfigs"); configs != nullptr && configs->is_array()) {
     for (const nlohmann::json& entry : *configs) {
-      if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string() || !entry.contains("preShowIdx") ||
-          !entry["preShowIdx"].is_number_integer()) {
+      if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string() ||
+          !entry.contains("preShowIdx") || !entry["preShowIdx"].is_number_integer()) {
         Logger::Warning(fields.where() + ": a longSymbolConfigs entry needs \"name\" and \"preShowIdx\"");
         continue;
       }

@@ -17,17 +17,21 @@ float SlotsData::speedLevel = 1.0f;
 
 kelvo::Vector3 TravelVector(SlotsDirection direction) {
   switch (direction) {
-    case SlotsDirection::UpToDown: return {0.0f, -1.0f, 0.0f};
-    case SlotsDirection::DownToUp: return {0.0f, 1.0f, 0.0f};
-    case SlotsDirection::LeftToRight: return {1.0f, 0.0f, 0.0f};
-    case SlotsDirection::RightToLeft: return {-1.0f, 0.0f, 0.0f};
+    case SlotsDirection::UpToDown:
+      return {0.0f, -1.0f, 0.0f};
+    case SlotsDirection::DownToUp:
+      return {0.0f, 1.0f, 0.0f};
+    case SlotsDirection::LeftToRight:
+      return {1.0f, 0.0f, 0.0f};
+    case SlotsDirection::RightToLeft:
+      return {-1.0f, 0.0f, 0.0f};
   }
   return {0.0f, -1.0f, 0.0f};
 }
 
 SpinType AxisOf(SlotsDirection direction) {
   return direction == SlotsDirection::UpToDown || direction == SlotsDirection::DownToUp ? SpinType::Vertical
-                                                                                          : SpinType::Horizontal;
+                                                                                        : SpinType::Horizontal;
 }
 
 kelvo::AnimationCurve DefaultSlotsCurve() {
@@ -40,7 +44,8 @@ bool ReadSlotsCurve(const kelvo::Fields& fields, const char* key, kelvo::Animati
   std::vector<kelvo::Keyframe> keys;
   if (value->is_array()) {
     for (const nlohmann::json& key : *value) {
-      if (!key.is_array() || key.size() != 4 || !std::all_of(key.begin(), key.end(), [](const auto& n) { return n.is_number(); })) {
+      if (!key.is_array() || key.size() != 4 ||
+          !std::all_of(key.begin(), key.end(), [](const auto& n) { return n.is_number(); })) {
         keys.clear();
         break;
       }
@@ -80,8 +85,10 @@ void RegisterSlotsEvents() {
       {"InstanceSymbol", &SlotsReel::instanceSymbolCallBack},
       {"SlotReelEndSpin", &SlotsReel::stopedCallBack},
   };
-  for (const auto& notice : reelNotices) UIEventHandle::AddSource(notice.name, UIEventHandle::Component(notice.list, passed));
-  UIEventHandle::AddSource("SlotSpinEnd", UIEventHandle::Component(&SlotsController::spinEndCallBack, [](const UIEventHandle& handle) {
+  for (const auto& notice : reelNotices)
+    UIEventHandle::AddSource(notice.name, UIEventHandle::Component(notice.list, passed));
+  UIEventHandle::AddSource("SlotSpinEnd",
+                           UIEventHandle::Component(&SlotsController::spinEndCallBack, [](const UIEventHandle& handle) {
                              handle.SendObject(handle.gameObject());
                            }));
 }

@@ -1,11 +1,11 @@
 #include "slots/SlotsLint.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string_view>
-#include <cstdlib>
 
 #include "engine/tween/tween.h"
 
@@ -29,7 +29,8 @@ const json* Component(const json& node, const char* type) {
 }
 
 // Every node of a template, with its path, depth first.
-void Walk(const json& node, const std::string& path, const std::function<void(const json&, const std::string&)>& visit) {
+void Walk(const json& node, const std::string& path,
+          const std::function<void(const json&, const std::string&)>& visit) {
   if (!node.is_object()) return;
   const std::string here = path.empty() ? node.value("name", "?") : path + "/" + node.value("name", "?");
   visit(node, here);
@@ -70,8 +71,9 @@ Board ReadBoard(const json& controller, const std::string& path, const TemplateL
       if (entry.contains("obj") && entry["obj"].is_object() && entry["obj"].contains("asset") &&
           entry["obj"]["asset"].is_string()) {
         cell = load(entry["obj"]["asset"].get<std::string>());
-        if (!cell) findings.push_back(where + ": " + path + ": the template of symbol " +
-                                      Quote(entry["symbolName"].get<std::string>()) + " does not load");
+        if (!cell)
+          findings.push_back(where + ": " + path + ": the template of symbol " +
+                             Quote(entry["symbolName"].get<std::string>()) + " does not load");
       }
       board.catalogue[entry["symbolName"].get<std::string>()] = cell;
     }
@@ -156,7 +158,8 @@ std::vector<std::string> CheckTemplate(const json& document, const std::string& 
       if (found != boards.end()) board = &found->second;
     }
     if (board == nullptr) return;
-    const std::size_t positions = reel->contains("symbolPos") && (*reel)["symbolPos"].is_array() ? (*reel)["symbolPos"].size() : 0;
+    const std::size_t positions =
+        reel->contains("symbolPos") && (*reel)["symbolPos"].is_array() ? (*reel)["symbolPos"].size() : 0;
     if (positions != static_cast<std::size_t>(board->rows + 1)) {
       findings.push_back(where + ": " + path + ": symbolPos holds " + std::to_string(positions) +
                          " positions; the board's rowCount + 1 is " + std::to_string(board->rows + 1));
@@ -196,8 +199,10 @@ std::vector<std::string> CheckScript(const std::string& text, const std::string&
       }
       kelvo::Ease parsed;
       if (!found || kelvo::ParseEaseName(ease, parsed)) continue;
-      const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-      findings.push_back(where + ":" + std::to_string(line) + ": the tween library does not know the ease " + Quote(ease));
+      const int line =
+          1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+      findings.push_back(where + ":" + std::to_string(line) + ": the tween library does not know the ease " +
+                         Quote(ease));
     }
   }
   std::sort(findings.begin(), findings.end(), [](const std::string& a, const std::string& b) {

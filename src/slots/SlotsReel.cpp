@@ -127,8 +127,9 @@ void SlotsReel::GroupLongPart(SlotsCell& cell, int slot, bool linkEveryPart, kel
   }
   SlotsCell* open = group.get();
   if (open == nullptr || groupParts >= open->occupyRowCount) {
-    const kelvo::Vector3 at = symbolPos[static_cast<std::size_t>(slot)] -
-                              Travel() * (board->symbolSizePlusMargin * static_cast<float>(cell.awayLongCenterCnt) / 2.0f);
+    const kelvo::Vector3 at =
+        symbolPos[static_cast<std::size_t>(slot)] -
+        Travel() * (board->symbolSizePlusMargin * static_cast<float>(cell.awayLongCenterCnt) / 2.0f);
     open = SpawnLongPicture(cell, at);
     if (open == nullptr) return;
     longPicCellList.push_back(open->handle<SlotsCell>());
@@ -155,7 +156,8 @@ bool SlotsReel::InitData(const std::vector<std::string>& strip, int column) {
   }
   if (strip.size() < static_cast<std::size_t>(rows + 2)) {
     Logger::Error("SlotsReel.InitData: the strip of reel " + std::to_string(column) + " has " +
-                  std::to_string(strip.size()) + " symbols; it needs at least rowCount + 2 = " + std::to_string(rows + 2));
+                  std::to_string(strip.size()) +
+                  " symbols; it needs at least rowCount + 2 = " + std::to_string(rows + 2));
     return false;
   }
   if (!KnownNames(strip, strip.size(), "InitData")) return false;
@@ -269,7 +271,8 @@ void SlotsReel::Spin() {
   inStop = false;
   moveOffset = 0;
   if (editLastIdx != -1) {
-    if (editLastIdx < static_cast<int>(showReel.size())) showReel[static_cast<std::size_t>(editLastIdx)] = editShowReelSymbolName;
+    if (editLastIdx < static_cast<int>(showReel.size()))
+      showReel[static_cast<std::size_t>(editLastIdx)] = editShowReelSymbolName;
     editLastIdx = -1;
   }
 }
@@ -287,8 +290,8 @@ bool SlotsReel::StopSpin(const std::vector<std::string>& stopResults) {
   }
   const int rows = board->rowCount;
   if (stopResults.size() < static_cast<std::size_t>(rows)) {
-    Logger::Error(reel() + " got " + std::to_string(stopResults.size()) + " results; it needs rowCount = " +
-                  std::to_string(rows));
+    Logger::Error(reel() + " got " + std::to_string(stopResults.size()) +
+                  " results; it needs rowCount = " + std::to_string(rows));
     return false;
   }
   if (!KnownNames(stopResults, static_cast<std::size_t>(rows), "StopSpin")) return false;
@@ -357,7 +360,8 @@ void SlotsReel::SymbolShiftDown(bool isSetResult, int idx) {
     const kelvo::Vector3 top = symbolPos[static_cast<std::size_t>(rows)];
     SlotsCell* picture = SpawnLongPicture(*cell, top);
     if (picture != nullptr && picture->occupyRowCount > 1) {
-      picture->transform()->setLocalPosition(top - Travel() * (static_cast<float>(picture->occupyRowCount - 1) * pitch / 2.0f));
+      picture->transform()->setLocalPosition(
+          top - Travel() * (static_cast<float>(picture->occupyRowCount - 1) * pitch / 2.0f));
       longPicCellList.push_back(picture->handle<SlotsCell>());
       longPicCell = picture->handle<SlotsCell>();
       cell->longPicCell = longPicCell;
@@ -370,7 +374,8 @@ void SlotsReel::SymbolShiftDown(bool isSetResult, int idx) {
     leaving->longPicCell = nullptr;
     pool->Unspawn(leaving->gameObject());
   }
-  for (int slot = 0; slot < rows; ++slot) slotsCells[static_cast<std::size_t>(slot)] = slotsCells[static_cast<std::size_t>(slot + 1)];
+  for (int slot = 0; slot < rows; ++slot)
+    slotsCells[static_cast<std::size_t>(slot)] = slotsCells[static_cast<std::size_t>(slot + 1)];
   slotsCells[static_cast<std::size_t>(rows)] = cell->handle<SlotsCell>();
   cell->isResult = isResultCell;
   if (!isResultCell) showImgIdx = showImgIdx == 0 ? static_cast<int>(showReel.size()) - 1 : showImgIdx - 1;
@@ -407,7 +412,8 @@ void SlotsReel::LowerLongPictures() {
     if (picture == nullptr) continue;
     kelvo::Transform* t = picture->transform();
     t->setLocalPosition(t->localPosition() + travel * pitch);
-    const bool left = Along(t->localPosition()) >= exitLine + static_cast<float>(picture->occupyRowCount + 1) * pitch / 2.0f;
+    const bool left =
+        Along(t->localPosition()) >= exitLine + static_cast<float>(picture->occupyRowCount + 1) * pitch / 2.0f;
     if (left && longPicCell.get() != picture) {
       pool->Unspawn(picture->gameObject());
       continue;

@@ -126,7 +126,8 @@ bool DynamicFont::GetGlyph(char32_t codepoint, int pixelSize, Glyph& out) {
   if (TTF_GlyphMetrics32(font, static_cast<Uint32>(codepoint), &minX, &maxX, &minY, &maxY, &advance) == 0) {
     glyph.advance = static_cast<float>(advance);
   }
-  SDL_Surface* rendered = TTF_RenderGlyph32_Blended(font, static_cast<Uint32>(codepoint), SDL_Color{255, 255, 255, 255});
+  SDL_Surface* rendered =
+      TTF_RenderGlyph32_Blended(font, static_cast<Uint32>(codepoint), SDL_Color{255, 255, 255, 255});
   SDL_Surface* rgba = rendered != nullptr ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
   if (rendered != nullptr) SDL_FreeSurface(rendered);
   if (rgba != nullptr && rgba->w > 0 && rgba->h > 0 && maxX > minX) {
@@ -145,8 +146,8 @@ bool DynamicFont::GetGlyph(char32_t codepoint, int pixelSize, Glyph& out) {
       // The surface spans the face's whole line: its top is the ascent above
       // the baseline.
       const float ascent = static_cast<float>(TTF_FontAscent(font));
-      glyph.quad = Rect(0.0f, ascent - static_cast<float>(rgba->h), static_cast<float>(rgba->w),
-                        static_cast<float>(rgba->h));
+      glyph.quad =
+          Rect(0.0f, ascent - static_cast<float>(rgba->h), static_cast<float>(rgba->w), static_cast<float>(rgba->h));
       const float size = static_cast<float>(kPageSize);
       glyph.uv = Rect(x / size, 1.0f - (y + rgba->h) / size, rgba->w / size, rgba->h / size);
       glyph.texture = page_;

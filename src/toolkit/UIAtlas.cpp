@@ -124,8 +124,7 @@ void UIAtlas::ReadFields(const Fields& fields) {
       }
       ok = ok && sprite.width >= 0 && sprite.height >= 0 &&
            ReadFour(entry, "border", sprite.borderLeft, sprite.borderBottom, sprite.borderRight, sprite.borderTop) &&
-           ReadFour(entry, "padding", sprite.paddingLeft, sprite.paddingBottom, sprite.paddingRight,
-                    sprite.paddingTop);
+           ReadFour(entry, "padding", sprite.paddingLeft, sprite.paddingBottom, sprite.paddingRight, sprite.paddingTop);
       if (!ok) {
         Log::Warning(fields.where() + ": sprite entry " + JsonExcerpt(entry) + " is malformed and left out");
         continue;

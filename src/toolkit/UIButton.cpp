@@ -69,8 +69,10 @@ bool UIButton::isEnabled() const {
 }
 
 void UIButton::setIsEnabled(bool enabled) {
-  if (BoxCollider* box = GetComponent<BoxCollider>()) box->setEnabled(enabled);
-  else setEnabled(enabled);
+  if (BoxCollider* box = GetComponent<BoxCollider>())
+    box->setEnabled(enabled);
+  else
+    setEnabled(enabled);
   CaptureDefaults();
   SetState(enabled ? State::Normal : State::Disabled);
 }
@@ -79,18 +81,20 @@ void UIButton::SetState(State state) {
   state_ = state;
   UIWidget* widget = TargetWidget();
   if (widget == nullptr) return;
-  const Color& colour = state == State::Hover     ? hover
+  const Color& colour = state == State::Hover      ? hover
                         : state == State::Pressed  ? pressed
                         : state == State::Disabled ? disabledColor
                                                    : defaultColor_;
   widget->setColor(colour);
   if (auto* sprite = dynamic_cast<UISprite*>(widget)) {
-    const std::string& name = state == State::Hover     ? hoverSprite
+    const std::string& name = state == State::Hover      ? hoverSprite
                               : state == State::Pressed  ? pressedSprite
                               : state == State::Disabled ? disabledSprite
                                                          : normalSprite;
-    if (!name.empty()) sprite->setSpriteName(name);
-    else if (!normalSprite.empty()) sprite->setSpriteName(normalSprite);
+    if (!name.empty())
+      sprite->setSpriteName(name);
+    else if (!normalSprite.empty())
+      sprite->setSpriteName(normalSprite);
   }
 }
 

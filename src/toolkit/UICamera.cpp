@@ -16,7 +16,8 @@ namespace kelvo::gui {
 namespace {
 
 constexpr double kDoubleClickSeconds = 0.25;
-constexpr const char* kNotifiedKeys[] = {"return", "escape", "tab", "backspace", "space", "up", "down", "left", "right"};
+constexpr const char* kNotifiedKeys[] = {"return", "escape", "tab",  "backspace", "space",
+                                         "up",     "down",   "left", "right"};
 
 struct EventState {
   std::vector<Handle<UICamera>> cameras;
@@ -271,9 +272,8 @@ std::vector<UICamera*> UICamera::list() {
       out.push_back(camera.get());
     }
   }
-  std::stable_sort(out.begin(), out.end(), [](UICamera* a, UICamera* b) {
-    return a->cachedCamera()->depth() > b->cachedCamera()->depth();
-  });
+  std::stable_sort(out.begin(), out.end(),
+                   [](UICamera* a, UICamera* b) { return a->cachedCamera()->depth() > b->cachedCamera()->depth(); });
   return out;
 }
 

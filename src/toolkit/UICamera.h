@@ -60,11 +60,11 @@ class UICamera : public Cloneable<UICamera> {
  public:
   // One pointer: the mouse or a finger.
   struct MouseOrTouch {
-    int id = -1;             // -1 the mouse, else the finger id
-    Vector2 pos;             // screen pixels, bottom-left origin
+    int id = -1;  // -1 the mouse, else the finger id
+    Vector2 pos;  // screen pixels, bottom-left origin
     Vector2 lastPos;
-    Vector2 delta;           // this frame
-    Vector2 totalDelta;      // since the press
+    Vector2 delta;               // this frame
+    Vector2 totalDelta;          // since the press
     Handle<GameObject> current;  // under the pointer
     Handle<GameObject> pressed;
     Handle<GameObject> dragged;
@@ -91,8 +91,8 @@ class UICamera : public Cloneable<UICamera> {
 
   // Class-wide state.
   static bool ignoreAllEvents;
-  static Camera* currentCamera();         // the camera of the last hit
-  static MouseOrTouch* currentTouch();    // the pointer being handled, or null
+  static Camera* currentCamera();       // the camera of the last hit
+  static MouseOrTouch* currentTouch();  // the pointer being handled, or null
   static GameObject* hoveredObject();
   static GameObject* selectedObject();
   // Moves the selection (OnSelect(false) to the old, OnSelect(true) to the new).

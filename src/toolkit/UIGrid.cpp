@@ -19,9 +19,8 @@ void UIGrid::Reposition() {
   int x = 0, y = 0, maxX = 0, maxY = 0;
   for (Transform* child : children) {
     const Vector3 old = child->localPosition();
-    const Vector3 position = arrangement == Arrangement::Horizontal
-                                 ? Vector3(cellWidth * x, -cellHeight * y, old.z)
-                                 : Vector3(cellWidth * y, -cellHeight * x, old.z);
+    const Vector3 position = arrangement == Arrangement::Horizontal ? Vector3(cellWidth * x, -cellHeight * y, old.z)
+                                                                    : Vector3(cellWidth * y, -cellHeight * x, old.z);
     child->setLocalPosition(position);
     maxX = std::max(maxX, x);
     maxY = std::max(maxY, y);
@@ -48,9 +47,12 @@ void UIGrid::Reposition() {
 void UIGrid::ReadFields(const Fields& fields) {
   std::string text;
   if (fields.Read("arrangement", text)) {
-    if (text == "Horizontal") arrangement = Arrangement::Horizontal;
-    else if (text == "Vertical") arrangement = Arrangement::Vertical;
-    else Log::Warning(fields.where() + ": unknown arrangement \"" + text + "\"");
+    if (text == "Horizontal")
+      arrangement = Arrangement::Horizontal;
+    else if (text == "Vertical")
+      arrangement = Arrangement::Vertical;
+    else
+      Log::Warning(fields.where() + ": unknown arrangement \"" + text + "\"");
   }
   ReadSortingAndPivot(fields, *this);
   fields.Read("maxPerLine", maxPerLine);

@@ -61,8 +61,11 @@ std::string UIInput::Append(const std::string& base, const std::string& text) co
     const char c = ch.size() == 1 ? ch[0] : '\0';
     bool ok = true;
     switch (validation) {
-      case Validation::None: break;
-      case Validation::Integer: ok = (c >= '0' && c <= '9') || (c == '-' && out.empty()); break;
+      case Validation::None:
+        break;
+      case Validation::Integer:
+        ok = (c >= '0' && c <= '9') || (c == '-' && out.empty());
+        break;
       case Validation::Float:
         ok = (c >= '0' && c <= '9') || (c == '-' && out.empty()) || (c == '.' && out.find('.') == std::string::npos);
         break;
@@ -134,16 +137,24 @@ void UIInput::ReadFields(const Fields& fields) {
   fields.Read("characterLimit", characterLimit);
   std::string text;
   if (fields.Read("inputType", text)) {
-    if (text == "Standard") inputType = InputType::Standard;
-    else if (text == "Password") inputType = InputType::Password;
-    else Log::Warning(fields.where() + ": unknown inputType \"" + text + "\"");
+    if (text == "Standard")
+      inputType = InputType::Standard;
+    else if (text == "Password")
+      inputType = InputType::Password;
+    else
+      Log::Warning(fields.where() + ": unknown inputType \"" + text + "\"");
   }
   if (fields.Read("validation", text)) {
-    if (text == "None") validation = Validation::None;
-    else if (text == "Integer") validation = Validation::Integer;
-    else if (text == "Float") validation = Validation::Float;
-    else if (text == "Alphanumeric") validation = Validation::Alphanumeric;
-    else Log::Warning(fields.where() + ": unknown validation \"" + text + "\"");
+    if (text == "None")
+      validation = Validation::None;
+    else if (text == "Integer")
+      validation = Validation::Integer;
+    else if (text == "Float")
+      validation = Validation::Float;
+    else if (text == "Alphanumeric")
+      validation = Validation::Alphanumeric;
+    else
+      Log::Warning(fields.where() + ": unknown validation \"" + text + "\"");
   }
   if (GameObject* target = fields.Ref("label")) {
     if (UILabel* component = target->GetComponent<UILabel>()) label_ = component->handle<UILabel>();

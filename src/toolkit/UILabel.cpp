@@ -244,8 +244,8 @@ void UILabel::Layout() {
   const std::shared_ptr<Font> f = font();
   if (!f) return;
   const std::vector<Char> chars = Parse();
-  const float maxWidth = overflow_ == Overflow::ResizeFreely ? std::numeric_limits<float>::infinity()
-                                                             : static_cast<float>(width());
+  const float maxWidth =
+      overflow_ == Overflow::ResizeFreely ? std::numeric_limits<float>::infinity() : static_cast<float>(width());
   int size = fontSize_;
   for (;;) {
     lines_ = Wrap(chars, *f, size, maxWidth);
@@ -266,8 +266,8 @@ void UILabel::Layout() {
       if (lines_.size() > fitting) lines_.resize(fitting);
     }
     finalFontSize_ = size;
-    const float shown = lines_.empty() ? 0.0f
-                                       : lines_.size() * lineHeight + (lines_.size() - 1) * static_cast<float>(spacingY_);
+    const float shown =
+        lines_.empty() ? 0.0f : lines_.size() * lineHeight + (lines_.size() - 1) * static_cast<float>(spacingY_);
     printedSize_ = Vector2(widest, shown);
     break;
   }
@@ -322,7 +322,8 @@ void UILabel::OnFill(UIGeometry& geometry) {
     if (align == Alignment::Right) pen = d.z - line.width;
     if (align == Alignment::Center) pen = (d.x + d.z) / 2.0f - line.width / 2.0f;
     pen = std::round(pen);
-    const float baseline = std::round(top - ascent - static_cast<float>(i) * (lineHeight + static_cast<float>(spacingY_)));
+    const float baseline =
+        std::round(top - ascent - static_cast<float>(i) * (lineHeight + static_cast<float>(spacingY_)));
     for (const Char& c : line.chars) {
       Glyph glyph;
       if (!f->GetGlyph(c.code, size, glyph) && !f->GetGlyph(kReplacement, size, glyph)) f->GetGlyph('?', size, glyph);

@@ -32,8 +32,10 @@ class UILabel : public UIWidget {
   enum class Overflow { ShrinkContent, ClampContent, ResizeFreely, ResizeHeight };
   enum class Alignment { Automatic, Left, Center, Right };
   // The names templates and scripts use.
-  static constexpr auto kEffectNames = DescribeEnum<Effect>(
-      {{"None", Effect::None}, {"Shadow", Effect::Shadow}, {"Outline", Effect::Outline}, {"Outline8", Effect::Outline8}});
+  static constexpr auto kEffectNames = DescribeEnum<Effect>({{"None", Effect::None},
+                                                             {"Shadow", Effect::Shadow},
+                                                             {"Outline", Effect::Outline},
+                                                             {"Outline8", Effect::Outline8}});
   static constexpr auto kOverflowNames = DescribeEnum<Overflow>({{"ShrinkContent", Overflow::ShrinkContent},
                                                                  {"ClampContent", Overflow::ClampContent},
                                                                  {"ResizeFreely", Overflow::ResizeFreely},

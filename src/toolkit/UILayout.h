@@ -39,7 +39,8 @@ void ReadPivotField(const Fields& fields, UIWidget::Pivot& pivot);
 template <class Layout>
 void ReadSortingAndPivot(const Fields& fields, Layout& layout) {
   bool alphabetic = layout.sorting == Layout::Sorting::Alphabetic;
-  if (ReadSortByName(fields, alphabetic)) layout.sorting = alphabetic ? Layout::Sorting::Alphabetic : Layout::Sorting::None;
+  if (ReadSortByName(fields, alphabetic))
+    layout.sorting = alphabetic ? Layout::Sorting::Alphabetic : Layout::Sorting::None;
   ReadPivotField(fields, layout.pivot);
 }
 

@@ -5,10 +5,10 @@
 
 #include "engine/core/fields.h"
 #include "engine/core/transform.h"
+#include "engine/log/json_excerpt.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "toolkit/UIWidget.h"
-#include "engine/log/json_excerpt.h"
 
 namespace kelvo::gui {
 namespace {
@@ -200,8 +200,8 @@ void UIPanel::BuildDrawCalls(std::vector<UIWidget*>& widgets) {
       call->material_.setMainTexture(texture);
       call->panel_ = handle<UIPanel>();
       call->onRender_ = widget->onRender;
-      if (call->nameIndex_ != static_cast<int>(index) || call->name_.compare(0, gameObject()->name().size(),
-                                                                              gameObject()->name()) != 0) {
+      if (call->nameIndex_ != static_cast<int>(index) ||
+          call->name_.compare(0, gameObject()->name().size(), gameObject()->name()) != 0) {
         call->name_ = gameObject()->name() + " #" + std::to_string(index);
         call->nameIndex_ = static_cast<int>(index);
       }
@@ -319,24 +319,33 @@ void UIPanel::ReadFields(const Fields& fields) {
   fields.Read("depth", depth_);
   int mode = 0;
   if (const nlohmann::json* value = fields.Get("renderQueue")) {
-    if (value->is_number_integer()) mode = value->get<int>();
-    else if (*value == "Automatic") mode = 0;
-    else if (*value == "StartAt") mode = 1;
-    else if (*value == "Explicit") mode = 2;
-    else Log::Warning(fields.where() + ": unknown renderQueue " + JsonExcerpt(*value));
+    if (value->is_number_integer())
+      mode = value->get<int>();
+    else if (*value == "Automatic")
+      mode = 0;
+    else if (*value == "StartAt")
+      mode = 1;
+    else if (*value == "Explicit")
+      mode = 2;
+    else
+      Log::Warning(fields.where() + ": unknown renderQueue " + JsonExcerpt(*value));
     renderQueue_ = mode == 1 ? RenderQueue::StartAt : mode == 2 ? RenderQueue::Explicit : RenderQueue::Automatic;
   }
   fields.Read("startingRenderQueue", startingRenderQueue_);
   std::string clip;
   if (fields.Read("clipping", clip)) {
-    if (clip == "None") clipping_ = Clipping::None;
-    else if (clip == "SoftClip") clipping_ = Clipping::SoftClip;
-    else if (clip == "ConstrainButDontClip") clipping_ = Clipping::ConstrainButDontClip;
-    else Log::Warning(fields.where() + ": unknown clipping \"" + clip + "\"");
+    if (clip == "None")
+      clipping_ = Clipping::None;
+    else if (clip == "SoftClip")
+      clipping_ = Clipping::SoftClip;
+    else if (clip == "ConstrainButDontClip")
+      clipping_ = Clipping::ConstrainButDontClip;
+    else
+      Log::Warning(fields.where() + ": unknown clipping \"" + clip + "\"");
   }
   if (const nlohmann::json* region = fields.Get("baseClipRegion")) {
-    if (region->is_array() && region->size() == 4 && std::all_of(region->begin(), region->end(),
-                                                                 [](const nlohmann::json& v) { return v.is_number(); })) {
+    if (region->is_array() && region->size() == 4 &&
+        std::all_of(region->begin(), region->end(), [](const nlohmann::json& v) { return v.is_number(); })) {
       baseClipRegion_ = {(*region)[0].get<float>(), (*region)[1].get<float>(), (*region)[2].get<float>(),
                          (*region)[3].get<float>()};
     } else {

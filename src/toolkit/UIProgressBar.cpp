@@ -111,11 +111,16 @@ void UIProgressBar::ReadFields(const Fields& fields) {
   fields.Read("numberOfSteps", numberOfSteps);
   std::string direction;
   if (fields.Read("fillDirection", direction)) {
-    if (direction == "LeftToRight") fillDirection = FillDirection::LeftToRight;
-    else if (direction == "RightToLeft") fillDirection = FillDirection::RightToLeft;
-    else if (direction == "BottomToTop") fillDirection = FillDirection::BottomToTop;
-    else if (direction == "TopToBottom") fillDirection = FillDirection::TopToBottom;
-    else Log::Warning(fields.where() + ": unknown fillDirection \"" + direction + "\"");
+    if (direction == "LeftToRight")
+      fillDirection = FillDirection::LeftToRight;
+    else if (direction == "RightToLeft")
+      fillDirection = FillDirection::RightToLeft;
+    else if (direction == "BottomToTop")
+      fillDirection = FillDirection::BottomToTop;
+    else if (direction == "TopToBottom")
+      fillDirection = FillDirection::TopToBottom;
+    else
+      Log::Warning(fields.where() + ": unknown fillDirection \"" + direction + "\"");
   }
   if (GameObject* fg = fields.Ref("foregroundWidget")) {
     if (UIWidget* w = fg->GetComponent<UIWidget>()) foreground_ = w->handle<UIWidget>();

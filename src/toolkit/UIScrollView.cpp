@@ -82,7 +82,8 @@ void UIScrollView::MoveRelative(const Vector3& offset) {
 
 int UIScrollView::EdgeOf(const Vector3& constrain) const {
   if (constrain.sqrMagnitude() < 1e-6f) return 0;
-  if (movement == Movement::Horizontal || (movement == Movement::Unrestricted && std::abs(constrain.x) > std::abs(constrain.y)))
+  if (movement == Movement::Horizontal ||
+      (movement == Movement::Unrestricted && std::abs(constrain.x) > std::abs(constrain.y)))
     return constrain.x < 0.0f ? kStartEdge : kEndEdge;
   return constrain.y > 0.0f ? kStartEdge : kEndEdge;
 }
@@ -172,8 +173,8 @@ void UIScrollView::LateUpdate() {
   momentum_ = momentum_ * std::exp(-dampenStrength * dt);
   onMomentumMove();
   const bool outside = restrictWithinPanel && ConstrainOffset().sqrMagnitude() > 1e-6f;
-  if (momentum_.magnitude() < kStoppedMomentum || (outside && dragEffect == DragEffect::MomentumAndSpring &&
-                                                   momentum_.magnitude() < 1.0f)) {
+  if (momentum_.magnitude() < kStoppedMomentum ||
+      (outside && dragEffect == DragEffect::MomentumAndSpring && momentum_.magnitude() < 1.0f)) {
     momentum_ = Vector3();
     moving_ = false;
     if (restrictWithinPanel) RestrictWithinBounds(false);
@@ -184,16 +185,24 @@ void UIScrollView::LateUpdate() {
 void UIScrollView::ReadFields(const Fields& fields) {
   std::string text;
   if (fields.Read("movement", text)) {
-    if (text == "Horizontal") movement = Movement::Horizontal;
-    else if (text == "Vertical") movement = Movement::Vertical;
-    else if (text == "Unrestricted") movement = Movement::Unrestricted;
-    else Log::Warning(fields.where() + ": unknown movement \"" + text + "\"");
+    if (text == "Horizontal")
+      movement = Movement::Horizontal;
+    else if (text == "Vertical")
+      movement = Movement::Vertical;
+    else if (text == "Unrestricted")
+      movement = Movement::Unrestricted;
+    else
+      Log::Warning(fields.where() + ": unknown movement \"" + text + "\"");
   }
   if (fields.Read("dragEffect", text)) {
-    if (text == "None") dragEffect = DragEffect::None;
-    else if (text == "Momentum") dragEffect = DragEffect::Momentum;
-    else if (text == "MomentumAndSpring") dragEffect = DragEffect::MomentumAndSpring;
-    else Log::Warning(fields.where() + ": unknown dragEffect \"" + text + "\"");
+    if (text == "None")
+      dragEffect = DragEffect::None;
+    else if (text == "Momentum")
+      dragEffect = DragEffect::Momentum;
+    else if (text == "MomentumAndSpring")
+      dragEffect = DragEffect::MomentumAndSpring;
+    else
+      Log::Warning(fields.where() + ": unknown dragEffect \"" + text + "\"");
   }
   fields.Read("restrictWithinPanel", restrictWithinPanel);
   fields.Read("disableDragIfFits", disableDragIfFits);
@@ -217,8 +226,8 @@ void UIDragScrollView::OnPress(bool pressed) {
 void UIDragScrollView::OnDrag(Vector2 delta) {
   if (!isActiveAndEnabled()) return;
   // A slider that takes this gesture keeps it.
-  if (UISlider* slider = GetComponent<UISlider>(); slider != nullptr && slider->isActiveAndEnabled() &&
-                                                   slider->DragVaild(delta)) {
+  if (UISlider* slider = GetComponent<UISlider>();
+      slider != nullptr && slider->isActiveAndEnabled() && slider->DragVaild(delta)) {
     return;
   }
   if (UIScrollView* view = scrollView()) view->Drag(delta);
@@ -249,7 +258,8 @@ void UICenterOnChild::Start() {
 
 void UICenterOnChild::OnDestroy() {
   if (UIScrollView* view = scrollView_.get(); view != nullptr && token_ != 0) view->onDragFinished.Remove(token_);
-  if (SpringPanel* spring = spring_.get(); spring != nullptr && springToken_ != 0) spring->onFinished.Remove(springToken_);
+  if (SpringPanel* spring = spring_.get(); spring != nullptr && springToken_ != 0)
+    spring->onFinished.Remove(springToken_);
 }
 
 void UICenterOnChild::Recenter() {

@@ -128,7 +128,8 @@ class UIDragScrollView : public Cloneable<UIDragScrollView>, public UIEventRecei
 class UICenterOnChild : public Cloneable<UICenterOnChild> {
  public:
   UICenterOnChild() = default;
-  UICenterOnChild(const UICenterOnChild& other) : Cloneable<UICenterOnChild>(other), springStrength(other.springStrength) {}
+  UICenterOnChild(const UICenterOnChild& other)
+      : Cloneable<UICenterOnChild>(other), springStrength(other.springStrength) {}
 
   float springStrength = 8.0f;
   Multicast<GameObject*> onCenter;

@@ -11,8 +11,7 @@
 
 namespace kelvo::gui {
 
-UISlider::UISlider(const UISlider& other)
-    : UIProgressBar(other), UIEventReceiver(other), isDragSV(other.isDragSV) {}
+UISlider::UISlider(const UISlider& other) : UIProgressBar(other), UIEventReceiver(other), isDragSV(other.isDragSV) {}
 
 bool UISlider::DragVaild(Vector2 delta) {
   if (mFirstDrag) {

@@ -20,7 +20,6 @@ struct Corner {
   Corner operator*(float s) const { return {pos * s, uv * s}; }
 };
 
-
 void AddQuad(UIGeometry& g, const Corner& a, const Corner& b, const Corner& c, const Corner& d, const Color& color) {
   for (const Corner* corner : {&a, &b, &c, &d}) {
     g.verts.emplace_back(corner->pos.x, corner->pos.y, 0.0f);
@@ -81,7 +80,8 @@ void UISprite::ResetMuliteLanguage() {
   const UIAtlas* a = atlas_.get();
   for (std::size_t i = 0; i < common.size(); ++i) {
     std::string code = common[i];
-    std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(code.begin(), code.end(), code.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     mCommonSupLang[i] = code;
     const std::string candidate = stem + "_" + code;
     if (a != nullptr && a->GetSprite(candidate) != nullptr) mMulitLanguageList[i] = candidate;
@@ -197,10 +197,18 @@ void UISprite::OnFill(UIGeometry& geometry) {
     return;
   }
   switch (type_) {
-    case Type::Simple: FillSimple(geometry, *sprite); break;
-    case Type::Sliced: FillSliced(geometry, *sprite); break;
-    case Type::Tiled: FillTiled(geometry, *sprite); break;
-    case Type::Filled: FillFilled(geometry, *sprite); break;
+    case Type::Simple:
+      FillSimple(geometry, *sprite);
+      break;
+    case Type::Sliced:
+      FillSliced(geometry, *sprite);
+      break;
+    case Type::Tiled:
+      FillTiled(geometry, *sprite);
+      break;
+    case Type::Filled:
+      FillFilled(geometry, *sprite);
+      break;
   }
 }
 
@@ -309,7 +317,8 @@ void UISprite::FillFilled(UIGeometry& g, const UISpriteData& sprite) {
   }
   // Corners and edge midpoints of the sprite, with their texture points.
   auto point = [&](float tx, float ty) {
-    return Corner{{d.x + (d.z - d.x) * tx, d.y + (d.w - d.y) * ty}, {uv.x + (uv.z - uv.x) * tx, uv.y + (uv.w - uv.y) * ty}};
+    return Corner{{d.x + (d.z - d.x) * tx, d.y + (d.w - d.y) * ty},
+                  {uv.x + (uv.z - uv.x) * tx, uv.y + (uv.w - uv.y) * ty}};
   };
   struct Quarter {
     Corner c, s, e;

@@ -80,9 +80,12 @@ void UITable::ReadFields(const Fields& fields) {
   fields.Read("columns", columns);
   std::string text;
   if (fields.Read("direction", text)) {
-    if (text == "Down") direction = Direction::Down;
-    else if (text == "Up") direction = Direction::Up;
-    else Log::Warning(fields.where() + ": unknown direction \"" + text + "\"");
+    if (text == "Down")
+      direction = Direction::Down;
+    else if (text == "Up")
+      direction = Direction::Up;
+    else
+      Log::Warning(fields.where() + ": unknown direction \"" + text + "\"");
   }
   ReadSortingAndPivot(fields, *this);
   fields.Read("hideInactive", hideInactive);

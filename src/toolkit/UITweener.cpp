@@ -20,12 +20,18 @@ Handle<UITweener>& currentTween() {
 
 // The toolkit's traditional method names, then any easing name.
 bool MethodFromName(const std::string& name, Ease& out) {
-  if (name == "EaseIn") out = Ease::InSine;
-  else if (name == "EaseOut") out = Ease::OutSine;
-  else if (name == "EaseInOut") out = Ease::InOutSine;
-  else if (name == "BounceIn") out = Ease::InBounce;
-  else if (name == "BounceOut") out = Ease::OutBounce;
-  else return EaseFromName(name, out);
+  if (name == "EaseIn")
+    out = Ease::InSine;
+  else if (name == "EaseOut")
+    out = Ease::OutSine;
+  else if (name == "EaseInOut")
+    out = Ease::InOutSine;
+  else if (name == "BounceIn")
+    out = Ease::InBounce;
+  else if (name == "BounceOut")
+    out = Ease::OutBounce;
+  else
+    return EaseFromName(name, out);
   return true;
 }
 
@@ -111,10 +117,14 @@ void UITweener::ReadFields(const Fields& fields) {
     Log::Warning(fields.where() + ": unknown method \"" + text + "\"");
   }
   if (fields.Read("style", text)) {
-    if (text == "Once") style = Style::Once;
-    else if (text == "Loop") style = Style::Loop;
-    else if (text == "PingPong") style = Style::PingPong;
-    else Log::Warning(fields.where() + ": unknown style \"" + text + "\"");
+    if (text == "Once")
+      style = Style::Once;
+    else if (text == "Loop")
+      style = Style::Loop;
+    else if (text == "PingPong")
+      style = Style::PingPong;
+    else
+      Log::Warning(fields.where() + ": unknown style \"" + text + "\"");
   }
   fields.Read("duration", duration);
   fields.Read("delay", delay);
@@ -123,12 +133,12 @@ void UITweener::ReadFields(const Fields& fields) {
   ReadValues(fields);
 }
 
-Vector3 TweenPosition::Read() const {
-  return worldSpace ? transform()->position() : transform()->localPosition();
-}
+Vector3 TweenPosition::Read() const { return worldSpace ? transform()->position() : transform()->localPosition(); }
 void TweenPosition::Write(const Vector3& v) {
-  if (worldSpace) transform()->setPosition(v);
-  else transform()->setLocalPosition(v);
+  if (worldSpace)
+    transform()->setPosition(v);
+  else
+    transform()->setLocalPosition(v);
 }
 
 Vector3 TweenScale::Read() const { return transform()->localScale(); }

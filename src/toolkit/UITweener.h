@@ -11,10 +11,10 @@
 
 #include <string>
 
-#include "engine/math/animation_curve.h"
 #include "engine/core/component.h"
 #include "engine/core/fields.h"
 #include "engine/delegate/multicast.h"
+#include "engine/math/animation_curve.h"
 #include "engine/math/color.h"
 #include "engine/math/easing.h"
 #include "engine/math/vector3.h"

@@ -27,7 +27,6 @@ WidgetList& widgets() {
   return list;
 }
 
-
 }  // namespace
 
 bool PivotFromName(const std::string& name, UIWidget::Pivot& out) {
@@ -89,9 +88,11 @@ void UIWidget::ResizeTableAverageArea() {
   table->Reposition();
 }
 
-void UIWidget::setWidth(int width) { SetDimensions(width, keepAspectRatio_ == AspectRatioSource::BasedOnWidth
-                                                              ? static_cast<int>(std::lround(width / aspectRatio_))
-                                                              : height_); }
+void UIWidget::setWidth(int width) {
+  SetDimensions(width, keepAspectRatio_ == AspectRatioSource::BasedOnWidth
+                           ? static_cast<int>(std::lround(width / aspectRatio_))
+                           : height_);
+}
 
 void UIWidget::setHeight(int height) {
   SetDimensions(keepAspectRatio_ == AspectRatioSource::BasedOnHeight
@@ -122,15 +123,24 @@ void UIWidget::setPivot(Pivot pivot) {
 
 Vector2 UIWidget::PivotOffsetOf(Pivot pivot) {
   switch (pivot) {
-    case Pivot::TopLeft: return {0.0f, 1.0f};
-    case Pivot::Top: return {0.5f, 1.0f};
-    case Pivot::TopRight: return {1.0f, 1.0f};
-    case Pivot::Left: return {0.0f, 0.5f};
-    case Pivot::Center: return {0.5f, 0.5f};
-    case Pivot::Right: return {1.0f, 0.5f};
-    case Pivot::BottomLeft: return {0.0f, 0.0f};
-    case Pivot::Bottom: return {0.5f, 0.0f};
-    case Pivot::BottomRight: return {1.0f, 0.0f};
+    case Pivot::TopLeft:
+      return {0.0f, 1.0f};
+    case Pivot::Top:
+      return {0.5f, 1.0f};
+    case Pivot::TopRight:
+      return {1.0f, 1.0f};
+    case Pivot::Left:
+      return {0.0f, 0.5f};
+    case Pivot::Center:
+      return {0.5f, 0.5f};
+    case Pivot::Right:
+      return {1.0f, 0.5f};
+    case Pivot::BottomLeft:
+      return {0.0f, 0.0f};
+    case Pivot::Bottom:
+      return {0.5f, 0.0f};
+    case Pivot::BottomRight:
+      return {1.0f, 0.0f};
   }
   return {0.5f, 0.5f};
 }

@@ -42,10 +42,10 @@ class UIWidget : public UIRect {
                                                            {"BottomLeft", Pivot::BottomLeft},
                                                            {"Bottom", Pivot::Bottom},
                                                            {"BottomRight", Pivot::BottomRight}});
-  static constexpr auto kAspectRatioSourceNames = DescribeEnum<AspectRatioSource>(
-      {{"Free", AspectRatioSource::Free},
-       {"BasedOnWidth", AspectRatioSource::BasedOnWidth},
-       {"BasedOnHeight", AspectRatioSource::BasedOnHeight}});
+  static constexpr auto kAspectRatioSourceNames =
+      DescribeEnum<AspectRatioSource>({{"Free", AspectRatioSource::Free},
+                                       {"BasedOnWidth", AspectRatioSource::BasedOnWidth},
+                                       {"BasedOnHeight", AspectRatioSource::BasedOnHeight}});
 
   UIWidget() = default;
   UIWidget(const UIWidget& other);

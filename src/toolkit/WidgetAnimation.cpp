@@ -26,9 +26,7 @@ void RegisterColorChannel(const char* property, float Color::*channel) {
   });
 }
 
-int WholePixels(float value) {
-  return std::isfinite(value) ? static_cast<int>(std::lround(value)) : 0;
-}
+int WholePixels(float value) { return std::isfinite(value) ? static_cast<int>(std::lround(value)) : 0; }
 
 }  // namespace
 

@@ -18,8 +18,8 @@ void GuestureCheck::OnEnable() {
       [](kelvo::GameObject* object, bool pressed) { pressNotify("GuestureEvent.OnPress", pressed, Weak(object)); });
   dragStartToken_ = UICamera::onDragStart().Add(
       [](kelvo::GameObject* object) { dragNotify("GuestureEvent.OnDragStart", Weak(object)); });
-  dragEndToken_ = UICamera::onDragEnd().Add(
-      [](kelvo::GameObject* object) { dragNotify("GuestureEvent.OnDragEnd", Weak(object)); });
+  dragEndToken_ =
+      UICamera::onDragEnd().Add([](kelvo::GameObject* object) { dragNotify("GuestureEvent.OnDragEnd", Weak(object)); });
 }
 
 void GuestureCheck::Detach() {

@@ -49,8 +49,8 @@ void GuideMask::OnDisable() {
   }
 }
 
-void GuideMask::ShowMask(float atten, gui::UIWidget* target, MaskType maskType, float alpha,
-                         float followTargetDuration, float scale, const Vector3& offset) {
+void GuideMask::ShowMask(float atten, gui::UIWidget* target, MaskType maskType, float alpha, float followTargetDuration,
+                         float scale, const Vector3& offset) {
   currentAtten = atten;
   currentTarget = target != nullptr ? target->handle<gui::UIWidget>() : kelvo::Handle<gui::UIWidget>();
   curretnMaskType = maskType;

@@ -31,8 +31,8 @@ class GuideMask : public kelvo::Cloneable<GuideMask> {
   GuideMask() = default;
   GuideMask(const GuideMask& other) : Cloneable<GuideMask>(other) {}
 
-  void ShowMask(float atten, kelvo::gui::UIWidget* target, MaskType maskType, float alpha,
-                float followTargetDuration, float scale, const kelvo::Vector3& offset);
+  void ShowMask(float atten, kelvo::gui::UIWidget* target, MaskType maskType, float alpha, float followTargetDuration,
+                float scale, const kelvo::Vector3& offset);
   void ResetMask();
   // The per-draw refresh: writes every value of the hole into `material`.
   void ShowMask(kelvo::Material& material, float atten, MaskType maskType, kelvo::gui::UIWidget* target);

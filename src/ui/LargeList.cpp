@@ -114,15 +114,19 @@ void UIGridForLargeList::Cull() {
     std::size_t lo = 0, hi = rows_.size();
     while (lo < hi) {
       const std::size_t mid = (lo + hi) / 2;
-      if (rows_[mid].alive() && before(rows_[mid].get())) lo = mid + 1;
-      else hi = mid;
+      if (rows_[mid].alive() && before(rows_[mid].get()))
+        lo = mid + 1;
+      else
+        hi = mid;
     }
     first = lo;
     hi = rows_.size();
     while (lo < hi) {
       const std::size_t mid = (lo + hi) / 2;
-      if (rows_[mid].alive() && inside(rows_[mid].get())) lo = mid + 1;
-      else hi = mid;
+      if (rows_[mid].alive() && inside(rows_[mid].get()))
+        lo = mid + 1;
+      else
+        hi = mid;
     }
     last = lo;
   }

@@ -56,8 +56,8 @@ class UIGridForLargeList : public kelvo::gui::UIGrid {
   bool setUp_ = false;
   std::uint64_t repositionToken_ = 0, clipToken_ = 0;
   std::vector<kelvo::Handle<kelvo::Transform>> rows_;
-  bool ordered_ = false;           // coordinates fall (or rise) with the index
-  bool culledOnce_ = false;        // the last cull left exactly [first_, last_) on
+  bool ordered_ = false;     // coordinates fall (or rise) with the index
+  bool culledOnce_ = false;  // the last cull left exactly [first_, last_) on
   std::size_t first_ = 0, last_ = 0;
   std::vector<std::size_t> keptOn_;  // rows left on because they were pressed
 };
@@ -66,9 +66,7 @@ class UIScrollViewForLargeList : public kelvo::gui::UIScrollView {
  public:
   UIScrollViewForLargeList() = default;
   UIScrollViewForLargeList(const UIScrollViewForLargeList& other) : UIScrollView(other) {}
-  std::unique_ptr<kelvo::Component> Clone() const override {
-    return std::make_unique<UIScrollViewForLargeList>(*this);
-  }
+  std::unique_ptr<kelvo::Component> Clone() const override { return std::make_unique<UIScrollViewForLargeList>(*this); }
 
   kelvo::gui::Bounds bounds() const override;
   // Measures again at the next question (after the rows changed).

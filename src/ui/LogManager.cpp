@@ -28,9 +28,10 @@ void SystemClipboard(const std::string& text) {
 
 void LogManager::Awake() {
   kelvo::Handle<LogManager> self = handle<LogManager>();
-  listener_ = kelvo::Log::AddListener([self](const std::string& message, const std::string& stack, kelvo::LogType type) {
-    if (LogManager* manager = self.get()) manager->LogHandler(message, stack, type);
-  });
+  listener_ =
+      kelvo::Log::AddListener([self](const std::string& message, const std::string& stack, kelvo::LogType type) {
+        if (LogManager* manager = self.get()) manager->LogHandler(message, stack, type);
+      });
 }
 
 void LogManager::OnDestroy() {
@@ -49,8 +50,8 @@ void LogManager::LogHandler(const std::string& condition, const std::string& sta
   }
   if (queueInfos.size() >= kMaxQueued) {
     // Not through the log: this listener would hear itself.
-    std::cerr << "LogManager: more than " << kMaxQueued << " errors wait for the window; dropped: "
-              << condition.substr(0, 200) << "\n";
+    std::cerr << "LogManager: more than " << kMaxQueued
+              << " errors wait for the window; dropped: " << condition.substr(0, 200) << "\n";
     return;
   }
   queueInfos.push_back({condition, stackTrace, type});
@@ -69,8 +70,8 @@ void LogManager::ShowNextLog() {
   kelvo::GameObject* window = OpenWindow();
   opening_ = false;
   if (window == nullptr) {
-    std::cerr << "LogManager: the error window \"" << path << "\" does not load; dropped: "
-              << info.condition.substr(0, 200) << "\n";
+    std::cerr << "LogManager: the error window \"" << path
+              << "\" does not load; dropped: " << info.condition.substr(0, 200) << "\n";
     return;
   }
   isHanding_ = true;

@@ -100,8 +100,13 @@ void NumberLabelChange::Update() {
 // --- TargetTrace ------------------------------------------------------------------
 
 TargetTrace::TargetTrace(const TargetTrace& other)
-    : Cloneable(other), startSpeed(other.startSpeed), aSpeed(other.aSpeed), minNotifyDis(other.minNotifyDis),
-      minDestroyDis(other.minDestroyDis), minAngleFactor(other.minAngleFactor), heightFactor(other.heightFactor) {}
+    : Cloneable(other),
+      startSpeed(other.startSpeed),
+      aSpeed(other.aSpeed),
+      minNotifyDis(other.minNotifyDis),
+      minDestroyDis(other.minDestroyDis),
+      minAngleFactor(other.minAngleFactor),
+      heightFactor(other.heightFactor) {}
 
 void TargetTrace::Awake() {
   kelvo::GameObject* marker = kelvo::GameObject::Create("targetGO");

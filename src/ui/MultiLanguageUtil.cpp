@@ -9,10 +9,10 @@
 #include "base/Logger.h"
 #include "engine/app/application.h"
 #include "engine/assets/resources.h"
-#include "engine/fs/fs.h"
-#include "engine/log/log.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/fs/fs.h"
+#include "engine/log/log.h"
 #include "engine/prefs/prefs.h"
 #include "toolkit/UILabel.h"
 #include "toolkit/UISprite.h"
@@ -82,8 +82,8 @@ std::optional<unsigned> Hex(const std::string& text, std::size_t at, std::size_t
   for (std::size_t i = at; i < at + digits; ++i) {
     const char c = text[i];
     if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                                                                          : std::tolower(c) - 'a' + 10);
+    value = value * 16 +
+            static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10);
   }
   return value;
 }
@@ -99,14 +99,30 @@ std::string Unescape(const std::string& text) {
     }
     const char c = text[++i];
     switch (c) {
-      case 'n': out.push_back('\n'); break;
-      case 't': out.push_back('\t'); break;
-      case 'r': out.push_back('\r'); break;
-      case 'f': out.push_back('\f'); break;
-      case 'v': out.push_back('\v'); break;
-      case 'a': out.push_back('\a'); break;
-      case 'b': out.push_back('\b'); break;
-      case 'e': out.push_back('\x1b'); break;
+      case 'n':
+        out.push_back('\n');
+        break;
+      case 't':
+        out.push_back('\t');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      case 'f':
+        out.push_back('\f');
+        break;
+      case 'v':
+        out.push_back('\v');
+        break;
+      case 'a':
+        out.push_back('\a');
+        break;
+      case 'b':
+        out.push_back('\b');
+        break;
+      case 'e':
+        out.push_back('\x1b');
+        break;
       case 'u':
         if (const auto code = Hex(text, i + 1, 4)) {
           AppendUtf8(out, *code);
@@ -123,7 +139,8 @@ std::string Unescape(const std::string& text) {
           out.push_back('x');
         }
         break;
-      default: out.push_back(c);
+      default:
+        out.push_back(c);
     }
   }
   return out;
@@ -270,7 +287,7 @@ std::string MultiLanguageUtil::GetCSLocalizableText(const std::string& language,
 }
 
 std::shared_ptr<const VantorLabelLanguageData> MultiLanguageUtil::ReadLanguageLabelInfo(const std::string& language,
-                                                                                       bool usedCash) {
+                                                                                        bool usedCash) {
   auto& cache = state().labelLanguageDataMap;
   if (usedCash) {
     if (const auto found = cache.find(language); found != cache.end()) return found->second;

@@ -63,7 +63,7 @@ class MultiLanguageUtil {
   // The parsed label file; `usedCash` reuses a parsed copy, otherwise the
   // file is read again and replaces it.
   static std::shared_ptr<const VantorLabelLanguageData> ReadLanguageLabelInfo(const std::string& language,
-                                                                             bool usedCash);
+                                                                              bool usedCash);
   // Rewrites the labels of a fresh instance of the template at `path` in
   // `language`: the template's section of the label file is looked up by
   // its resolved asset path without extension; each label under `go`

@@ -103,7 +103,8 @@ void ModifyRenderQPanel::Start() {
   for (kelvo::RendererComponent* renderer : gameObject()->GetComponentsInChildren<kelvo::RendererComponent>(true)) {
     const std::shared_ptr<kelvo::Material> material = renderer->material();
     if (!material) continue;
-    dic[renderer] = {renderer->handle<kelvo::RendererComponent>(), material->renderQueue() - kelvo::render_queue::kTransparent};
+    dic[renderer] = {renderer->handle<kelvo::RendererComponent>(),
+                     material->renderQueue() - kelvo::render_queue::kTransparent};
   }
 }
 
@@ -128,7 +129,8 @@ void ModifyRenderQPanel::ReadFields(const kelvo::Fields& fields) { fields.Read("
 // --- ModifyRenderQPanelOri / ModifyRenderQ -----------------------------------------
 
 void ModifyRenderQPanelOri::Start() {
-  if (auto* renderer = GetComponent<kelvo::RendererComponent>()) _renderer = renderer->handle<kelvo::RendererComponent>();
+  if (auto* renderer = GetComponent<kelvo::RendererComponent>())
+    _renderer = renderer->handle<kelvo::RendererComponent>();
 }
 
 void ModifyRenderQPanelOri::OnWillRenderObject() {
@@ -144,7 +146,8 @@ void ModifyRenderQPanelOri::OnWillRenderObject() {
 
 void ModifyRenderQPanelOri::ReadFields(const kelvo::Fields& fields) {
   if (kelvo::GameObject* object = fields.Ref("bindTarget")) {
-    if (auto* widget = object->GetComponent<kelvo::gui::UIWidget>()) bindTarget = widget->handle<kelvo::gui::UIWidget>();
+    if (auto* widget = object->GetComponent<kelvo::gui::UIWidget>())
+      bindTarget = widget->handle<kelvo::gui::UIWidget>();
   }
 }
 
@@ -158,7 +161,8 @@ void ModifyRenderQ::Start() {
 
 void ModifyRenderClip::Start() {
   if (auto* widget = GetComponent<kelvo::gui::UIWidget>()) m_widget = widget->handle<kelvo::gui::UIWidget>();
-  if (auto* renderer = GetComponent<kelvo::RendererComponent>()) m_renderer = renderer->handle<kelvo::RendererComponent>();
+  if (auto* renderer = GetComponent<kelvo::RendererComponent>())
+    m_renderer = renderer->handle<kelvo::RendererComponent>();
   UpdateClip(m_widget.get());
 }
 

@@ -13,9 +13,11 @@ namespace {
 using Pivot = kelvo::gui::UIWidget::Pivot;
 
 constexpr std::pair<const char*, Pivot> kCorners[] = {
-    {"TopLeft", Pivot::TopLeft},       {"Top", Pivot::Top},       {"TopRight", Pivot::TopRight},
-    {"Left", Pivot::Left},             {"Center", Pivot::Center}, {"Right", Pivot::Right},
-    {"BottomLeft", Pivot::BottomLeft}, {"Bottom", Pivot::Bottom}, {"BottomRight", Pivot::BottomRight},
+    {"TopLeft", Pivot::TopLeft},         {"Top", Pivot::Top},
+    {"TopRight", Pivot::TopRight},       {"Left", Pivot::Left},
+    {"Center", Pivot::Center},           {"Right", Pivot::Right},
+    {"BottomLeft", Pivot::BottomLeft},   {"Bottom", Pivot::Bottom},
+    {"BottomRight", Pivot::BottomRight},
 };
 
 }  // namespace
@@ -26,7 +28,8 @@ void ScreenCornerAnchor::Place() {
   // The root shows activeHeight design pixels from bottom to top, and as
   // many across as the screen's aspect gives.
   const float halfHeight = static_cast<float>(root->activeHeight()) / 2.0f;
-  const float halfWidth = halfHeight * static_cast<float>(kelvo::Screen::width()) / static_cast<float>(kelvo::Screen::height());
+  const float halfWidth =
+      halfHeight * static_cast<float>(kelvo::Screen::width()) / static_cast<float>(kelvo::Screen::height());
   // The pivot offset runs from (0, 0) bottom-left to (1, 1) top-right.
   const kelvo::Vector2 where = kelvo::gui::UIWidget::PivotOffsetOf(corner);
   const float sideX = where.x * 2.0f - 1.0f, sideY = where.y * 2.0f - 1.0f;  // -1, 0 or 1

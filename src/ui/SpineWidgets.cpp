@@ -31,7 +31,8 @@ SkeletonMaterialCopies MakeSkeletonMaterialCopies(kelvo::SkeletonRenderer& rende
   if (auto* widget = renderer.GetComponent<SpineWidget>(); widget != nullptr && !widget->_customMaterials.empty()) {
     return widget->_customMaterials;
   }
-  if (auto* clip = renderer.GetComponent<SkeletonRendererNguiClip>(); clip != nullptr && !clip->_customMaterials.empty()) {
+  if (auto* clip = renderer.GetComponent<SkeletonRendererNguiClip>();
+      clip != nullptr && !clip->_customMaterials.empty()) {
     return clip->_customMaterials;
   }
   SkeletonMaterialCopies copies;
@@ -100,8 +101,10 @@ void SpineWidget::OnEnable() {
 
 void SpineWidget::setIsTempMat(bool value) {
   isTempMat = value;
-  if (value) SetCustomMaterialOverrides();
-  else RemoveCustomMaterialOverrides();
+  if (value)
+    SetCustomMaterialOverrides();
+  else
+    RemoveCustomMaterialOverrides();
 }
 
 void SpineWidget::SetCustomMaterialOverrides() {
@@ -212,8 +215,10 @@ void SkeletonRendererNguiClip::OnDisable() {
 
 void SkeletonRendererNguiClip::setIsClip(bool value) {
   isClip = value;
-  if (value) SetCustomMaterialOverrides();
-  else RemoveCustomMaterialOverrides();
+  if (value)
+    SetCustomMaterialOverrides();
+  else
+    RemoveCustomMaterialOverrides();
 }
 
 void SkeletonRendererNguiClip::SetCustomMaterialOverrides() {

@@ -50,7 +50,8 @@ class SpineAnimList : public kelvo::Cloneable<SpineAnimList> {
 };
 
 // Source atlas material -> its private copy.
-using SkeletonMaterialCopies = std::vector<std::pair<std::shared_ptr<kelvo::Material>, std::shared_ptr<kelvo::Material>>>;
+using SkeletonMaterialCopies =
+    std::vector<std::pair<std::shared_ptr<kelvo::Material>, std::shared_ptr<kelvo::Material>>>;
 
 class SpineWidget : public kelvo::gui::UIWidget {
  public:

@@ -28,7 +28,10 @@ int TessalBlurEffect1::blurIndex = 0;
 std::shared_ptr<kelvo::RenderTexture> TessalBlurEffect1::cacheBuffer;
 
 TessalBlurEffect1::TessalBlurEffect1(const TessalBlurEffect1& other)
-    : ImageEffect(other), aniDuration(other.aniDuration), iterations(other.iterations), blurSpread(other.blurSpread),
+    : ImageEffect(other),
+      aniDuration(other.aniDuration),
+      iterations(other.iterations),
+      blurSpread(other.blurSpread),
       blurShader(other.blurShader) {}
 
 TessalBlurEffect1* TessalBlurEffect1::instance() { return blur().instance.get(); }

@@ -210,8 +210,8 @@ kelvo::TweenArgs TweenUtil::RotateAddArgs(GameObject* moveObject, float duration
 
 void TweenUtil::AddITweenMove(GameObject* moveObject, float duration, float delayTime, bool isLocal,
                               const std::string& easeType, bool onStart, bool onUpdate, bool onComplete) {
-  kelvo::Tween::MoveAlongPath(moveObject,
-                              MoveArgs(moveObject, duration, delayTime, isLocal, easeType, onStart, onUpdate, onComplete));
+  kelvo::Tween::MoveAlongPath(
+      moveObject, MoveArgs(moveObject, duration, delayTime, isLocal, easeType, onStart, onUpdate, onComplete));
 }
 
 void TweenUtil::AddITweenRotateAdd(GameObject* moveObject, float duration, float delayTime, bool isLocal,

@@ -87,8 +87,8 @@ class TweenUtil {
   static kelvo::TweenArgs MoveArgs(GameObject* moveObject, float duration, float delayTime, bool isLocal,
                                    const std::string& easeType, bool onStart, bool onUpdate, bool onComplete);
   static kelvo::TweenArgs RotateAddArgs(GameObject* moveObject, float duration, float delayTime, bool isLocal,
-                                        const Vector3& amount, const std::string& easeType, bool onStart,
-                                        bool onUpdate, bool onComplete);
+                                        const Vector3& amount, const std::string& easeType, bool onStart, bool onUpdate,
+                                        bool onComplete);
   static void AddITweenMove(GameObject* moveObject, float duration, float delayTime, bool isLocal,
                             const std::string& easeType, bool onStart, bool onUpdate, bool onComplete);
   static void AddITweenRotateAdd(GameObject* moveObject, float duration, float delayTime, bool isLocal,

@@ -36,7 +36,8 @@ Mold MoldOf(const nlohmann::json& entry, const kelvo::Fields& fields) {
 }
 
 void ReadBase(const nlohmann::json& entry, const kelvo::Fields& fields, ContainerItemBase& item) {
-  if (const auto name = entry.find("name"); name != entry.end() && name->is_string()) item.name = name->get<std::string>();
+  if (const auto name = entry.find("name"); name != entry.end() && name->is_string())
+    item.name = name->get<std::string>();
   item.mold = MoldOf(entry, fields);
   if (const auto ref = entry.find("type"); ref != entry.end()) {
     if (kelvo::GameObject* object = fields.RefValue(*ref)) {

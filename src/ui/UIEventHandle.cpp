@@ -3,8 +3,8 @@
 #include <map>
 #include <utility>
 
-#include "engine/core/game_object.h"
 #include "engine/anim/skeleton_animation.h"
+#include "engine/core/game_object.h"
 #include "toolkit/UICamera.h"
 #include "toolkit/UIEventListener.h"
 #include "toolkit/UIInput.h"
@@ -145,7 +145,9 @@ std::map<std::string, Hooker>& Hookers() {
 
 }  // namespace
 
-void UIEventHandle::AddSource(const std::string& evtStr, Hooker hooker) { Hookers().emplace(evtStr, std::move(hooker)); }
+void UIEventHandle::AddSource(const std::string& evtStr, Hooker hooker) {
+  Hookers().emplace(evtStr, std::move(hooker));
+}
 
 bool UIEventHandle::Hook(const std::string& evtStr) {
   Unhook();
@@ -202,8 +204,7 @@ std::map<int, EvtData>& UITools::UIEventHandleMap() {
   return map;
 }
 
-int UITools::AddEvtArg(kelvo::Object* root, const std::string& path, const std::string& id,
-                       const std::string& evtStr) {
+int UITools::AddEvtArg(kelvo::Object* root, const std::string& path, const std::string& id, const std::string& evtStr) {
   GameObject* go = path.empty() ? GetGameObject(root) : GetGameObject(path, root);
   if (go == nullptr) {
     Logger::Warning("[UITools.AddEvtArg] the gameobject is not found! (" + path + ")");
@@ -262,9 +263,8 @@ void UITools::DelGameEvtArg(kelvo::Object* target) {
 
 int UIEventHandle::KeyCodeOf(const std::string& key) {
   static const std::map<std::string, int> codes = {
-      {"return", 13},         {"escape", 27},         {"tab", 9},
-      {"backspace", 8},       {"space", 32},          {"up", 1073741906},
-      {"down", 1073741905},   {"left", 1073741904},   {"right", 1073741903},
+      {"return", 13},     {"escape", 27},       {"tab", 9},           {"backspace", 8},      {"space", 32},
+      {"up", 1073741906}, {"down", 1073741905}, {"left", 1073741904}, {"right", 1073741903},
   };
   const auto found = codes.find(key);
   if (found != codes.end()) return found->second;

@@ -75,7 +75,6 @@ class UIEventHandle : public kelvo::Behaviour, public kelvo::TriggerReceiver {
   void OnDestroy() override;
 
  private:
-
   bool live_ = false;
   std::function<void()> detach_;
 };

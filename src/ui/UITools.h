@@ -132,8 +132,7 @@ class UITools {
   // --- script event registrations (UIEventHandle) ----------------------------
   // With a non-empty path the object is looked up under `root` first; a miss
   // is a warning and 0.
-  static int AddEvtArg(kelvo::Object* root, const std::string& path, const std::string& id,
-                       const std::string& evtStr);
+  static int AddEvtArg(kelvo::Object* root, const std::string& path, const std::string& id, const std::string& evtStr);
   // Registers the event `evtStr` of the object and returns its event id;
   // `id` is the script's own label (only used in the repeat warning). A
   // name without a source still gets an id that never fires.
@@ -170,7 +169,7 @@ template <class T>
 std::string UITools::TypeName() {
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status),
-                                                  std::free);
+                                                   std::free);
   std::string name = status == 0 && demangled ? demangled.get() : typeid(T).name();
   const std::size_t colon = name.rfind("::");
   return colon == std::string::npos ? name : name.substr(colon + 2);

@@ -20,15 +20,16 @@ std::shared_ptr<kelvo::TrackEntry> UITools::PlaySpineAnim(kelvo::Object* obj, in
   return skeleton != nullptr ? skeleton->SetAnimation(trackIndex, animationName, loop) : nullptr;
 }
 
-std::shared_ptr<kelvo::TrackEntry> UITools::AddSpineAnim(kelvo::Object* obj, int trackIndex, const std::string& animName,
-                                                         bool loop, float delay) {
+std::shared_ptr<kelvo::TrackEntry> UITools::AddSpineAnim(kelvo::Object* obj, int trackIndex,
+                                                         const std::string& animName, bool loop, float delay) {
   kelvo::SkeletonAnimation* skeleton = SkeletonOf(obj);
   return skeleton != nullptr ? skeleton->AddAnimation(trackIndex, animName, loop, delay) : nullptr;
 }
 
 void UITools::StopSpineAnim(kelvo::Object* obj, int trackIndex, float mixDuration) {
   kelvo::SkeletonAnimation* skeleton = SkeletonOf(obj);
-  if (skeleton != nullptr && skeleton->state() != nullptr) skeleton->state()->SetEmptyAnimation(trackIndex, mixDuration);
+  if (skeleton != nullptr && skeleton->state() != nullptr)
+    skeleton->state()->SetEmptyAnimation(trackIndex, mixDuration);
 }
 
 float UITools::SpineAnimTime(const std::shared_ptr<kelvo::TrackEntry>& entry) {

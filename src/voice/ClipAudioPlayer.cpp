@@ -70,8 +70,8 @@ void ClipAudioPlayer::BufferAudio(const BigArray<float>& audioData) {
   }
   playClip->SetData(block, writeHead);
   if (playClip->samples() > 0) {
-    writeHead = static_cast<int>((static_cast<long long>(writeHead) + static_cast<long long>(length)) %
-                                 playClip->samples());
+    writeHead =
+        static_cast<int>((static_cast<long long>(writeHead) + static_cast<long long>(length)) % playClip->samples());
   }
   TempArray<float>::Release(std::move(block));
 }

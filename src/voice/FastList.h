@@ -74,8 +74,8 @@ class FastList {
 
   // --- storage ------------------------------------------------------------
   void EnsureCapacity(int size) {
-    if (Capacity() < size) items_.resize(static_cast<std::size_t>((size / DEFAULT_CAPACITY) * DEFAULT_CAPACITY +
-                                                                  DEFAULT_CAPACITY));
+    if (Capacity() < size)
+      items_.resize(static_cast<std::size_t>((size / DEFAULT_CAPACITY) * DEFAULT_CAPACITY + DEFAULT_CAPACITY));
   }
   int Count() const { return count_; }
   int Capacity() const { return static_cast<int>(items_.size()); }

@@ -46,8 +46,7 @@ void MicrophoneInputDevice::StopRecording() {
     Logger::Log("[StopRecording] no recording!");
     return;
   }
-  const float seconds =
-      static_cast<float>(kelvo::Microphone::GetPosition("")) / static_cast<float>(recordingFrequency);
+  const float seconds = static_cast<float>(kelvo::Microphone::GetPosition("")) / static_cast<float>(recordingFrequency);
   const int length = static_cast<int>(std::nearbyint(seconds));  // halves to the even neighbour
   Logger::Log("StopRecording recordingTime= " + std::to_string(length));
   kelvo::Microphone::End("");

@@ -159,9 +159,7 @@ std::optional<VoicePacketWrapper> SpeexCodec::GetNextEncodedFrame(int frequency)
   return std::move(tempPacketWrapper);
 }
 
-const BigArray<float>* SpeexCodec::DecodeFrame(const VoicePacketWrapper& data) {
-  return Decode(data.Frequency, &data);
-}
+const BigArray<float>* SpeexCodec::DecodeFrame(const VoicePacketWrapper& data) { return Decode(data.Frequency, &data); }
 
 const BigArray<float>* SpeexCodec::GenerateMissingFrame(int frequency) { return Decode(frequency, nullptr); }
 

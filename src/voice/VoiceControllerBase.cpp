@@ -14,9 +14,7 @@
 int VoiceControllerBase::Quality = 4;
 bool VoiceControllerBase::VBR = false;
 
-IAudioPlayer* VoiceControllerBase::AudioOutputDevice() const {
-  return dynamic_cast<IAudioPlayer*>(speaker.get());
-}
+IAudioPlayer* VoiceControllerBase::AudioOutputDevice() const { return dynamic_cast<IAudioPlayer*>(speaker.get()); }
 
 std::unique_ptr<IAudioCodec> VoiceControllerBase::GetCodec() {
   AudioUtils::FrequencyProvider = std::make_shared<SpeexCodec::FrequencyProvider>();

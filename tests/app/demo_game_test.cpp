@@ -32,11 +32,12 @@ class DemoGameE2E : public ::testing::Test {
   // Runs the player for `frames` real-time frames (30 a second); `extra`
   // adds options. Standard output and error together.
   std::string RunShell(int frames, const std::vector<std::string>& extra, bool fixedStep = false) {
-    std::vector<std::string> arguments = {
-        "--package",  std::string(SHELL_SOURCE_DIR) + "/game", "--data", (folder_ / "data").string(),
-        "--cache",    (folder_ / "cache").string(),              "--settings",
-        std::string(SHELL_SOURCE_DIR) + "/game/settings/desktop.json",
-        "--headless", "--run-scripts",                            "--frames", std::to_string(frames)};
+    std::vector<std::string> arguments = {"--package",  std::string(SHELL_SOURCE_DIR) + "/game",
+                                          "--data",     (folder_ / "data").string(),
+                                          "--cache",    (folder_ / "cache").string(),
+                                          "--settings", std::string(SHELL_SOURCE_DIR) + "/game/settings/desktop.json",
+                                          "--headless", "--run-scripts",
+                                          "--frames",   std::to_string(frames)};
     if (fixedStep) arguments.insert(arguments.end(), {"--fixed-dt", "0.0333333"});
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     const auto result = RunProgram(SHELL_PLAYER_PATH, arguments, std::chrono::seconds(60));
@@ -84,14 +85,13 @@ TEST_F(DemoGameE2E, LogsInSitsInARoomIsDealtCardsAndChats) {
   const std::string address = StartServer({"--seed", "7"});
   const std::string log = RunShell(120, {"--game-server", address});
 
-  for (const char* line : {"[demo] Table: connecting to 127.0.0.1:", "[demo] Table: connected; logging in as alice",
-                           "[demo] Table: logged in as alice, session 1; bodies are encrypted from now on (16-byte key)",
-                           "[demo] Table: sitting in room table-1, seat 0, players: alice",
-                           "[demo] Table: round 1 is dealt, 5 cards each",
-                           "[demo] Table: the chat line was relayed to 0 other player(s)",
-                           // Sent encrypted, decrypted by the server, echoed plain: the key exchange worked.
-                           "[demo] Table: chat echo (unchanged): hello, table!",
-                           "[demo] Table: heartbeat 1 answered (server time "}) {
+  for (const char* line :
+       {"[demo] Table: connecting to 127.0.0.1:", "[demo] Table: connected; logging in as alice",
+        "[demo] Table: logged in as alice, session 1; bodies are encrypted from now on (16-byte key)",
+        "[demo] Table: sitting in room table-1, seat 0, players: alice", "[demo] Table: round 1 is dealt, 5 cards each",
+        "[demo] Table: the chat line was relayed to 0 other player(s)",
+        // Sent encrypted, decrypted by the server, echoed plain: the key exchange worked.
+        "[demo] Table: chat echo (unchanged): hello, table!", "[demo] Table: heartbeat 1 answered (server time "}) {
     EXPECT_TRUE(Has(log, line)) << "missing: " << line << "\n" << log;
   }
   EXPECT_FALSE(Has(log, " failed with error ")) << log;

@@ -35,11 +35,15 @@ class DemoShopE2E : public ::testing::Test {
     demo_test::DemoServerProcess server;
     EXPECT_EQ("", server.Start(serverArguments));
     const std::vector<std::string> arguments = {
-        "--package", std::string(SHELL_SOURCE_DIR) + "/game", "--data", (folder_ / "data").string(), "--cache",
-        (folder_ / "cache").string(), "--settings", std::string(SHELL_SOURCE_DIR) + "/game/settings/desktop.json",
-        "--headless", "--run-scripts", "--frames", "150", "--game-server", "127.0.0.1:" + std::to_string(server.port()),
-        "--host-scenario", std::string(SHELL_SOURCE_DIR) + "/game/host-scenario.json", "--record-host",
-        (folder_ / "record.json").string()};
+        "--package",       std::string(SHELL_SOURCE_DIR) + "/game",
+        "--data",          (folder_ / "data").string(),
+        "--cache",         (folder_ / "cache").string(),
+        "--settings",      std::string(SHELL_SOURCE_DIR) + "/game/settings/desktop.json",
+        "--headless",      "--run-scripts",
+        "--frames",        "150",
+        "--game-server",   "127.0.0.1:" + std::to_string(server.port()),
+        "--host-scenario", std::string(SHELL_SOURCE_DIR) + "/game/host-scenario.json",
+        "--record-host",   (folder_ / "record.json").string()};
     const auto result = testing_support::RunProgram(SHELL_PLAYER_PATH, arguments, std::chrono::seconds(60));
     EXPECT_TRUE(result.started);
     EXPECT_FALSE(result.timedOut);

@@ -31,11 +31,26 @@ TEST_F(ShellCommandLineE2E, HelpListsEveryOptionWithItsMeaning) {
     const auto result = Run({flag});
     ASSERT_TRUE(result.started);
     EXPECT_EQ(0, result.exitCode) << flag;
-    for (const char* option : {"--package DIR", "--data DIR", "--cache DIR", "--settings FILE", "--headless",
-                               "--frames N", "--fixed-dt SECONDS", "--run-scripts", "--host-scenario FILE",
-                               "--record-net FILE", "--replay-net FILE", "--game-server ADDRESS:PORT", "--dump-lua-api DIR",
-                               "--ca-file FILE", "--reachability wifi|mobile|none", "--log", "--quit-after-boot",
-                               "--answer-dialogs confirm|cancel,...", "--seed N", "--click FRAME:NAME",
+    for (const char* option : {"--package DIR",
+                               "--data DIR",
+                               "--cache DIR",
+                               "--settings FILE",
+                               "--headless",
+                               "--frames N",
+                               "--fixed-dt SECONDS",
+                               "--run-scripts",
+                               "--host-scenario FILE",
+                               "--record-net FILE",
+                               "--replay-net FILE",
+                               "--game-server ADDRESS:PORT",
+                               "--dump-lua-api DIR",
+                               "--ca-file FILE",
+                               "--reachability wifi|mobile|none",
+                               "--log",
+                               "--quit-after-boot",
+                               "--answer-dialogs confirm|cancel,...",
+                               "--seed N",
+                               "--click FRAME:NAME",
                                "--help, -h"}) {
       EXPECT_NE(std::string::npos, result.out.find(option)) << flag << " lacks " << option;
     }
@@ -81,7 +96,9 @@ TEST_F(ShellCommandLineE2E, RefusesBadArgumentsWithTheirReason) {
       {{"--record-net", "a", "--replay-net", "b"}, 2, "cannot be used together"},
       {{"--reachability", "cable"}, 2, "needs wifi, mobile or none"},
       {{"--answer-dialogs", "confirm,maybe"}, 2, "needs confirm or cancel"},
-      {{"--ca-file", (folder_ / "missing.pem").string()}, 1, "--ca-file " + (folder_ / "missing.pem").string() + ": no such file"},
+      {{"--ca-file", (folder_ / "missing.pem").string()},
+       1,
+       "--ca-file " + (folder_ / "missing.pem").string() + ": no such file"},
       {{"--ca-file", folder_.path().string()}, 1, "a folder, not a file"},
       {{"--ca-file", "/dev/zero"}, 1, "--ca-file /dev/zero: not a regular file"},
       {{"--ca-file", file}, 1, "--ca-file " + file + ": holds no PEM certificate"},

@@ -69,15 +69,19 @@ class BootScreensTest : public testing_support::EngineTest {
     ASSERT_TRUE(button.alive());
     button->onClick(*button);
   }
-  static std::string Text(const kelvo::Handle<kelvo::gui::UILabel>& label) { return label.alive() ? label->text() : "<none>"; }
+  static std::string Text(const kelvo::Handle<kelvo::gui::UILabel>& label) {
+    return label.alive() ? label->text() : "<none>";
+  }
 };
 
 // ---------------------------------------------------------------- dialogs
 
 TEST_F(BootScreensTest, DialogsComeOneAtATimeInTheOrderPushedAndActionsRunBeforeTheNext) {
   std::vector<std::string> ran;
-  tips().Push("first", "one", [&] { ran.push_back("first confirm"); }, [&] { ran.push_back("first cancel"); }, "Go", "");
-  tips().Push("second", "two", [&] { ran.push_back("second confirm"); }, nullptr, "", "");
+  tips().Push(
+      "first", "one", [&] { ran.push_back("first confirm"); }, [&] { ran.push_back("first cancel"); }, "Go", "");
+  tips().Push(
+      "second", "two", [&] { ran.push_back("second confirm"); }, nullptr, "", "");
   ASSERT_EQ(tips().tipsList().size(), 2u);
   const auto first = Head();
   EXPECT_EQ(first->state, TipsState::Showing);
@@ -91,7 +95,8 @@ TEST_F(BootScreensTest, DialogsComeOneAtATimeInTheOrderPushedAndActionsRunBefore
   // An action that pushes a dialog: it waits behind the running one.
   tips().tipsList()[1]->confirmEvent = [&] {
     ran.push_back("second confirm");
-    tips().Push("third", "three", nullptr, [&] { ran.push_back("third cancel"); }, "", "");
+    tips().Push(
+        "third", "three", nullptr, [&] { ran.push_back("third cancel"); }, "", "");
   };
   Press(first->view->cancelBtn);
   Press(first->view->cancelBtn);  // a dialog finishes once
@@ -112,7 +117,8 @@ TEST_F(BootScreensTest, DialogsComeOneAtATimeInTheOrderPushedAndActionsRunBefore
 
 TEST_F(BootScreensTest, WithoutAConfirmActionOneCentredButtonRunsTheCancelAction) {
   int cancelled = 0;
-  tips().Push("AError", "fatal", nullptr, [&] { ++cancelled; }, "", "");
+  tips().Push(
+      "AError", "fatal", nullptr, [&] { ++cancelled; }, "", "");
   const auto dialog = Head();
   ASSERT_TRUE(dialog->view.alive());
   TipsView& view = *dialog->view;
@@ -126,9 +132,12 @@ TEST_F(BootScreensTest, WithoutAConfirmActionOneCentredButtonRunsTheCancelAction
 }
 
 TEST_F(BootScreensTest, ADialogDestroyedWhileShowingCountsAsFinishedAndAThrowingActionStillFinishes) {
-  tips().Push("gone", "a", [] {}, [] {}, "", "");
-  tips().Push("throws", "b", [] { throw std::runtime_error("broken action"); }, nullptr, "", "");
-  tips().Push("last", "c", [] {}, nullptr, "", "");
+  tips().Push(
+      "gone", "a", [] {}, [] {}, "", "");
+  tips().Push(
+      "throws", "b", [] { throw std::runtime_error("broken action"); }, nullptr, "", "");
+  tips().Push(
+      "last", "c", [] {}, nullptr, "", "");
   kelvo::Object::Destroy(Head()->go.get());
   LogCapture log;
   StepFrames(2);
@@ -151,13 +160,15 @@ TEST_F(BootScreensTest, ADialogWhoseTemplateDoesNotLoadFinishesAtOnceAndTheNextC
   kelvo::Resources::SetRoot(resources.path());
   kelvo::Resources::ClearCache();
   LogCapture log;
-  tips().Push("lost", "no template", [] {}, nullptr, "", "");
+  tips().Push(
+      "lost", "no template", [] {}, nullptr, "", "");
   EXPECT_TRUE(tips().tipsList().empty());
   EXPECT_TRUE(log.Contains(kelvo::LogType::Error, "the dialog \"lost\" cannot be shown")) << log.Dump();
   EXPECT_TRUE(log.Contains("UI/Reservation/Prefab/LocalTipsPanel")) << log.Dump();
   kelvo::Resources::SetRoot(std::filesystem::path(SHELL_SOURCE_DIR) / "game/Resources");
   kelvo::Resources::ClearCache();
-  tips().Push("found", "template back", [] {}, nullptr, "", "");
+  tips().Push(
+      "found", "template back", [] {}, nullptr, "", "");
   ASSERT_NE(Head(), nullptr);
   EXPECT_EQ(Head()->state, TipsState::Showing);
 }
@@ -181,7 +192,8 @@ TEST_F(BootScreensTest, LoadingViewShowsReportsWhileActiveAndLogsEachCaptionAndT
   VantorDelegates::UpdateProgressDelegate progress;
   LoadingView::progressSource = &progress;
   LoadingView::versionSource = [] {
-    return std::optional<LoadingView::VersionInfo>(LoadingView::VersionInfo{"1.0.0", "dev", 3, "1", false, false, false});
+    return std::optional<LoadingView::VersionInfo>(
+        LoadingView::VersionInfo{"1.0.0", "dev", 3, "1", false, false, false});
   };
   GameObject* screen =
       Marlo::ResourceManager::LoadAndInstance(LoadingView::kTemplatePath, "Loading", IMO::UIRoot()->transform());
@@ -252,7 +264,8 @@ TEST_F(BootScreensTest, TheVersionLabelSitsInTheScreenCornerAtEveryAspect) {
     // upwards and activeHeight x aspect across.
     const auto* root = IMO::UIRoot()->GetComponent<kelvo::gui::UIRoot>();
     const float halfHeight = root->activeHeight() / 2.0f, halfWidth = halfHeight * width / height;
-    const kelvo::Vector3 corner = IMO::UIRoot()->transform()->InverseTransformPoint(view->versionLabel->transform()->position());
+    const kelvo::Vector3 corner =
+        IMO::UIRoot()->transform()->InverseTransformPoint(view->versionLabel->transform()->position());
     EXPECT_NEAR(corner.x, halfWidth - 24, 0.5);
     EXPECT_NEAR(corner.y, -halfHeight + 18, 0.5);
     kelvo::Object::Destroy(IMO::UIRoot());
@@ -310,20 +323,56 @@ TEST_F(NetworkTestScreen, EachOutcomeOffersTheButtonsThatFit) {
     std::vector<std::string> lines;  // in the screen's text, in order
     std::vector<std::string> resultKeys;
   } cases[] = {
-      {"no connection", false, answering, answering, true, false, true, false,
+      {"no connection",
+       false,
+       answering,
+       answering,
+       true,
+       false,
+       true,
+       false,
        {"Network reachable...[F81A00]faild[-]", "[F81A00]Tips:Make sure the network is valid before trying again.[-]"},
        {"network"}},
-      {"server answers", true, answering, unknown, true, true, false, false,
+      {"server answers",
+       true,
+       answering,
+       unknown,
+       true,
+       true,
+       false,
+       false,
        {"Network reachable...[00FF11]suc[-]", "Server reachable...[00FF11]suc[-]"},
        {"network", "server"}},
-      {"only the server fails, may skip", true, unknown, "127.0.0.1", true, true, false, true,
+      {"only the server fails, may skip",
+       true,
+       unknown,
+       "127.0.0.1",
+       true,
+       true,
+       false,
+       true,
        {"Server reachable...[F81A00]faild[-]", "Google reachable...[00FF11]suc[-]"},
        {"network", "server", "google"}},
-      {"only the server fails, may not skip", true, unknown, "127.0.0.1", false, true, false, false,
+      {"only the server fails, may not skip",
+       true,
+       unknown,
+       "127.0.0.1",
+       false,
+       true,
+       false,
+       false,
        {"Server reachable...[F81A00]faild[-]", "Google reachable...[00FF11]suc[-]"},
        {"network", "server", "google"}},
-      {"nothing answers", true, unknown, unknown, true, false, true, false,
-       {"Google reachable...[F81A00]faild[-]", "Tips:Make sure that Network Permissions is turned on or Switch Network Retry."},
+      {"nothing answers",
+       true,
+       unknown,
+       unknown,
+       true,
+       false,
+       true,
+       false,
+       {"Google reachable...[F81A00]faild[-]",
+        "Tips:Make sure that Network Permissions is turned on or Switch Network Retry."},
        {"network", "server", "google"}},
   };
   for (const Case& c : cases) {
@@ -347,7 +396,8 @@ TEST_F(NetworkTestScreen, EachOutcomeOffersTheButtonsThatFit) {
       EXPECT_NE(found, std::string::npos) << line << "\nin: " << text;
       if (found != std::string::npos) at = found + line.size();
     }
-    EXPECT_EQ(log.Contains("ReportException(NetworkException)"), c.retry && !c.lines.empty() && c.resultKeys.size() == 3)
+    EXPECT_EQ(log.Contains("ReportException(NetworkException)"),
+              c.retry && !c.lines.empty() && c.resultKeys.size() == 3)
         << log.Dump();
     // Closing reports the results and the button once.
     results_.clear();

@@ -57,7 +57,10 @@ TEST_F(DeepJsonTest, ADeeplyNestedValueIsRefusedWithOneShortLine) {
       {"bundle index record",
        [this](const std::string& deep, std::string*) {
          const auto path = dir_.path() / "deep_bundle";
-         testing_support::BundleWriter().AddRawEntry("bundle.json", R"({"assets": [)" + deep + "]}").OmitIndex().Write(path);
+         testing_support::BundleWriter()
+             .AddRawEntry("bundle.json", R"({"assets": [)" + deep + "]}")
+             .OmitIndex()
+             .Write(path);
          return kelvo::AssetBundle::LoadFromFile(path) != nullptr;
        }},
       {"template ref",
@@ -80,8 +83,8 @@ TEST_F(DeepJsonTest, ADeeplyNestedValueIsRefusedWithOneShortLine) {
        }},
       {"animation key",
        [](const std::string& deep, std::string* error) {
-         return kelvo::AnimationClip::FromJson(
-                    "deep", R"({"curves": [{"property": "x", "keys": [)" + deep + "]}]})", error) != nullptr;
+         return kelvo::AnimationClip::FromJson("deep", R"({"curves": [{"property": "x", "keys": [)" + deep + "]}]})",
+                                               error) != nullptr;
        }},
   };
   const std::string deep = DeepArray();

@@ -81,16 +81,16 @@ TEST_F(InfoAddress, LocalHotfixAsksTheProjectFolder) {
   StoreOverride(2, true);
   LocalHotfix::isLocalHotfix = true;
   LocalHotfix::ProjectName = "CardsDev";
-  EXPECT_EQ(Util::HotUpdateInfoUrl(),
-            "https://" + RoderConst::HotUpdateURLHost() + "/version/upgrade/client_update_config/CardsDev/HotUpdate.txt");
+  EXPECT_EQ(Util::HotUpdateInfoUrl(), "https://" + RoderConst::HotUpdateURLHost() +
+                                          "/version/upgrade/client_update_config/CardsDev/HotUpdate.txt");
   EXPECT_EQ(PersistentDataMgr::GetInt(RoderConst::HotUpdateURLValidCount, -1), 2) << "the override is not spent";
 
   // Without a set name the derived project name serves; with none at all
   // there is no address (and an error line).
   LocalHotfix::ProjectName.clear();
   kelvo::Application::SetDataPath("/home/dev/Projects/Derived/Assets");
-  EXPECT_EQ(Util::HotUpdateInfoUrl(),
-            "https://" + RoderConst::HotUpdateURLHost() + "/version/upgrade/client_update_config/Derived/HotUpdate.txt");
+  EXPECT_EQ(Util::HotUpdateInfoUrl(), "https://" + RoderConst::HotUpdateURLHost() +
+                                          "/version/upgrade/client_update_config/Derived/HotUpdate.txt");
   {
     testing_support::LogCapture log;
     kelvo::Application::SetDataPath("/");

@@ -68,10 +68,12 @@ class LanguageEnvironmentTest : public testing_support::EngineTest {
   // The index and manifest of a first start, with the bundle "language"
   // holding the label files.
   void WriteBundleIndex() {
-    const nlohmann::json index = {
-        {"assetbundle",
-         {{"language", {{"name", "language"}, {"isbase", true}, {"depend", nlohmann::json::array()},
-                        {"assets", {"Language/PrefabLabelIn_EN"}}}}}}};
+    const nlohmann::json index = {{"assetbundle",
+                                   {{"language",
+                                     {{"name", "language"},
+                                      {"isbase", true},
+                                      {"depend", nlohmann::json::array()},
+                                      {"assets", {"Language/PrefabLabelIn_EN"}}}}}}};
     BundleWriter().AddText("AssetBundles", index.dump()).Write(Util::BundleDirectory() + "Info_Local.assetbundle");
     testing_support::WriteManifestBundle(Util::BundleDirectory() + "AssetBundle",
                                          {{"language", {{"hash", "h"}, {"dependencies", nlohmann::json::array()}}}});
@@ -88,10 +90,14 @@ TEST_F(LanguageEnvironmentTest, DeveloperModeReadsLabelFilesFromTheBuiltInResour
 
 TEST_F(LanguageEnvironmentTest, BundleModeReadsTheDownloadedBundleElseThePackagedOne) {
   WriteBundleIndex();
-  BundleWriter().AddText("Language/PrefabLabelIn_EN", Labels("Packaged")).Write(Util::GetKelvoBundleStreamingPath("language"));
+  BundleWriter()
+      .AddText("Language/PrefabLabelIn_EN", Labels("Packaged"))
+      .Write(Util::GetKelvoBundleStreamingPath("language"));
   EXPECT_EQ(MultiLanguageUtil::ReadLanguageLabelInfo("en", false)->allLabelData.at("UI/Shop").at("Shop/Title"),
             "Packaged");
-  BundleWriter().AddText("Language/PrefabLabelIn_EN", Labels("Downloaded")).Write(Util::GetKelvoBundleLocalPath("language"));
+  BundleWriter()
+      .AddText("Language/PrefabLabelIn_EN", Labels("Downloaded"))
+      .Write(Util::GetKelvoBundleLocalPath("language"));
   EXPECT_EQ(MultiLanguageUtil::ReadLanguageLabelInfo("en", false)->allLabelData.at("UI/Shop").at("Shop/Title"),
             "Downloaded");
   EXPECT_TRUE(MultiLanguageUtil::ReadLanguageLabelInfo("ph", false)->allLabelData.empty()) << "no bundle holds it";

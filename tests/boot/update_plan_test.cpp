@@ -38,8 +38,8 @@ TEST(UpdatePlan, SizeTextsAreFiniteNonNegativeNumbersUsingTheWholeText) {
     bool warns;
   };
   const Case cases[] = {{"1.500", 1.5f, false}, {"0.000", 0, false}, {"12", 12, false}, {"", 0, false},
-                        {"nan", 0, true},      {"inf", 0, true},    {"-1", 0, true},  {"1,5", 0, true},
-                        {"1.5MB", 0, true},    {" 1", 0, true}};
+                        {"nan", 0, true},       {"inf", 0, true},    {"-1", 0, true},   {"1,5", 0, true},
+                        {"1.5MB", 0, true},     {" 1", 0, true}};
   for (const Case& c : cases) {
     std::string warning;
     EXPECT_EQ(UpdatePlanning::ParseSize(c.text, &warning), c.expected) << c.text;
@@ -59,8 +59,7 @@ TEST(UpdatePlan, ChangedFilesAreFetchedWhateverTheirSizeText) {
   UpdatePlanning::AddLuaFiles(plan, {Entry("Game", "new", "0.000"), Entry("Root", "same")}, record, "https://h/lua/");
   UpdatePlanning::AddBundleFiles(plan, {Entry("ui", "new-ui", "0.000"), Entry("AssetBundle", "m", "x")}, nullptr,
                                  record, "https://h/ab/android/", bundles.path());
-  EXPECT_EQ(Names(plan.downloadList),
-            (std::vector<std::string>{"Game", "ui", "ui[manifest]", "AssetBundle"}));
+  EXPECT_EQ(Names(plan.downloadList), (std::vector<std::string>{"Game", "ui", "ui[manifest]", "AssetBundle"}));
   EXPECT_EQ(plan.downloadList[0].serverPath, "https://h/lua/Game.zip");
   EXPECT_EQ(plan.downloadList[1].serverPath, "https://h/ab/android/ui");
   EXPECT_EQ(plan.downloadList[2].serverPath, "https://h/ab/android/ui.manifest");
@@ -74,8 +73,9 @@ TEST(UpdatePlan, ChangedFilesAreFetchedWhateverTheirSizeText) {
 // never one of the boot's own files.
 TEST(UpdatePlan, DroppedBundlesRemoveTheirStoredFilesOnly) {
   testing_support::TempDir bundles;
-  const std::vector<FileVersionStruct> inForce = {Entry("ui", "1"), Entry("old", "2"), Entry("Info_Version", "3"),
-                                                  Entry("Info", "4"), Entry("../escape", "5"), Entry("AssetBundle", "6")};
+  const std::vector<FileVersionStruct> inForce = {Entry("ui", "1"),           Entry("old", "2"),
+                                                  Entry("Info_Version", "3"), Entry("Info", "4"),
+                                                  Entry("../escape", "5"),    Entry("AssetBundle", "6")};
   UpdatePlan plan;
   UpdatePlanning::AddBundleFiles(plan, {Entry("ui", "1")}, &inForce, VersionRecord{}, "https://h/", bundles.path());
   ASSERT_EQ(Names(plan.removeList), (std::vector<std::string>{"old", "old.manifest[manifest]"}));
@@ -115,7 +115,8 @@ TEST(UpdatePlan, ServerNamesThatCouldEscapeOrChangeAnAddressAreRefused) {
                std::runtime_error);
   // Sub-folders inside the bundle folder are fine.
   UpdatePlan nested;
-  UpdatePlanning::AddBundleFiles(nested, {Entry("ui/common", "1")}, nullptr, VersionRecord{}, "https://h/", bundles.path());
+  UpdatePlanning::AddBundleFiles(nested, {Entry("ui/common", "1")}, nullptr, VersionRecord{}, "https://h/",
+                                 bundles.path());
   EXPECT_EQ(nested.downloadList.size(), 2u);
 }
 

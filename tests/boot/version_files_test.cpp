@@ -76,7 +76,8 @@ TEST(FileList, WrittenListsReadBackAndBadListsAreRefused) {
                                             {"ui/shop", "92eb5ffee6ae2fec3ad71c777531578f", 3.0f}};
   EXPECT_EQ(VersionFiles::ParseFileList(VersionFiles::WriteFileList(list)), list);
 
-  const auto lenient = VersionFiles::ParseFileList(R"([{"name": "a", "md5": "x"}, {"name": "b", "md5": "y", "size": 2.5}])");
+  const auto lenient =
+      VersionFiles::ParseFileList(R"([{"name": "a", "md5": "x"}, {"name": "b", "md5": "y", "size": 2.5}])");
   ASSERT_TRUE(lenient);
   EXPECT_EQ((*lenient)[0].size, "");  // no size: counts 0 megabytes
   EXPECT_EQ((*lenient)[1].size, "2.500");

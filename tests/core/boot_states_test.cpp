@@ -38,8 +38,8 @@ class BootStatesTest : public core_test::CoreWorld {
 
 TEST_F(BootStatesTest, SkipFromTheNetworkTestRunsWithAnEmptyInfoAndNoOverride) {
   VarorAdiviz* root = CreateRoot();
-  for (const std::string& key : {RoderConst::HotUpdateURLProtocolKey, RoderConst::HotUpdateURLHostKey,
-                                 RoderConst::HotUpdateURLPathKey}) {
+  for (const std::string& key :
+       {RoderConst::HotUpdateURLProtocolKey, RoderConst::HotUpdateURLHostKey, RoderConst::HotUpdateURLPathKey}) {
     PersistentDataMgr::SetString(key, "x");
   }
   PersistentDataMgr::SetInt(RoderConst::HotUpdateURLValidCount, 3);

@@ -1,7 +1,7 @@
-#include <filesystem>
-#include <fstream>
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -35,10 +35,9 @@ TEST(ServerCodeTest, ChoiceByChannelStoredCodeAndPhoneLanguage) {
     const char* phone;
     const char* code;
   };
-  for (const Case& c : {Case{"2001", "", "es", "pt"}, Case{"2001", "es", "es", "pt"},
-                        Case{"2003", "pt", "pt", "es"}, Case{"1003", "", "pt", "es"},
-                        Case{"2004", "", "es", "es"}, Case{"2004", "", "fr", "es"}, Case{"2004", "", "pt", "pt"},
-                        Case{"1005", "", "PT", "pt"}, Case{"2101", "es", "pt", "es"},
+  for (const Case& c : {Case{"2001", "", "es", "pt"}, Case{"2001", "es", "es", "pt"}, Case{"2003", "pt", "pt", "es"},
+                        Case{"1003", "", "pt", "es"}, Case{"2004", "", "es", "es"}, Case{"2004", "", "fr", "es"},
+                        Case{"2004", "", "pt", "pt"}, Case{"1005", "", "PT", "pt"}, Case{"2101", "es", "pt", "es"},
                         Case{"9999", "", "fr", "pt"}, Case{"9999", "", "es", "es"}, Case{"9999", "", "ES", "es"},
                         Case{"", "", "", "pt"}, Case{"9999", "pt", "es", "pt"}}) {
     EXPECT_EQ(RoderConst::ChooseServerCode(c.channel, c.stored, c.phone), c.code)
@@ -105,19 +104,17 @@ TEST(BuildSettingsTest, CompiledInIdentifiersHaveTheirForms) {
     std::size_t length;
     bool (*kind)(char);
   };
-  for (const Case& c : {Case{ThirdPartyConst::TalkingDataChannel(), 13, AlphaNumeric},
-                        Case{ThirdPartyConst::TalkingDataAppId(), 32, UpperHex},
-                        Case{ThirdPartyConst::CrashReporterAppId(), 10, LowerHex},
-                        Case{ThirdPartyConst::ChatAppKey(), 44, AnyCharacter},
-                        Case{ThirdPartyConst::ChatDomain(), 18, AnyCharacter},
-                        Case{ThirdPartyConst::ChatAppId(), 53, AnyCharacter},
-                        Case{ThirdPartyConst::AppsFlyerDevKey(), 22, AlphaNumeric},
-                        Case{ThirdPartyConst::AppsFlyerAppId(), 0, AnyCharacter},
-                        Case{ThirdPartyConst::UmengAppKey(), 0, AnyCharacter},
-                        Case{ThirdPartyConst::ProductAnalyticsApiKey(), 32, LowerHex},
-                        Case{ThirdPartyConst::AdUnitId(), 38, AnyCharacter},
-                        Case{ThirdPartyConst::AdMediationAppId(), 0, AnyCharacter},
-                        Case{ThirdPartyConst::AdjustAppToken(), 12, AlphaNumeric}}) {
+  for (const Case& c :
+       {Case{ThirdPartyConst::TalkingDataChannel(), 13, AlphaNumeric},
+        Case{ThirdPartyConst::TalkingDataAppId(), 32, UpperHex},
+        Case{ThirdPartyConst::CrashReporterAppId(), 10, LowerHex},
+        Case{ThirdPartyConst::ChatAppKey(), 44, AnyCharacter}, Case{ThirdPartyConst::ChatDomain(), 18, AnyCharacter},
+        Case{ThirdPartyConst::ChatAppId(), 53, AnyCharacter},
+        Case{ThirdPartyConst::AppsFlyerDevKey(), 22, AlphaNumeric},
+        Case{ThirdPartyConst::AppsFlyerAppId(), 0, AnyCharacter}, Case{ThirdPartyConst::UmengAppKey(), 0, AnyCharacter},
+        Case{ThirdPartyConst::ProductAnalyticsApiKey(), 32, LowerHex},
+        Case{ThirdPartyConst::AdUnitId(), 38, AnyCharacter}, Case{ThirdPartyConst::AdMediationAppId(), 0, AnyCharacter},
+        Case{ThirdPartyConst::AdjustAppToken(), 12, AlphaNumeric}}) {
     EXPECT_TRUE(HasForm(c.value, c.length, c.kind)) << c.value << " is not " << c.length << " characters of its kind";
   }
   EXPECT_TRUE(IsUuid(ThirdPartyConst::OneSignalAppId())) << ThirdPartyConst::OneSignalAppId();
@@ -130,7 +127,8 @@ TEST(BuildSettingsTest, OverrideFileReplacesNamedValuesOnly) {
   LogCapture log;
   BuildSettings::ResetToDefaults();
   const std::string defaultWebUrl = LuaFramework::AppConst::WebUrl();
-  WriteFile(temp / "good.json", R"({"HotUpdateURLHost": "content.test", "ThirdParty": {"AdjustAppToken": "abcdef123456"}})");
+  WriteFile(temp / "good.json",
+            R"({"HotUpdateURLHost": "content.test", "ThirdParty": {"AdjustAppToken": "abcdef123456"}})");
   ASSERT_TRUE(BuildSettings::LoadOverride(temp / "good.json"));
   EXPECT_EQ(BuildSettings::Get("HotUpdateURLHost"), "content.test");
   EXPECT_EQ(ThirdPartyConst::AdjustAppToken(), "abcdef123456");
@@ -159,21 +157,20 @@ TEST_F(PathsTest, DirectoriesDeriveFromTheEngineRoots) {
     std::string actual;
     std::string expected;
   };
-  for (const Case& c : {Case{Util::DataPath(), data + "/luaframework/"},
-                        Case{Util::LuaDirectory(), data + "/luaframework/lua/"},
-                        Case{Util::BundleDirectory(), data + "/luaframework/AssetBundle/"},
-                        Case{Util::LanguageDirectory(), data + "/luaframework/CSLanguage/"},
-                        Case{Util::TempCachePath(), cache + "/luaframework/"},
-                        Case{Util::AppPackagePath("game.apk"), data + "/apk/game.apk"},
-                        Case{Util::AppContentPath(true), package + "/"},
-                        Case{Util::AppContentPath(false), package + "/android/"},
-                        Case{Util::StreamingBundleDirectory(), package + "/android/zip/ab/"},
-                        Case{Util::PackagedLanguageDirectory(), package + "/CSLanguage/"},
-                        Case{Util::GetBundleLocalPathByName("Info"), data + "/luaframework/AssetBundle/Info.assetbundle"},
-                        Case{Util::GetKelvoBundleLocalPath("ui"), data + "/luaframework/AssetBundle/ui"},
-                        Case{Util::GetKelvoBundleStreamingPath("ui"), package + "/android/zip/ab/ui"},
-                        Case{LuaFramework::AppConst::FrameworkRoot(), project + "/LuaFramework"},
-                        Case{LuaConst::luaResDir(), data + "/luaframework/lua/"}}) {
+  for (const Case& c :
+       {Case{Util::DataPath(), data + "/luaframework/"}, Case{Util::LuaDirectory(), data + "/luaframework/lua/"},
+        Case{Util::BundleDirectory(), data + "/luaframework/AssetBundle/"},
+        Case{Util::LanguageDirectory(), data + "/luaframework/CSLanguage/"},
+        Case{Util::TempCachePath(), cache + "/luaframework/"},
+        Case{Util::AppPackagePath("game.apk"), data + "/apk/game.apk"}, Case{Util::AppContentPath(true), package + "/"},
+        Case{Util::AppContentPath(false), package + "/android/"},
+        Case{Util::StreamingBundleDirectory(), package + "/android/zip/ab/"},
+        Case{Util::PackagedLanguageDirectory(), package + "/CSLanguage/"},
+        Case{Util::GetBundleLocalPathByName("Info"), data + "/luaframework/AssetBundle/Info.assetbundle"},
+        Case{Util::GetKelvoBundleLocalPath("ui"), data + "/luaframework/AssetBundle/ui"},
+        Case{Util::GetKelvoBundleStreamingPath("ui"), package + "/android/zip/ab/ui"},
+        Case{LuaFramework::AppConst::FrameworkRoot(), project + "/LuaFramework"},
+        Case{LuaConst::luaResDir(), data + "/luaframework/lua/"}}) {
     EXPECT_EQ(c.actual, c.expected);
   }
 }

@@ -66,9 +66,7 @@ void CoreWorld::TearDown() {
   EngineTest::TearDown();
 }
 
-VarorAdiviz* CoreWorld::CreateRoot() {
-  return kelvo::GameObject::Create("VarorAdiviz")->AddComponent<VarorAdiviz>();
-}
+VarorAdiviz* CoreWorld::CreateRoot() { return kelvo::GameObject::Create("VarorAdiviz")->AddComponent<VarorAdiviz>(); }
 
 bool CoreWorld::StepUntil(const std::function<bool()>& done, int maxFrames) {
   for (int frame = 0; frame < maxFrames; ++frame) {

@@ -23,7 +23,8 @@ constexpr const char* kKit = "com.secondfury.nativetoolkit.NativeToolKitCtr";
 std::string Scenario(const std::string& picture) {
   return R"({"answers": [
     {"class": "com.secondfury.nativetoolkit.NativeToolKitCtr", "method": "pickImageFromGallery",
-     "posts": [{"object": "NativeToolkit", "method": "OnPickImage", "message": ")" + picture + R"("}]},
+     "posts": [{"object": "NativeToolkit", "method": "OnPickImage", "message": ")" +
+         picture + R"("}]},
     {"class": "com.secondfury.nativetoolkit.NativeToolKitCtr", "method": "takeCameraShot",
      "posts": [{"object": "NativeToolkit", "method": "OnCameraFinished", "message": "Cancelled"}]},
     {"class": "com.secondfury.nativetoolkit.NativeToolKitCtr", "method": "pickContact",
@@ -73,17 +74,21 @@ TEST_F(NativeToolkitTest, EveryForwardReachesTheHostAndEveryAnswerTheScripts) {
   StartScripted(Scenario(Picture()));
   const std::string kit = kKit;
   const std::vector<Row> rows = {
-      {R"(NativeToolkit.PickImage('{"max":1}'))", {kit + R"(.pickImageFromGallery("{"max":1}"))"},
+      {R"(NativeToolkit.PickImage('{"max":1}'))",
+       {kit + R"(.pickImageFromGallery("{"max":1}"))"},
        "OnImagePicked <Texture2D 3x2>"},
       {R"(NativeToolkit.TakeCameraShot('{"cam":2}'))", {kit + R"(.takeCameraShot("{"cam":2}"))"}, ""},
-      {"NativeToolkit.PickContact()", {kit + ".pickContact()"},
+      {"NativeToolkit.PickContact()",
+       {kit + ".pickContact()"},
        R"(OnPickContact {"Method":"OnPickContact","email":"","name":"Ana","number":"555-01"})"},
       {R"(NativeToolkit.SendEmail("subj", "body", "/att.png", "to@x", "cc@x", "bcc@x"))",
-       {kit + R"(.sendEmail("to@x", "cc@x", "bcc@x", "subj", "body", "/att.png"))"}, ""},
+       {kit + R"(.sendEmail("to@x", "cc@x", "bcc@x", "subj", "body", "/att.png"))"},
+       ""},
       {R"(NativeToolkit.ShowConfirm("title-1", "msg-1", "cb", "Sure", "Nope"))",
        {kit + R"(.showConfirm("title-1", "msg-1", "Sure", "Nope"))"},
        R"(OnDialogPress {"Method":"OnDialogPress","res":false})"},
-      {R"(NativeToolkit.ShowAlert("title-2", "msg-2", "cb", "Ok"))", {kit + R"(.showAlert("title-2", "msg-2", "Ok"))"},
+      {R"(NativeToolkit.ShowAlert("title-2", "msg-2", "cb", "Ok"))",
+       {kit + R"(.showAlert("title-2", "msg-2", "Ok"))"},
        R"(OnDialogPress {"Method":"OnDialogPress","res":false})"},
       {R"(NativeToolkit.RateApp("t-3", "m-3", "rate", "later", "never", "apple-1", "cb"))",
        {kit + R"(.rateThisApp("t-3", "m-3", "rate", "later", "never"))"},
@@ -91,39 +96,52 @@ TEST_F(NativeToolkitTest, EveryForwardReachesTheHostAndEveryAnswerTheScripts) {
       {R"(expect(NativeToolkit.GetCountryCode(), "PH"))", {kit + ".getLocale()"}, ""},
       {R"(expect(NativeToolkit.GetLanguageCode(), "tl"))", {kit + ".getLanuageCode()"}, ""},
       {R"(NativeToolkit.ScheduleLocalNotification("t-4", "m-4", 41, 15, "ding", true, "small", "large"))",
-       {kit + R"(.scheduleLocalNotification("t-4", "m-4", 41, 15, "ding", true, "small", "large"))"}, ""},
+       {kit + R"(.scheduleLocalNotification("t-4", "m-4", 41, 15, "ding", true, "small", "large"))"},
+       ""},
       {"NativeToolkit.ClearLocalNotification(43)", {kit + ".clearLocalNotification(43)"}, ""},
       {"NativeToolkit.ClearAllLocalNotifications()", {kit + ".clearAllLocalNotifications()"}, ""},
       {"expect(NativeToolkit.WasLaunchedFromNotification(), true)", {kit + ".wasLaunchedFromNotification()"}, ""},
       {R"(NativeToolkit.OnDownload = function(p) heard[#heard + 1] = "download " .. p end
           NativeToolkit.DownloadApp("http://127.0.0.1:1/app.apk", "/tmp/app.apk"))",
-       {kit + R"(.downloadApp("http://127.0.0.1:1/app.apk", "/tmp/app.apk"))"}, "download 0.5"},
+       {kit + R"(.downloadApp("http://127.0.0.1:1/app.apk", "/tmp/app.apk"))"},
+       "download 0.5"},
       {R"(NativeToolkit.InstallApk("/data/app-5.apk"))", {kit + R"(.installApk("/data/app-5.apk"))"}, ""},
       {"expect(NativeToolkit.GetAPILevel(), 29)", {kit + ".getAPILevel()"}, ""},
       {"NativeToolkit.LineLogin()", {"com.marlo.sdk.LineSDK.<init>()", "com.marlo.sdk.LineSDK.LineLogin()"}, ""},
       {"NativeToolkit.LineLogout()",
-       {"com.marlo.sdk.LineSDK.currentActivity()", "android.app.Activity.LineLogout()"}, ""},
-      {"expect(NativeToolkit.FixAndroidOCrash(), true)", {"com.secondfury.nativetoolkit.FixAndroidOCrash.TryFix(true)"}, ""},
-      {R"(NativeToolkit.OnIOSContact('{"n":"ios-6"}'))", {},
+       {"com.marlo.sdk.LineSDK.currentActivity()", "android.app.Activity.LineLogout()"},
+       ""},
+      {"expect(NativeToolkit.FixAndroidOCrash(), true)",
+       {"com.secondfury.nativetoolkit.FixAndroidOCrash.TryFix(true)"},
+       ""},
+      {R"(NativeToolkit.OnIOSContact('{"n":"ios-6"}'))",
+       {},
        R"(IosContactReply {"Method":"IosContactReply","josnData":"{\"n\":\"ios-6\"}"})"},
       {"NativeUtils.InitBattery(); expect(NativeUtils.GetBattleVal(), 100)",
-       {kit + ".initBattery()", kit + ".getBattery()"}, ""},
+       {kit + ".initBattery()", kit + ".getBattery()"},
+       ""},
       {"NativeUtils.InitWifi(); NativeUtils.GetWifiVal()", {kit + ".initWifi()", kit + ".getWifiState()"}, ""},
       {R"(expect(NativeUtils.GetContact(), "c-1"))", {kit + ".getContact()"}, ""},
       {R"(NativeUtils.OpenPhoneMessage("555-02", "hi-7"))",
-       {kit + R"(.openPhoneMessage("{"content":"hi-7","number":"555-02"}"))"}, ""},
+       {kit + R"(.openPhoneMessage("{"content":"hi-7","number":"555-02"}"))"},
+       ""},
       {R"(NativeUtils.CopyToClipboard("copy-8"); expect(NativeUtils.GetTextFromClipboard(), "clip-2"))",
        {R"(com.tessalworks.util.ClipboardTools.copyTextToClipboard("copy-8"))",
         "com.tessalworks.util.ClipboardTools.getTextFromClipboard()"},
        ""},
       {"expect(NativeUtils.IsNotifyEnabled(), true); NativeUtils.Jump2Notification()",
-       {kit + ".isNotifyEnabled()", kit + ".jump2Notification()"}, ""},
-      {"NativeUtils.GetLocation(); NativeUtils.GetSysLocation(); expect(NativeUtils.IsGpsEnable(), true); NativeUtils.OpenGPS()",
-       {kit + ".GetLocation()", kit + ".getSysLocation()", kit + ".isGpsEnable()", kit + ".openGPS()"}, ""},
+       {kit + ".isNotifyEnabled()", kit + ".jump2Notification()"},
+       ""},
+      {"NativeUtils.GetLocation(); NativeUtils.GetSysLocation(); expect(NativeUtils.IsGpsEnable(), true); "
+       "NativeUtils.OpenGPS()",
+       {kit + ".GetLocation()", kit + ".getSysLocation()", kit + ".isGpsEnable()", kit + ".openGPS()"},
+       ""},
       {"NativeUtils.OpenSysSetting(); NativeUtils.OpenAppDetailsSetting()",
-       {kit + R"(.openSystemUI("{"settings":"android.settings.SETTINGS"}"))", kit + ".openAppDetailsSetting()"}, ""},
+       {kit + R"(.openSystemUI("{"settings":"android.settings.SETTINGS"}"))", kit + ".openAppDetailsSetting()"},
+       ""},
       {R"(expect(NativeUtils.GetIDFA(), "id-77"); expect(NativeUtils.GetUUID(), "id-77"))",
-       {kit + ".getAndroidID()", kit + ".getAndroidID()"}, ""},
+       {kit + ".getAndroidID()", kit + ".getAndroidID()"},
+       ""},
       {"expect(NativeUtils.GetFreeDiskSpace(), 123456789)", {kit + ".GetFreeDiskSpace()"}, ""},
       {"expect(NativeUtils.GetOpenNotification(), true); NativeUtils.GotoSetting()",
        {"com.tessalworks.util.NotifiCationUtil.OpenNotificationSetting()",
@@ -177,7 +195,9 @@ TEST_F(NativeToolkitTest, OnTheDesktopRequestsAreAnsweredAtOnceWithTheirFailure)
   EXPECT_EQ(Lua(R"(NativeUtils.CopyToClipboard("desk-1"); expect(NativeUtils.GetTextFromClipboard(), "desk-1"))"), "");
   EXPECT_TRUE(log.Contains("NativeToolkit.pickImageFromGallery: not offered by this platform's host")) << log.Dump();
   // The system opens addresses on the desktop (here an opener that opens nothing).
-  EXPECT_EQ(Lua(R"(NativeToolkit.OpenURL("https://example.test/page"); NativeToolkit.LoadUrl("https://example.test/2", 1, 2, 3, 4))"), "");
+  EXPECT_EQ(
+      Lua(R"(NativeToolkit.OpenURL("https://example.test/page"); NativeToolkit.LoadUrl("https://example.test/2", 1, 2, 3, 4))"),
+      "");
   EXPECT_TRUE(log.Contains("Device.OpenURL: not offered by this platform's host")) << log.Dump();
 }
 
@@ -185,15 +205,15 @@ TEST_F(NativeToolkitTest, WithAWindowTheDesktopShowsRealDialogsAndAnswersThem) {
   auto desktop = std::make_shared<Marlo::NativeHost::DesktopNativeHost>((temp / "data").string());
   std::vector<std::string> shown;
   std::vector<int> presses = {0, 1, 0, 1, -1};
-  desktop->SetDialogPresenter([&](const std::string& title, const std::string& message,
-                                  const std::vector<std::string>& buttons) {
-    std::string line = title + "|" + message;
-    for (const auto& button : buttons) line += "|" + button;
-    shown.push_back(line);
-    const int press = presses.front();
-    presses.erase(presses.begin());
-    return press;
-  });
+  desktop->SetDialogPresenter(
+      [&](const std::string& title, const std::string& message, const std::vector<std::string>& buttons) {
+        std::string line = title + "|" + message;
+        for (const auto& button : buttons) line += "|" + button;
+        shown.push_back(line);
+        const int press = presses.front();
+        presses.erase(presses.begin());
+        return press;
+      });
   StartDesktop(desktop);
   EXPECT_EQ(Lua(R"(NativeToolkit.ShowConfirm("t-1", "m-1", "", "Sure", "Nope")
                    NativeToolkit.ShowConfirm("t-2", "m-2", "", "Sure", "Nope")
@@ -202,7 +222,7 @@ TEST_F(NativeToolkitTest, WithAWindowTheDesktopShowsRealDialogsAndAnswersThem) {
                    NativeToolkit.RateApp("t-5", "m-5", "rate", "later", "never", "", ""))"),
             "");
   EXPECT_EQ(shown, (std::vector<std::string>{"t-1|m-1|Sure|Nope", "t-2|m-2|Sure|Nope", "t-3|m-3|Ok",
-                                              "t-4|m-4|rate|later|never", "t-5|m-5|rate|later|never"}));
+                                             "t-4|m-4|rate|later|never", "t-5|m-5|rate|later|never"}));
   StepFrames(1);
   EXPECT_EQ(Heard(),
             "OnDialogPress {\"Method\":\"OnDialogPress\",\"res\":true}\n"
@@ -231,7 +251,7 @@ TEST_F(NativeToolkitTest, ThePushComponentStartsTheServiceAndForwardsAliasAndTag
   Marlo::IPush::IPush::DeleteTag("tag-3");
   const std::string push = "com.secondfury.nativetoolkit.Main";
   EXPECT_EQ(NewCalls(), (std::vector<std::string>{push + ".StartPushService()", push + R"(.SetAlias("alias-1"))",
-                                                   push + R"(.SetTags("tags-2"))", push + R"(.DeleteTag("tag-3"))"}));
+                                                  push + R"(.SetTags("tags-2"))", push + R"(.DeleteTag("tag-3"))"}));
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ class NetworkSettingsTest : public core_test::CoreWorld {
  protected:
   void SetUp() override {
     CoreWorld::SetUp();
-    saved_ = {TcpClient::Settings.ConnectTimeoutMs, TcpClient::Settings.SendTimeoutMs, TcpClient::Settings.ReceiveHighWaterBytes,
-              VantorHttpClient::RequestTimeoutMs, VantorHttpClient::FormPostTimeoutMs,
-              kelvo::WebRequest::DefaultMaxBodyBytes()};
+    saved_ = {TcpClient::Settings.ConnectTimeoutMs,      TcpClient::Settings.SendTimeoutMs,
+              TcpClient::Settings.ReceiveHighWaterBytes, VantorHttpClient::RequestTimeoutMs,
+              VantorHttpClient::FormPostTimeoutMs,       kelvo::WebRequest::DefaultMaxBodyBytes()};
   }
   void TearDown() override {
     TcpClient::Settings.ConnectTimeoutMs = saved_.connect;

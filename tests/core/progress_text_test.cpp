@@ -16,9 +16,9 @@ TEST(FloatTextTest, GeneralFormatWithSevenSignificantDigits) {
     double value;
     const char* text;
   };
-  for (const Case& c : {Case{12.5, "12.5"}, Case{3.0, "3"}, Case{0.1f, "0.1"}, Case{-2.25, "-2.25"},
-                        Case{1234567.0, "1234567"}, Case{12345678.0, "1.234568e+07"}, Case{0.0, "0"},
-                        Case{3.2f, "3.2"}}) {
+  for (const Case& c :
+       {Case{12.5, "12.5"}, Case{3.0, "3"}, Case{0.1f, "0.1"}, Case{-2.25, "-2.25"}, Case{1234567.0, "1234567"},
+        Case{12345678.0, "1.234568e+07"}, Case{0.0, "0"}, Case{3.2f, "3.2"}}) {
     EXPECT_EQ(FloatText(c.value), c.text) << c.value;
   }
 }
@@ -45,10 +45,10 @@ TEST(NetSpeedTextTest, SpeedTexts) {
     const char* text;
   };
   const float inf = std::numeric_limits<float>::infinity();
-  for (const Case& c : {Case{3.25f, 1, "3.2MB/s"}, Case{0.5f, 0.5f, "1024KB/s"}, Case{0.0005f, 1, "524B/s"},
-                        Case{4.6f, 2, "2.3MB/s"}, Case{5, 1, "5MB/s"}, Case{2.34f, 1, "2.3MB/s"},
-                        Case{1, 0, "0B/s"}, Case{1, -1, "0B/s"}, Case{inf, 1, "0B/s"},
-                        Case{std::nanf(""), 1, "0B/s"}, Case{0, 1, "0B/s"}}) {
+  for (const Case& c :
+       {Case{3.25f, 1, "3.2MB/s"}, Case{0.5f, 0.5f, "1024KB/s"}, Case{0.0005f, 1, "524B/s"}, Case{4.6f, 2, "2.3MB/s"},
+        Case{5, 1, "5MB/s"}, Case{2.34f, 1, "2.3MB/s"}, Case{1, 0, "0B/s"}, Case{1, -1, "0B/s"}, Case{inf, 1, "0B/s"},
+        Case{std::nanf(""), 1, "0B/s"}, Case{0, 1, "0B/s"}}) {
     EXPECT_EQ(VarorAdiviz::TransformNetSpeedStr(c.distance, c.time), c.text) << c.distance << " in " << c.time;
   }
 }
@@ -64,9 +64,10 @@ struct Report {
 class ProgressTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    token = VarorAdiviz::updateProgress.Add(
-        [this](const std::string& info, float progress, bool isDownload, const std::string& size,
-               const std::string& speed) { reports.push_back({info, progress, isDownload, size, speed}); });
+    token = VarorAdiviz::updateProgress.Add([this](const std::string& info, float progress, bool isDownload,
+                                                   const std::string& size, const std::string& speed) {
+      reports.push_back({info, progress, isDownload, size, speed});
+    });
   }
   void TearDown() override {
     VarorAdiviz::updateProgress.Remove(token);

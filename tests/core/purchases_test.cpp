@@ -38,7 +38,8 @@ TEST_F(PurchasesTest, EveryRequestReachesTheChannelSdkObject) {
   const std::vector<std::pair<const char*, std::string>> rows = {
       {R"(IAPManager.Instance():IAPInit('["a-1","b-2"]'))", sdk + R"(.initIAP("["a-1","b-2"]", ""))"},
       {R"(IAPManager.Instance():IAPInit('["c-3"]', "public-key-4"))", sdk + R"(.initIAP("["c-3"]", "public-key-4"))"},
-      {R"(IAPManager.Instance():IAPPay('{"productId":"p-5"}'))", sdk + R"(.initiatePurchaseFlow("{"productId":"p-5"}"))"},
+      {R"(IAPManager.Instance():IAPPay('{"productId":"p-5"}'))",
+       sdk + R"(.initiatePurchaseFlow("{"productId":"p-5"}"))"},
       {R"(IAPManager.Instance():IAPVivoPay('{"v":"p-6"}'))", sdk + R"(.vivoPurchases("{"v":"p-6"}"))"},
       {R"(IAPManager.Instance():ConsumeProduct('{"orderId":"o-7"}'))", sdk + R"(.consumeProduct("{"orderId":"o-7"}"))"},
       {"IAPManager.Instance():QueryPurchases()", sdk + ".queryPurchases()"},
@@ -55,8 +56,9 @@ TEST_F(PurchasesTest, APurchaseStaysPendingAcrossARestartUntilItIsConsumed) {
   StartScripted(kStoreScenario);
   EXPECT_EQ(Lua(R"(IAPManager.Instance():IAPInit('["gold_100","gem_5"]'))"), "");
   StepFrames(1);
-  EXPECT_EQ(Heard(),
-            R"(ProductList {"Method":"ProductList","dataList":[{"id":"gold_100","price":"$0.99","priceCurrencyCode":"USD","priceValue":0.99},{"id":"gem_5","price":"$4.99","priceCurrencyCode":"USD","priceValue":4.99}],"stateCode":"0"})");
+  EXPECT_EQ(
+      Heard(),
+      R"(ProductList {"Method":"ProductList","dataList":[{"id":"gold_100","price":"$0.99","priceCurrencyCode":"USD","priceValue":0.99},{"id":"gem_5","price":"$4.99","priceCurrencyCode":"USD","priceValue":4.99}],"stateCode":"0"})");
   EXPECT_EQ(Lua(R"(IAPManager.Instance():IAPPay('{"productId":"gold_100"}'))"), "");
   StepFrames(1);
   const nlohmann::json paid = EventOf(Heard());
@@ -76,7 +78,9 @@ TEST_F(PurchasesTest, APurchaseStaysPendingAcrossARestartUntilItIsConsumed) {
   const nlohmann::json again = EventOf(Heard());
   EXPECT_EQ(again["purchase"], paid["purchase"]);
 
-  EXPECT_EQ(Lua("IAPManager.Instance():ConsumeProduct('{\"orderId\":\"" + receipt["orderId"].get<std::string>() + "\"}')"), "");
+  EXPECT_EQ(
+      Lua("IAPManager.Instance():ConsumeProduct('{\"orderId\":\"" + receipt["orderId"].get<std::string>() + "\"}')"),
+      "");
   StepFrames(1);
   EXPECT_NE(Heard().find(R"("Method":"ConsumeProduct")"), std::string::npos);
   EXPECT_EQ(Lua("IAPManager.Instance():QueryPurchases()"), "");

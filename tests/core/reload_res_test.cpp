@@ -63,10 +63,10 @@ class ReLoadResTest : public CoreWorld {
     for (int i = 0; i < 5000 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(server.is_running());
     root = CreateRoot();
-    token = VarorAdiviz::updateProgress.Add([this](const std::string&, float progress, bool, const std::string& size,
-                                                   const std::string& speed) {
-      reports.push_back({progress, size, speed});
-    });
+    token = VarorAdiviz::updateProgress.Add(
+        [this](const std::string&, float progress, bool, const std::string& size, const std::string& speed) {
+          reports.push_back({progress, size, speed});
+        });
   }
   void TearDown() override {
     server.stop();
@@ -199,8 +199,8 @@ TEST_F(ReLoadResTest, RetryTakesBackTheFailedShare) {
   for (const Case& c : {Case{3, 4, true, 0}, Case{3, 1, true, 2}, Case{3, 4, false, 3}}) {
     root->curTotalSize = c.counted;
     // Checked right after the start: the routine has run up to its first wait.
-    const kelvo::RoutineHandle started =
-        root->StartCoroutine(root->ReLoadRes(Url("/broken"), {}, {}, [] {}, c.curSize, 10, c.isRetry));
+    const kelvo::RoutineHandle started = root->StartCoroutine(root->ReLoadRes(
+        Url("/broken"), {}, {}, [] {}, c.curSize, 10, c.isRetry));
     EXPECT_FLOAT_EQ(root->curTotalSize, c.expected) << c.counted << " - " << c.curSize;
     ASSERT_TRUE(StepUntil([&] { return !started.running(); }));
   }
@@ -219,7 +219,8 @@ TEST_F(ReLoadResTest, OfflineDeviceAsksToRetryWithoutARequest) {
 TEST_F(ReLoadResTest, RootDestroyedMidDownloadEndsTheRoutineQuietly) {
   bool called = false;
   const kelvo::RoutineHandle started = Marlo::CoroutineManager::AddCoroutine(root->ReLoadRes(
-      Url("/file"), {}, [&called](kelvo::WebRequest&, const VarorAdiviz::ResArgs&) { called = true; }, {}, 2, 2, false));
+      Url("/file"), {}, [&called](kelvo::WebRequest&, const VarorAdiviz::ResArgs&) { called = true; }, {}, 2, 2,
+      false));
   ASSERT_TRUE(started.running());
   kelvo::Object::DestroyImmediate(root->gameObject());
   root = nullptr;

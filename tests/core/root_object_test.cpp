@@ -6,21 +6,21 @@
 
 #include <gtest/gtest.h>
 
-#include "core/AppConst.h"
 #include "base/CoroutineManager.h"
 #include "base/ScriptCall.h"
+#include "core/AppConst.h"
 #include "core/Util.h"
 #include "core/VarorAdiviz.h"
-#include "engine/core/transform.h"
 #include "core/core_world.h"
 #include "engine/core/player.h"
+#include "engine/core/transform.h"
 #include "engine/time/time.h"
 #include "log/ADLocalLog.h"
 #include "log/GameLogUtil.h"
-#include "ui/LogManager.h"
 #include "sdk/HostMessages.h"
 #include "sdk/NativeHost.h"
 #include "sdk/scripted/ScriptedNativeHost.h"
+#include "ui/LogManager.h"
 
 namespace {
 
@@ -246,15 +246,23 @@ TEST_F(CreationTest, CreationStepsRunInOrder) {
   EXPECT_EQ(kelvo::Time::targetFrameRate(), 30);
   EXPECT_TRUE(kelvo::Time::neverSleep());
   EXPECT_TRUE(root->logM.alive());
-  const std::vector<const char*> order = {
-      "VarorAdiviz creation: 1 Instance set", "VarorAdiviz creation: 2 mIsPause = False",
-      "VarorAdiviz creation: 3 engine log output on", "VarorAdiviz creation: 5.1 local log recorder",
-      "Facebook.Init: not offered", "OneSignal.Init: not offered", "CrashReporter.Init(appId, debug=true)",
-      "CrashReporter.EnableExceptionCapture()", "VarorAdiviz creation: 5.5 log window",
-      "Firebase.CheckDependencies: not offered", "TalkingData.Init: not offered", "AppsFlyer.Start: not offered",
-      "VarorAdiviz creation: 5.9 third analytics service", "ProductAnalytics.Init: not offered",
-      "Adjust.Start: not offered",
-      "VarorAdiviz creation: 6 state machine built with 3 states", "VarorAdiviz creation: 7 Android 8 crash fix not needed"};
+  const std::vector<const char*> order = {"VarorAdiviz creation: 1 Instance set",
+                                          "VarorAdiviz creation: 2 mIsPause = False",
+                                          "VarorAdiviz creation: 3 engine log output on",
+                                          "VarorAdiviz creation: 5.1 local log recorder",
+                                          "Facebook.Init: not offered",
+                                          "OneSignal.Init: not offered",
+                                          "CrashReporter.Init(appId, debug=true)",
+                                          "CrashReporter.EnableExceptionCapture()",
+                                          "VarorAdiviz creation: 5.5 log window",
+                                          "Firebase.CheckDependencies: not offered",
+                                          "TalkingData.Init: not offered",
+                                          "AppsFlyer.Start: not offered",
+                                          "VarorAdiviz creation: 5.9 third analytics service",
+                                          "ProductAnalytics.Init: not offered",
+                                          "Adjust.Start: not offered",
+                                          "VarorAdiviz creation: 6 state machine built with 3 states",
+                                          "VarorAdiviz creation: 7 Android 8 crash fix not needed"};
   int previous = -1;
   for (const char* line : order) {
     const int at = log.IndexOf(line);
@@ -307,9 +315,10 @@ TEST_F(CreationTest, FatalErrorsQuitAndHaltTheHostedRoutines) {
     const char* warning;
     bool dialog;
   };
-  for (const Case& c : {Case{DecompressReturnCode::OK, "DecompressErrorHandler::OK>>a.zip", false},
-                        Case{DecompressReturnCode::SpaceNotEnough, "DecompressErrorHandler::SpaceNotEnough>>a.zip", true},
-                        Case{DecompressReturnCode::FileError, "DecompressErrorHandler::FileError>>a.zip", true}}) {
+  for (const Case& c :
+       {Case{DecompressReturnCode::OK, "DecompressErrorHandler::OK>>a.zip", false},
+        Case{DecompressReturnCode::SpaceNotEnough, "DecompressErrorHandler::SpaceNotEnough>>a.zip", true},
+        Case{DecompressReturnCode::FileError, "DecompressErrorHandler::FileError>>a.zip", true}}) {
     log.Clear();
     VarorAdiviz::DecompressErrorHandler(c.code, "a.zip");
     EXPECT_TRUE(log.Contains(kelvo::LogType::Warning, c.warning));

@@ -17,11 +17,11 @@
 #include "core/AppData.h"
 #include "core/AppRunState.h"
 #include "core/RoderConst.h"
-#include "engine/anim/skeleton_animation.h"
 #include "core/StartGame.h"
 #include "core/Util.h"
 #include "core/VarorAdiviz.h"
 #include "core/core_world.h"
+#include "engine/anim/skeleton_animation.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/prefs/prefs.h"
@@ -101,7 +101,8 @@ TEST_F(RunStateTest, RegistersAndStartsTheFourModulesInOrder) {
   // Main ran before the network bridge's OnStart; the first tick is the
   // frame after the set-up (the machine enters the state in its first tick).
   auto* scripts = root->FindModule<LuaFramework::LuaModule>("LuaModule");
-  EXPECT_EQ(std::get<std::string>(scripts->CallFunction("Calls", Marlo::ScriptValues{}).at(0)), "Main,OnStart,Update,Update,Update");
+  EXPECT_EQ(std::get<std::string>(scripts->CallFunction("Calls", Marlo::ScriptValues{}).at(0)),
+            "Main,OnStart,Update,Update,Update");
 }
 
 TEST_F(RunStateTest, ScriptsSeeTheShellAndCoreClasses) {
@@ -149,7 +150,8 @@ TEST_F(RunStateTest, AFailingHandlerIsLoggedAndBothPumpsStillRun) {
     }
   };
   httplib::Server server;
-  server.Get("/ping", [](const httplib::Request&, httplib::Response& response) { response.set_content("pong", "text/plain"); });
+  server.Get("/ping",
+             [](const httplib::Request&, httplib::Response& response) { response.set_content("pong", "text/plain"); });
   server.set_keep_alive_max_count(1);
   const int port = server.bind_to_any_port("127.0.0.1");
   ASSERT_GT(port, 0);
@@ -172,8 +174,8 @@ TEST_F(RunStateTest, AFailingHandlerIsLoggedAndBothPumpsStillRun) {
   });
   auto* http = Marlo::Net::VantorHttpClient::getInstance();
   std::vector<std::string> results;
-  const auto httpToken =
-      http->ReceiveHttpHandler.Add([&results](const std::string& id, const std::string& text) { results.push_back(id + "=" + text); });
+  const auto httpToken = http->ReceiveHttpHandler.Add(
+      [&results](const std::string& id, const std::string& text) { results.push_back(id + "=" + text); });
   // A connect to a port nobody listens on ends in the loss event.
   tcp->connectWithIP("127.0.0.1", UnusedPort());
   http->get("ping", "http://127.0.0.1:" + std::to_string(port) + "/ping");

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/sdk_world.h"
 #include "core/VarorAdiviz.h"
+#include "core/sdk_world.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
 #include "sdk/HostMessages.h"
@@ -30,9 +30,9 @@ constexpr const char* kScenario = R"({"answers": [
   {"class": "com.tessalworks.util.Util", "method": "getSystemLanguage", "result": "fil"}]})";
 
 struct Row {
-  const char* lua;                  // the scripts' call, with its checks
-  std::vector<std::string> calls;   // what the host saw
-  std::string heard;                // what reached the listener after a frame
+  const char* lua;                 // the scripts' call, with its checks
+  std::vector<std::string> calls;  // what the host saw
+  std::string heard;               // what reached the listener after a frame
 };
 
 class SdkFrontTest : public SdkWorld {};
@@ -41,22 +41,23 @@ TEST_F(SdkFrontTest, EveryCallReachesTheChannelSdkAndItsAnswersTheScripts) {
   StartScripted(kScenario);
   const std::string sdk = kSdk;
   const std::vector<Row> rows = {
-      {R"(expect(SDKUtils.InitSDK('{"v":"init-1"}'), 7))", {"com.secondfury.nativetoolkit.MainActivity.getSDkObj()", sdk + ".Init(\"{\"v\":\"init-1\"}\")"}, ""},
+      {R"(expect(SDKUtils.InitSDK('{"v":"init-1"}'), 7))",
+       {"com.secondfury.nativetoolkit.MainActivity.getSDkObj()", sdk + ".Init(\"{\"v\":\"init-1\"}\")"},
+       ""},
       {R"(expect(SDKUtils.InitSDK('{"_runOnUiThread":"true","v":"init-2"}'), 0))",
        {sdk + ".runOnUiThread(<java.lang.Runnable#0>)",
         sdk + ".Init(\"{\"_runOnUiThread\":\"true\",\"v\":\"init-2\"}\")"},
        ""},
       {R"(expect(SDKUtils.InitSDK('{"_runOnUiThread":"True"}'), 7))",
-       {sdk + ".Init(\"{\"_runOnUiThread\":\"True\"}\")"}, ""},
-      {R"(SDKUtils.Login('{"u":"login-2"}'))", {sdk + ".Login(\"{\"u\":\"login-2\"}\")"},
+       {sdk + ".Init(\"{\"_runOnUiThread\":\"True\"}\")"},
+       ""},
+      {R"(SDKUtils.Login('{"u":"login-2"}'))",
+       {sdk + ".Login(\"{\"u\":\"login-2\"}\")"},
        R"(OnSdkLogin {"Method":"OnSdkLogin","code":0,"uid":"u-17"})"},
       {R"(SDKUtils.Logout('{"u":"logout-3"}'))", {sdk + ".Logout(\"{\"u\":\"logout-3\"}\")"}, ""},
-      {R"(SDKUtils.SubmitExtendData('{"x":"extend-5"}'))",
-       {sdk + ".SubmitExtendData(\"{\"x\":\"extend-5\"}\")"}, ""},
-      {R"(SDKUtils.CreateFloatButton('{"f":"float-6"}'))",
-       {sdk + ".CreateFloatButton(\"{\"f\":\"float-6\"}\")"}, ""},
-      {R"(SDKUtils.DestoryFloatButton('{"f":"float-7"}'))",
-       {sdk + ".DestoryFloatButton(\"{\"f\":\"float-7\"}\")"}, ""},
+      {R"(SDKUtils.SubmitExtendData('{"x":"extend-5"}'))", {sdk + ".SubmitExtendData(\"{\"x\":\"extend-5\"}\")"}, ""},
+      {R"(SDKUtils.CreateFloatButton('{"f":"float-6"}'))", {sdk + ".CreateFloatButton(\"{\"f\":\"float-6\"}\")"}, ""},
+      {R"(SDKUtils.DestoryFloatButton('{"f":"float-7"}'))", {sdk + ".DestoryFloatButton(\"{\"f\":\"float-7\"}\")"}, ""},
       {R"(SDKUtils.ExitGame('{"e":"exit-8"}'))", {sdk + ".ExitGame(\"{\"e\":\"exit-8\"}\")"}, ""},
       {R"(SDKUtils.Contact('{"c":"contact-9"}'))", {sdk + ".Contact(\"{\"c\":\"contact-9\"}\")"}, ""},
       {R"(SDKUtils.GetProductDetail("p-10,p-11"))", {sdk + ".getProductDetail(\"p-10,p-11\")"}, ""},
@@ -64,14 +65,18 @@ TEST_F(SdkFrontTest, EveryCallReachesTheChannelSdkAndItsAnswersTheScripts) {
        {"com.zidevara.play.sdk.GoogleScore.GoScorePage(\"com.example.cardgame.dev\")"},
        R"(GoogleScoreReply {"Method":"GoogleScoreReply"})"},
       {R"(SDKUtils.ShareBySystem('{"s":"share-12"}'))",
-       {"com.tessalworks.social.Share.ShareBySystem(\"{\"s\":\"share-12\"}\")"}, ""},
+       {"com.tessalworks.social.Share.ShareBySystem(\"{\"s\":\"share-12\"}\")"},
+       ""},
       {R"(SDKUtils.ShareToApp('{"s":"share-13"}'))",
-       {"com.tessalworks.social.Share.ShareToApp(\"{\"s\":\"share-13\"}\")"}, ""},
+       {"com.tessalworks.social.Share.ShareToApp(\"{\"s\":\"share-13\"}\")"},
+       ""},
       {R"(expect(SDKUtils.IsInstalled("com.example.other"), false))",
-       {"com.tessalworks.social.Share.IsInstalled(\"com.example.other\")"}, ""},
+       {"com.tessalworks.social.Share.IsInstalled(\"com.example.other\")"},
+       ""},
       {R"(expect(SDKUtils.GetSystemLanguage(), "fil"))", {"com.tessalworks.util.Util.getSystemLanguage()"}, ""},
       {R"(SDKUtils.CustomShare("text-14"); SDKUtils.SetDebugLevel(3); expect(SDKUtils.GetDeviceUUID(), ""))", {}, ""},
-      {R"(SDKMgr.Instance:AndroidNotifyHandle('{"Method":"OnCustom","k":"v-15"}'))", {},
+      {R"(SDKMgr.Instance:AndroidNotifyHandle('{"Method":"OnCustom","k":"v-15"}'))",
+       {},
        R"(OnCustom {"Method":"OnCustom","k":"v-15"})"},
   };
   for (const Row& row : rows) {
@@ -137,9 +142,8 @@ TEST_F(SdkFrontTest, AScriptRaisedNotifyArrivesAtOnceAndItsCallbackErrorReachesT
 TEST_F(SdkFrontTest, AfterAResetEachHostAnswerReachesTheScriptsOnce) {
   StartScripted(kScenario);
   EXPECT_EQ(Lua(R"(NativeToolkit.ShowConfirm("t", "m", "", "Yes", "No"))"), "");
-  kelvo::SceneManager::RegisterScene("Game", [] {
-    kelvo::GameObject::Create("VarorAdiviz")->AddComponent<VarorAdiviz>();
-  });
+  kelvo::SceneManager::RegisterScene("Game",
+                                     [] { kelvo::GameObject::Create("VarorAdiviz")->AddComponent<VarorAdiviz>(); });
   kelvo::SceneManager::LoadScene("Game");  // what "ResetData" does
   StepFrames(3);
   root = VarorAdiviz::Instance();
@@ -149,7 +153,8 @@ TEST_F(SdkFrontTest, AfterAResetEachHostAnswerReachesTheScriptsOnce) {
   Marlo::HostMessages::Post("SDKMgr", "AndroidNotifyHandle", R"({"Method":"OnCustom","n":1})");
   Marlo::HostMessages::Post("NativeToolkit", "OnDialogPress", "Yes");
   StepFrames(1);
-  EXPECT_EQ(Heard(), "OnCustom {\"Method\":\"OnCustom\",\"n\":1}\nOnDialogPress {\"Method\":\"OnDialogPress\",\"res\":true}");
+  EXPECT_EQ(Heard(),
+            "OnCustom {\"Method\":\"OnCustom\",\"n\":1}\nOnDialogPress {\"Method\":\"OnDialogPress\",\"res\":true}");
   EXPECT_EQ(kelvo::GameObject::FindObjectsOfType<SDKMgr>().size(), 1u);
 }
 

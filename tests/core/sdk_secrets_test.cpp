@@ -7,16 +7,16 @@
 #include <fstream>
 
 #include "core/BuildSettings.h"
-#include "core/sdk_world.h"
 #include "core/VarorAdiviz.h"
+#include "core/sdk_world.h"
 #include "sdk/HostMessages.h"
 #include "sdk/SdkHookup.h"
 
 namespace core_test {
 namespace {
 
-constexpr const char* kSecrets[] = {"TOKEN-zx81", "RECEIPT-k93", "IDTOKEN-p55", "RECEIPTKEY-q7", "DEVKEY-m44",
-                                    "ADJTOKEN-r2", "PASSWORD-w6"};
+constexpr const char* kSecrets[] = {"TOKEN-zx81", "RECEIPT-k93", "IDTOKEN-p55", "RECEIPTKEY-q7",
+                                    "DEVKEY-m44", "ADJTOKEN-r2", "PASSWORD-w6"};
 
 constexpr const char* kScenario = R"({
   "store": {"receiptKey": "RECEIPTKEY-q7", "products": [{"id": "gold_100", "price": "$0.99"}]},
@@ -60,9 +60,9 @@ TEST_F(SdkSecretsTest, NoSecretReachesALogLineOrACrashReport) {
   Marlo::HostMessages::Post("SDKMgr", "AndroidNotifyHandle", R"({"Method":"IAP","purchase":"RECEIPT-k93"})");
   Marlo::HostMessages::Post("SDKMgr", "didReceiveConversionData", R"({"token":"TOKEN-zx81"})");
   // A deeply nested payload is shown by its method only.
-  Marlo::HostMessages::Post("SDKMgr", "AndroidNotifyHandle",
-                            R"({"Method":"Deep","token":"TOKEN-zx81","a":)" + std::string(5000, '[') +
-                                std::string(5000, ']') + "}");
+  Marlo::HostMessages::Post(
+      "SDKMgr", "AndroidNotifyHandle",
+      R"({"Method":"Deep","token":"TOKEN-zx81","a":)" + std::string(5000, '[') + std::string(5000, ']') + "}");
   StepFrames(1);
 
   const std::string lines = log.Dump();
@@ -74,7 +74,8 @@ TEST_F(SdkSecretsTest, NoSecretReachesALogLineOrACrashReport) {
   // The payload lines are there, with the secrets redacted.
   EXPECT_TRUE(log.Contains(kelvo::LogType::Warning, "回调数据::")) << lines;
   EXPECT_TRUE(log.Contains(kelvo::LogType::Warning, "回调数据::(30 characters, not a JSON object)")) << lines;
-  EXPECT_TRUE(log.Contains("AppsFlyerTrackerCallbacks:: got conversion data = {\"af_status\":\"Organic\",\"token\":\"***\"}"))
+  EXPECT_TRUE(
+      log.Contains("AppsFlyerTrackerCallbacks:: got conversion data = {\"af_status\":\"Organic\",\"token\":\"***\"}"))
       << lines;
   EXPECT_TRUE(log.Contains(kelvo::LogType::Warning, "AndroidNotifyHandle :: not intit SDKMoudle ? notifyInfo = "))
       << lines;
@@ -89,8 +90,8 @@ TEST_F(SdkSecretsTest, OutsideDeveloperModePayloadLinesShowTheMethodOnly) {
   root->RemoveAllModules();
   Marlo::HostMessages::Post("SDKMgr", "AndroidNotifyHandle", R"({"Method":"IAP","purchase":"RECEIPT-k93"})");
   StepFrames(1);
-  EXPECT_TRUE(log.Contains(kelvo::LogType::Warning,
-                           "AndroidNotifyHandle :: not intit SDKMoudle ? notifyInfo = Method=IAP "))
+  EXPECT_TRUE(
+      log.Contains(kelvo::LogType::Warning, "AndroidNotifyHandle :: not intit SDKMoudle ? notifyInfo = Method=IAP "))
       << log.Dump();
   EXPECT_FALSE(log.Contains("RECEIPT-k93"));
 }

@@ -88,8 +88,8 @@ LoopbackOnly::~LoopbackOnly() {
   stop_ = true;
   thread_.join();
   ::close(listener_);
-  for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy",
-                           "no_proxy", "NO_PROXY"}) {
+  for (const char* name :
+       {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy", "no_proxy", "NO_PROXY"}) {
     ::unsetenv(name);
   }
   kelvo::Application::SetUrlOpener("");

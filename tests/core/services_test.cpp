@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/sdk_world.h"
 #include "core/VarorAdiviz.h"
+#include "core/sdk_world.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
 #include "engine/prefs/prefs.h"
@@ -39,9 +39,11 @@ TEST_F(ServicesTest, EveryOperationReachesItsServiceAndEveryAnswerTheScripts) {
   StartScripted(std::string("{") + kServices + "}");
   const std::vector<Row> rows = {
       {R"(FirebaseUtils.FirebaseLoginEvent("method", "google-1"))",
-       {R"(sdk.Firebase.LogEvent("{"event":"login","parameters":{"method":"google-1"}}"))"}, ""},
+       {R"(sdk.Firebase.LogEvent("{"event":"login","parameters":{"method":"google-1"}}"))"},
+       ""},
       {R"(FirebaseUtils.FirebaseSignUpEvent("method", "mail-2"))",
-       {R"(sdk.Firebase.LogEvent("{"event":"sign_up","parameters":{"method":"mail-2"}}"))"}, ""},
+       {R"(sdk.Firebase.LogEvent("{"event":"sign_up","parameters":{"method":"mail-2"}}"))"},
+       ""},
       {R"(FirebaseUtils.FirebaseLogEvent("lvl", "level", 3); FirebaseUtils.FirebaseLogEvent("pay", "amount", 2.5)
           FirebaseUtils.FirebaseLogEvent("name", "who", "ana-3"))",
        {R"(sdk.Firebase.LogEvent("{"event":"lvl","parameters":{"level":3}}"))",
@@ -75,13 +77,15 @@ TEST_F(ServicesTest, EveryOperationReachesItsServiceAndEveryAnswerTheScripts) {
        {R"(sdk.Adjust.TrackEvent("{"callbackParameters":{"Currency":"EUR","Money":"2.5","x":"y"},"currency":"EUR","event":"adj_e","revenue":2.5}"))"},
        ""},
       {R"(AdjustToolKit.Instance:RecordEvent("adj_m", '{"Money":"3"}'); AdjustToolKit.Instance:RecordEvent("adj_0", ""))",
-       {R"(sdk.Adjust.TrackEvent("{"callbackParameters":{"Money":"3"},"event":"adj_m"}"))"}, ""},
+       {R"(sdk.Adjust.TrackEvent("{"callbackParameters":{"Money":"3"},"event":"adj_m"}"))"},
+       ""},
       {R"(TalkingDataToolKit.Instance:RecordEventEventWithStr("td-1", '{"a":"b"}'); TalkingDataToolKit.Instance:OnEnd())",
        {R"(sdk.TalkingData.OnEvent("{"event":"td-1","parameters":{"a":"b"},"value":0.0}"))",
         R"(sdk.TalkingData.OnPause("{}"))"},
        ""},
       {R"(TalkingDataToolKit.Instance:RecordEvent("td-2", '{"c":5}', 1.25))",
-       {R"(sdk.TalkingData.OnEvent("{"event":"td-2","parameters":{"c":"5"},"value":1.25}"))"}, ""},
+       {R"(sdk.TalkingData.OnEvent("{"event":"td-2","parameters":{"c":"5"},"value":1.25}"))"},
+       ""},
       {R"(TalkingDataToolKit.Instance:OnRegister("acc-1", 1, "inv-1"); TalkingDataToolKit.Instance:OnLogin("acc-2", 2, "nm-2"))",
        {R"(sdk.TalkingData.OnRegister("{"account":"acc-1","invitationCode":"inv-1","type":1}"))",
         R"(sdk.TalkingData.OnLogin("{"account":"acc-2","name":"nm-2","type":2}"))"},
@@ -91,12 +95,14 @@ TEST_F(ServicesTest, EveryOperationReachesItsServiceAndEveryAnswerTheScripts) {
         R"(sdk.TalkingData.OnProfileUpdate("{"account":"acc-4","gender":"male","name":"nm-4"}"))"},
        ""},
       {R"(TalkingDataToolKit.Instance:OnLevelChange("acc-5", 7))",
-       {R"(sdk.TalkingData.OnProfileUpdate("{"account":"acc-5","property1":"Level : 7"}"))"}, ""},
+       {R"(sdk.TalkingData.OnProfileUpdate("{"account":"acc-5","property1":"Level : 7"}"))"},
+       ""},
       {R"(TalkingDataToolKit.Instance:OnPurchase("acc-6", "ord-6", 60, "coin", "chan-6", "item-6", 2))",
        {R"(sdk.TalkingData.OnPlaceOrder("{"account":"acc-6","amount":60,"channel":"chan-6","count":2,"currency":"coin","item":"item-6","orderId":"ord-6"}"))"},
        ""},
       {R"(OnesignalUtil.SetExternalUserId("ext-1"); OnesignalUtil.SendTag("k-2", "v-2"); OnesignalUtil.SendTags('{"a":1,"b":"c"}'))",
-       {R"(sdk.OneSignal.SetExternalUserId("{"userId":"ext-1"}"))", R"(sdk.OneSignal.SendTag("{"key":"k-2","value":"v-2"}"))",
+       {R"(sdk.OneSignal.SetExternalUserId("{"userId":"ext-1"}"))",
+        R"(sdk.OneSignal.SendTag("{"key":"k-2","value":"v-2"}"))",
         R"(sdk.OneSignal.SendTags("{"tags":{"a":"1","b":"c"}}"))"},
        ""},
       {"GoogleLoginUtil.GoogleLogin(); GoogleLoginUtil.GoogleLogout()",
@@ -108,11 +114,14 @@ TEST_F(ServicesTest, EveryOperationReachesItsServiceAndEveryAnswerTheScripts) {
       {R"(UmengToolKit.Instance:Init(); UmengToolKit.Instance:RecordEvent("u", "{}", 1); UmengToolKit.Instance:SetUserInfo("u-1")
           TopOnToolKit.Init(); TopOnToolKit.LoadRewardedVideo("p", "u"); expect(TopOnToolKit.HasAdReady("p"), false)
           expect(TopOnToolKit.CheckAdStatus("p"), ""))",
-       {}, ""},
-      {"expect(AppleToolkit.IsSupportSignIn(), false); AppleToolkit.Login()", {R"(sdk.AppleSignIn.Login("{}"))"},
+       {},
+       ""},
+      {"expect(AppleToolkit.IsSupportSignIn(), false); AppleToolkit.Login()",
+       {R"(sdk.AppleSignIn.Login("{}"))"},
        R"(OnAppleLogin {"Method":"OnAppleLogin","info":"{\"displayName\":\"\",\"email\":\"\",\"error\":\"user-cancelled-1\",\"idToken\":\"\",\"userDetectionStatus\":2,\"userId\":\"\"}"})"},
       {"AppsFlyerToolKit.Instance:StopSDK(true); AppsFlyerToolKit.Instance:RecordEvent('after-stop', '')",
-       {R"(sdk.AppsFlyer.Stop("{"stop":true}"))"}, ""},
+       {R"(sdk.AppsFlyer.Stop("{"stop":true}"))"},
+       ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.lua);
@@ -140,15 +149,15 @@ TEST_F(ServicesTest, UnpromptedDeepLinksArriveAtTheirFrameAndAreKept) {
 
 TEST_F(ServicesTest, ASecondStartAfterAResetMakesNoSecondSdkObject) {
   StartScripted("{}");
-  kelvo::SceneManager::RegisterScene("Game", [] {
-    kelvo::GameObject::Create("VarorAdiviz")->AddComponent<VarorAdiviz>();
-  });
+  kelvo::SceneManager::RegisterScene("Game",
+                                     [] { kelvo::GameObject::Create("VarorAdiviz")->AddComponent<VarorAdiviz>(); });
   kelvo::SceneManager::LoadScene("Game");
   StepFrames(3);
   root = VarorAdiviz::Instance();
   ASSERT_NE(root->FindModule("LuaModule"), nullptr);
   for (const std::string& call : NewCalls()) {
-    for (const char* start : {"sdk.AppsFlyer.Start", "sdk.Adjust.Start", "sdk.Facebook.Init", "sdk.Firebase.CheckDependencies"}) {
+    for (const char* start :
+         {"sdk.AppsFlyer.Start", "sdk.Adjust.Start", "sdk.Facebook.Init", "sdk.Firebase.CheckDependencies"}) {
       EXPECT_EQ(call.rfind(start, 0), std::string::npos) << call;
     }
   }
@@ -166,10 +175,12 @@ TEST_F(ServicesTest, AppleRefusesASecondLoginWhileOneIsPending) {
   EXPECT_EQ(Lua("AppleToolkit.Login()"), "");
   EXPECT_NE(Lua("AppleToolkit.Login()").find("Login called while another login is in progress"), std::string::npos);
   // A successful answer keeps its own fields.
-  Marlo::HostMessages::Post("Apple", "OnLogin", R"({"result":1,"userId":"apple-1","email":"a@x","idToken":"tk","userDetectionStatus":0})");
+  Marlo::HostMessages::Post("Apple", "OnLogin",
+                            R"({"result":1,"userId":"apple-1","email":"a@x","idToken":"tk","userDetectionStatus":0})");
   StepFrames(1);
-  EXPECT_EQ(Heard(),
-            R"(OnAppleLogin {"Method":"OnAppleLogin","info":"{\"displayName\":\"\",\"email\":\"a@x\",\"error\":\"\",\"idToken\":\"tk\",\"userDetectionStatus\":0,\"userId\":\"apple-1\"}"})");
+  EXPECT_EQ(
+      Heard(),
+      R"(OnAppleLogin {"Method":"OnAppleLogin","info":"{\"displayName\":\"\",\"email\":\"a@x\",\"error\":\"\",\"idToken\":\"tk\",\"userDetectionStatus\":0,\"userId\":\"apple-1\"}"})");
 }
 
 TEST_F(ServicesTest, OnTheDesktopSignInAndLinksFailAtOnceAndEventsDoNothing) {
@@ -178,12 +189,13 @@ TEST_F(ServicesTest, OnTheDesktopSignInAndLinksFailAtOnceAndEventsDoNothing) {
                    FirebaseUtils.Instance:CreateAndDisplayShortLinkAsync('{"url":"https://l.test"}')
                    FirebaseUtils.LogEvent("e", '{"a":"b"}'); AppsFlyerToolKit.Instance:RecordEvent("e", ""))"),
             "");
-  EXPECT_EQ(Heard(),
-            "OnAppleLogin {\"Method\":\"OnAppleLogin\",\"info\":\"{\\\"displayName\\\":\\\"\\\",\\\"email\\\":\\\"\\\","
-            "\\\"error\\\":\\\"Sign in with Apple is not supported on this platform\\\",\\\"idToken\\\":\\\"\\\","
-            "\\\"userDetectionStatus\\\":2,\\\"userId\\\":\\\"\\\"}\"}\n"
-            "OnGoogleLogin {\"Method\":\"OnGoogleLogin\",\"error\":\"Google sign-in is not available on this platform\"}\n"
-            "OnCreateDeepLink {\"Method\":\"OnCreateDeepLink\",\"error\":2}");
+  EXPECT_EQ(
+      Heard(),
+      "OnAppleLogin {\"Method\":\"OnAppleLogin\",\"info\":\"{\\\"displayName\\\":\\\"\\\",\\\"email\\\":\\\"\\\","
+      "\\\"error\\\":\\\"Sign in with Apple is not supported on this platform\\\",\\\"idToken\\\":\\\"\\\","
+      "\\\"userDetectionStatus\\\":2,\\\"userId\\\":\\\"\\\"}\"}\n"
+      "OnGoogleLogin {\"Method\":\"OnGoogleLogin\",\"error\":\"Google sign-in is not available on this platform\"}\n"
+      "OnCreateDeepLink {\"Method\":\"OnCreateDeepLink\",\"error\":2}");
   EXPECT_FALSE(log.Contains(kelvo::LogType::Error, "Firebase"));
 }
 

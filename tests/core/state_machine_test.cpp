@@ -18,7 +18,9 @@ class JournalState : public VantorFSMState {
  public:
   JournalState(std::uint32_t id, std::string name, std::vector<std::string>& journal)
       : VantorFSMState(id, std::move(name)), journal_(journal) {}
-  void Update(float deltaTime, float) override { journal_.push_back(Name() + ".update(" + std::to_string(deltaTime).substr(0, 4) + ")"); }
+  void Update(float deltaTime, float) override {
+    journal_.push_back(Name() + ".update(" + std::to_string(deltaTime).substr(0, 4) + ")");
+  }
   void OnEnter(VantorFSMState* pre) override { journal_.push_back(Name() + ".enter(" + NameOf(pre) + ")"); }
   void OnLeave(VantorFSMState* next) override { journal_.push_back(Name() + ".leave(" + NameOf(next) + ")"); }
 
@@ -49,8 +51,8 @@ TEST_F(StateMachineTest, StartStateIsEnteredOnTheFirstTickOnly) {
   EXPECT_FALSE(machine.IsInit());
   machine.Update(0.5f, 0.5f);
   machine.Update(0.25f, 0.25f);
-  EXPECT_EQ(journal, (std::vector<std::string>{"AppStartup.enter(null)", "AppStartup.update(0.50)",
-                                               "AppStartup.update(0.25)"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"AppStartup.enter(null)", "AppStartup.update(0.50)", "AppStartup.update(0.25)"}));
   EXPECT_TRUE(machine.IsInit());
 }
 

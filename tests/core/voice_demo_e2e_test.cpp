@@ -13,9 +13,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 #include <vector>
-#include <memory>
 
 #include "core/AppConst.h"
 #include "core/Util.h"
@@ -70,9 +70,9 @@ TEST_F(VoiceDemoE2E, TheMessageGoesThroughTheChatRelayAndIsPlayedByTheListener) 
   LuaFramework::AppConst::SocketPort = server.port();
   HearSpeech();
   ASSERT_TRUE(RunUntil("playing: ")) << log_.Dump() << server.LogText();
-  for (const char* line : {"bob sits in room voice-room", "carol sits in room voice-room", "recorded 3 s: ",
-                           " packets at 16 kHz", "sent ", "bob received a voice message: ", "identical to what was sent",
-                           "into a 16000 Hz clip of ", "playing: true"}) {
+  for (const char* line :
+       {"bob sits in room voice-room", "carol sits in room voice-room", "recorded 3 s: ", " packets at 16 kHz", "sent ",
+        "bob received a voice message: ", "identical to what was sent", "into a 16000 Hz clip of ", "playing: true"}) {
     EXPECT_TRUE(log_.Contains(line)) << line << "\n" << log_.Dump();
   }
 }
@@ -103,7 +103,8 @@ TEST_F(VoiceDemoE2E, AServerThatDropsConnectsNeverHoldsTheFrame) {
     LuaAPI = {Tcp = {}, Native = {}}
     function Main()
       VoiceDemo.AnswerSeconds = 2
-      VoiceDemo.Start({address = "127.0.0.1", port = )" << ntohs(address.sin_port) << R"(})
+      VoiceDemo.Start({address = "127.0.0.1", port = )" << ntohs(address.sin_port)
+                                                                 << R"(})
     end
   )";
   HearSpeech();

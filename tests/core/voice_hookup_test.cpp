@@ -76,7 +76,8 @@ class VoiceHookupTest : public CoreWorld {
   // The file microphone hears the demo's speech, 0.1 s per frame.
   void HearSpeech() {
     const std::string wav = std::string(SHELL_SOURCE_DIR) + "/game/voice/message.wav";
-    kelvo::Audio::Install(std::make_unique<kelvo::FileAudioBackend>(wav, kelvo::FileAudioBackend::Pace::PerFrame, 1600));
+    kelvo::Audio::Install(
+        std::make_unique<kelvo::FileAudioBackend>(wav, kelvo::FileAudioBackend::Pace::PerFrame, 1600));
   }
   std::string Call(const char* function) {
     auto* scripts = root_->FindModule<LuaFramework::LuaModule>("LuaModule");

@@ -68,15 +68,40 @@ class DemoScreensPicture : public ::testing::Test {
     const std::string frames = std::to_string(kLobbyFrame) + "," + std::to_string(kTableFrame) + "," +
                                std::to_string(kSpinningFrame) + "," + std::to_string(kWinFrame) + "," +
                                std::to_string(kRestFrame);
-    const std::vector<std::string> arguments = {
-        "--package", std::string(SHELL_SOURCE_DIR) + "/game", "--data", (folder_ / "data").string(), "--cache",
-        (folder_ / "cache").string(), "--settings", std::string(SHELL_SOURCE_DIR) + "/game/settings/desktop.json",
-        "--headless", "--run-scripts", "--frames", std::to_string(kRestFrame), "--fixed-dt", "0.0333333", "--seed", "5",
-        "--game-server", "127.0.0.1:" + std::to_string(server_.port()), "--window", "1280x720",
-        "--mic-file", std::string(SHELL_SOURCE_DIR) + "/game/voice/message.wav",
-        "--click", "70:LobbyTableButton", "--click", "80:TableVoiceButton", "--click", "110:TableSlotsButton",
-        "--click", "130:SlotsSpinButton",
-        "--snapshot", (folder_ / "shots").string(), "--snapshot-frames", frames};
+    const std::vector<std::string> arguments = {"--package",
+                                                std::string(SHELL_SOURCE_DIR) + "/game",
+                                                "--data",
+                                                (folder_ / "data").string(),
+                                                "--cache",
+                                                (folder_ / "cache").string(),
+                                                "--settings",
+                                                std::string(SHELL_SOURCE_DIR) + "/game/settings/desktop.json",
+                                                "--headless",
+                                                "--run-scripts",
+                                                "--frames",
+                                                std::to_string(kRestFrame),
+                                                "--fixed-dt",
+                                                "0.0333333",
+                                                "--seed",
+                                                "5",
+                                                "--game-server",
+                                                "127.0.0.1:" + std::to_string(server_.port()),
+                                                "--window",
+                                                "1280x720",
+                                                "--mic-file",
+                                                std::string(SHELL_SOURCE_DIR) + "/game/voice/message.wav",
+                                                "--click",
+                                                "70:LobbyTableButton",
+                                                "--click",
+                                                "80:TableVoiceButton",
+                                                "--click",
+                                                "110:TableSlotsButton",
+                                                "--click",
+                                                "130:SlotsSpinButton",
+                                                "--snapshot",
+                                                (folder_ / "shots").string(),
+                                                "--snapshot-frames",
+                                                frames};
     const auto result = testing_support::RunProgram(SHELL_PLAYER_PATH, arguments, std::chrono::seconds(90));
     EXPECT_TRUE(result.started);
     EXPECT_FALSE(result.timedOut);
@@ -131,7 +156,8 @@ TEST_F(DemoScreensPicture, LobbyTableAndSlotMachineFromInjectedClicks) {
   const auto order = [&](const std::string& a, const std::string& b) { return log.find(a) < log.find(b); };
   ASSERT_TRUE(seen("[demo] Screens: showing the Lobby screen")) << log;
   EXPECT_TRUE(seen("[demo] Table: dealt 5 cards in round 1"));
-  EXPECT_TRUE(order("[demo] Table: dealt 5 cards", "shell: click on LobbyTableButton")) << "the hand is in before the table";
+  EXPECT_TRUE(order("[demo] Table: dealt 5 cards", "shell: click on LobbyTableButton"))
+      << "the hand is in before the table";
   EXPECT_TRUE(seen("[demo] Screens: clicked LobbyTableButton"));
   EXPECT_TRUE(seen("[demo] Screens: showing the Table screen"));
   EXPECT_TRUE(seen("[demo] Screens: clicked TableVoiceButton"));
@@ -171,9 +197,11 @@ TEST_F(DemoScreensPicture, LobbyTableAndSlotMachineFromInjectedClicks) {
 
   if (const char* update = std::getenv("UPDATE_DEMO_PICTURES"); update != nullptr && std::string(update) == "1") {
     fs::create_directories(kPictures);
-    const std::pair<int, const char*> pictures[] = {
-        {kLobbyFrame, "Lobby.png"}, {kTableFrame, "Table.png"}, {kSpinningFrame, "SlotMachine-spinning.png"},
-        {kWinFrame, "SlotMachine-win.png"}, {kRestFrame, "SlotMachine-paid.png"}};
+    const std::pair<int, const char*> pictures[] = {{kLobbyFrame, "Lobby.png"},
+                                                    {kTableFrame, "Table.png"},
+                                                    {kSpinningFrame, "SlotMachine-spinning.png"},
+                                                    {kWinFrame, "SlotMachine-win.png"},
+                                                    {kRestFrame, "SlotMachine-paid.png"}};
     for (const auto& [frame, name] : pictures) {
       char shot[32];
       std::snprintf(shot, sizeof shot, "frame-%06d.png", frame);

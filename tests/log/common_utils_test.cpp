@@ -115,9 +115,8 @@ TEST(CommonUtilsVersion, ComparesPartByPart) {
     int expected;
   };
   const Case cases[] = {
-      {"2.0.1", "2.0", 1}, {"2", "2.0.0", 0},      {"1.9", "1.10", -1}, {"1.0", "1", 0},
-      {" 3 ", "+3", 0},    {"1.2.3", "1.2.3", 0},  {"0.9.9", "1", -1},  {"10.0", "9.99", 1},
-      {"-1", "0", -1},     {"2147483647", "0", 1},
+      {"2.0.1", "2.0", 1},   {"2", "2.0.0", 0},  {"1.9", "1.10", -1}, {"1.0", "1", 0}, {" 3 ", "+3", 0},
+      {"1.2.3", "1.2.3", 0}, {"0.9.9", "1", -1}, {"10.0", "9.99", 1}, {"-1", "0", -1}, {"2147483647", "0", 1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CommonUtils::CompareVersion(c.a, c.b), c.expected) << c.a << " vs " << c.b;
@@ -148,10 +147,9 @@ TEST(CommonUtilsSpeed, FormatsMegaKiloAndBytes) {
     const char* expected;
   };
   const Case cases[] = {
-      {3.0f, 2.0f, "1.5MB/s"},  {1.0f, 2.0f, "512KB/s"},  {0.0005f, 1.0f, "524B/s"},
-      {4.6f, 2.0f, "2.3MB/s"},  {5.0f, 1.0f, "5MB/s"},    {1.0f, 1.0f, "1024KB/s"},
-      {1.0f, 0.0f, "0B/s"},     {1.0f, -1.0f, "0B/s"},    {0.0f, 5.0f, "0B/s"},
-      {1e30f, 1e-30f, "0B/s"},  {1.0f, NAN, "0B/s"},      {NAN, 1.0f, "0B/s"},
+      {3.0f, 2.0f, "1.5MB/s"}, {1.0f, 2.0f, "512KB/s"},  {0.0005f, 1.0f, "524B/s"}, {4.6f, 2.0f, "2.3MB/s"},
+      {5.0f, 1.0f, "5MB/s"},   {1.0f, 1.0f, "1024KB/s"}, {1.0f, 0.0f, "0B/s"},      {1.0f, -1.0f, "0B/s"},
+      {0.0f, 5.0f, "0B/s"},    {1e30f, 1e-30f, "0B/s"},  {1.0f, NAN, "0B/s"},       {NAN, 1.0f, "0B/s"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CommonUtils::TransformNetSpeedStr(c.distance, c.time), c.expected) << c.distance << " / " << c.time;

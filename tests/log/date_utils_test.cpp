@@ -84,7 +84,7 @@ TEST(DateUtilsPattern, ConvertYearPattern) {
     const char* out;
   };
   const Case cases[] = {
-      {"d/M/yy", "d/M/yyyy"}, {"dd.MM.yyyy", "dd.MM.yyyy"}, {"", ""},
+      {"d/M/yy", "d/M/yyyy"}, {"dd.MM.yyyy", "dd.MM.yyyy"},       {"", ""},
       {"M/d/y", "M/d/y"},     {"yy-MM-dd yy", "yyyy-MM-dd yyyy"},
   };
   for (const auto& c : cases) EXPECT_EQ(DateUtils::ConvertYearPattern(c.in), c.out) << c.in;

@@ -125,13 +125,13 @@ TEST(LocalLogStore, IntervalAroundAMoment) {
     std::int64_t start, end;
   };
   const Case cases[] = {
-      {9, 5, 0, eleven},        // first ten minutes: from the hour before
-      {9, 11, nine, eleven},    // from its own hour
-      {9, 55, nine, eleven},    // last ten minutes: to the first record after 10
-      {8, 55, 0, eleven},       // past 9 (recorded) to the next record
-      {10, 5, nine, eleven},    // no record for 10, but one for 9 in the first ten minutes
-      {11, 50, eleven, end},    // no record after 12: the file's end
-      {8, 0, 0, nine},          // no record for 7: its own hour
+      {9, 5, 0, eleven},      // first ten minutes: from the hour before
+      {9, 11, nine, eleven},  // from its own hour
+      {9, 55, nine, eleven},  // last ten minutes: to the first record after 10
+      {8, 55, 0, eleven},     // past 9 (recorded) to the next record
+      {10, 5, nine, eleven},  // no record for 10, but one for 9 in the first ten minutes
+      {11, 50, eleven, end},  // no record after 12: the file's end
+      {8, 0, 0, nine},        // no record for 7: its own hour
   };
   for (const Case& c : cases) {
     const auto interval = store.Interval("20270103", c.hour, c.minute);
@@ -199,7 +199,8 @@ TEST(LocalLogStore, KilledWriterLeavesOldOrNewState) {
     for (const auto& [hour, position] : after.index().at("20270103")) {
       ASSERT_LE(position, static_cast<std::int64_t>(day.size())) << step << " hour " << hour;
       if (position < static_cast<std::int64_t>(day.size())) {
-        EXPECT_EQ(day.substr(static_cast<std::size_t>(position), 3), (hour < 10 ? "0" : "") + std::to_string(hour) + ":")
+        EXPECT_EQ(day.substr(static_cast<std::size_t>(position), 3),
+                  (hour < 10 ? "0" : "") + std::to_string(hour) + ":")
             << step << " hour " << hour;
       }
     }

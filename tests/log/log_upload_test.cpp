@@ -67,9 +67,8 @@ class LogUploadTest : public testing_support::EngineTest {
     http.Post(R"(/.*)", record);
     server_.Start();
     client_ = VantorHttpClient::getInstance();
-    client_->ReceiveHttpHandler.Add([this](const std::string& id, const std::string& text) {
-      answers_.push_back(id + "=" + text);
-    });
+    client_->ReceiveHttpHandler.Add(
+        [this](const std::string& id, const std::string& text) { answers_.push_back(id + "=" + text); });
   }
   void TearDown() override {
     client_->ReceiveHttpHandler.Clear();

@@ -218,11 +218,13 @@ class PoolFromTemplateTest : public testing_support::EngineTest {
 
 TEST_F(PoolFromTemplateTest, APoolReadFromATemplateFillsAtWakeAndEachCopyRefersToItsOwnParts) {
   testing_support::LogCapture log;
-  GameObject* holder = kelvo::Instantiate(nlohmann::json{
-      {"name", "Board"},
-      {"components", {{{"type", "GameObjectPool"},
-                       {"Pools", {{{"prefab", {{"asset", "Slots/Cell"}}}, {"size", 3}},
-                                  {{"prefab", {{"asset", "Slots/Missing"}}}, {"size", 2}}}}}}}});
+  GameObject* holder =
+      kelvo::Instantiate(nlohmann::json{{"name", "Board"},
+                                        {"components",
+                                         {{{"type", "GameObjectPool"},
+                                           {"Pools",
+                                            {{{"prefab", {{"asset", "Slots/Cell"}}}, {"size", 3}},
+                                             {{"prefab", {{"asset", "Slots/Missing"}}}, {"size", 2}}}}}}}});
   ASSERT_NE(holder, nullptr);
   auto* pool = holder->GetComponent<GameObjectPool>();
   ASSERT_NE(pool, nullptr) << "the pool component is known to templates";

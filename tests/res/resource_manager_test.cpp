@@ -65,10 +65,13 @@ class ResourceManagerTest : public testing_support::EngineTest {
 
   // The index: bundle records in this order. Every record: name, isbase, assets.
   void WriteIndex(const std::string& assetbundleJson) {
-    BundleWriter().AddText("AssetBundles", R"({"assetbundle": )" + assetbundleJson + "}").Write(
-        bundles() / "Info_Local.assetbundle");
+    BundleWriter()
+        .AddText("AssetBundles", R"({"assetbundle": )" + assetbundleJson + "}")
+        .Write(bundles() / "Info_Local.assetbundle");
   }
-  void WriteManifest(const nlohmann::json& records) { testing_support::WriteManifestBundle(bundles() / "AssetBundle", records); }
+  void WriteManifest(const nlohmann::json& records) {
+    testing_support::WriteManifestBundle(bundles() / "AssetBundle", records);
+  }
   // A bundle whose text assets hold "<bundle>:<key>".
   void WriteTextBundle(const std::filesystem::path& folder, const std::string& name,
                        const std::vector<std::string>& keys) {
@@ -277,10 +280,9 @@ TEST_F(ResourceManagerTest, TemplatesAnswerAFreshInstanceEveryTime) {
   EXPECT_EQ(third->name(), "Named");
   EXPECT_EQ(TextOf(ResourceManager::LoadAsync("Data/Rules")), "rules");
   EXPECT_THAT(relabelled_, ::testing::ElementsAre("UI/Prefab/Panel", "UI/Prefab/Panel", "UI/Prefab/Panel"));
-  EXPECT_THAT(announced, ::testing::ElementsAre(::testing::Pair("UI/Prefab/Panel", "Panel"),
-                                                ::testing::Pair("UI/Prefab/Panel", "Panel"),
-                                                ::testing::Pair("UI/Prefab/Panel", "Panel"),
-                                                ::testing::Pair("Data/Rules", "Rules")));
+  EXPECT_THAT(announced, ::testing::ElementsAre(
+                             ::testing::Pair("UI/Prefab/Panel", "Panel"), ::testing::Pair("UI/Prefab/Panel", "Panel"),
+                             ::testing::Pair("UI/Prefab/Panel", "Panel"), ::testing::Pair("Data/Rules", "Rules")));
   ResourceManager::InitCallBack.Remove(token);
 
   kelvo::GameObject* parent = kelvo::GameObject::Create("Parent");
@@ -300,7 +302,8 @@ TEST_F(ResourceManagerTest, AmongSeveralAssetsOfOneNameTheUiObjectIsTaken) {
   WriteManifest({{"ui", nlohmann::json::object()}});
   BundleWriter()
       .Add("UI/Panel", "TextAsset", "notes", "UI/Panel.txt")
-      .AddTemplate("UI/Panel", R"({"name": "Panel", "children": [{"name": "Bg", "components": [{"type": "UISprite"}]}]})")
+      .AddTemplate("UI/Panel",
+                   R"({"name": "Panel", "children": [{"name": "Bg", "components": [{"type": "UISprite"}]}]})")
       .AddText("Data/Twice", "one")
       .Add("Other/Twice", "TextAsset", "two")
       .Write(bundles() / "ui");

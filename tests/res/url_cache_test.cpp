@@ -142,7 +142,11 @@ class UrlCacheTest : public testing_support::EngineTest {
   std::atomic<bool> clientWent_{false};
   std::atomic<int> stallMs_{20};
   const std::string redPng_ = Png(3, 2, {255, 0, 0, 255});
-  const std::string video_ = std::string("\0\0\0\x18" "ftypmp42", 12) + std::string(5000, '\x7f');
+  const std::string video_ = std::string(
+                                 "\0\0\0\x18"
+                                 "ftypmp42",
+                                 12) +
+                             std::string(5000, '\x7f');
 };
 
 TEST_F(UrlCacheTest, TextArrivesAndErrorsAreReported) {

@@ -46,7 +46,8 @@ class VersionManagerLoad : public testing_support::EngineTest {
     stdfs::create_directories(folder());
     const std::vector<float> samples = {0.0f, 0.5f, -0.5f, 0.25f};
     Install("art", testing_support::BundleWriter()
-                       .AddTemplate("Art/Coin", R"({"name": "Coin", "transform": {"position": [3, 4, 5], "scale": [2, 2, 2]}})")
+                       .AddTemplate("Art/Coin",
+                                    R"({"name": "Coin", "transform": {"position": [3, 4, 5], "scale": [2, 2, 2]}})")
                        .Add("Sound/Win", "AudioClip", kelvo::wav::Encode16(samples.data(), samples.size(), 1, 22050))
                        .Add("Anim/Slide", "AnimationClip",
                             R"({"curves": [{"property": "localPosition.x", "keys": [[0, 0, 1, 1], [1, 1, 1, 1]]}]})"));
@@ -84,11 +85,13 @@ class VersionManagerLoad : public testing_support::EngineTest {
     writer.Write(folder() / bundle);
     const std::string hash = testing_support::Sha256Hex(testing_support::ReadText(folder() / bundle));
     version_["version"] = 1;
-    version_["bundles"][bundle] = {{"file", "bundles/" + bundle}, {"size", 1}, {"hash", hash}, {"dependencies", Json::array()}};
+    version_["bundles"][bundle] = {
+        {"file", "bundles/" + bundle}, {"size", 1}, {"hash", hash}, {"dependencies", Json::array()}};
     for (const char* key : {"Art/Coin", "Sound/Win", "Anim/Slide"}) version_["assets"][key] = bundle;
     installed_[bundle] = hash;
   }
-  static void Heard(std::vector<std::pair<std::string, GameObject*>>& into, const std::string& path, const std::any& object) {
+  static void Heard(std::vector<std::pair<std::string, GameObject*>>& into, const std::string& path,
+                    const std::any& object) {
     const auto* ref = std::any_cast<ObjectRef>(&object);
     into.emplace_back(path, ref != nullptr ? ref->gameObject() : nullptr);
   }
@@ -216,7 +219,8 @@ TEST_F(VersionManagerLoad, EachLoadWorksFromTheBundlesAndAMissingAssetAnswersNot
         continue;
       }
       EXPECT_FALSE(result);
-      EXPECT_TRUE(log.Contains(kelvo::LogType::Error, "VersionManager.Load: \"Art/Missing\" is not in a downloaded bundle"))
+      EXPECT_TRUE(
+          log.Contains(kelvo::LogType::Error, "VersionManager.Load: \"Art/Missing\" is not in a downloaded bundle"))
           << log.Dump();
       EXPECT_TRUE(ownHeard_.empty() && resourceHeard_.empty() && relabelled_.empty());
     }
@@ -243,9 +247,9 @@ TEST_F(VersionManagerLoad, TheVariantPathIsTakenOnlyInSimulationWithAnAppNameAnd
   };
   const Case cases[] = {
       {true, "brand", plain, variant},
-      {true, "brand", lonely, lonely},  // no variant file
-      {true, "", plain, plain},         // no app name
-      {false, "brand", plain, plain},   // bundles: no variants
+      {true, "brand", lonely, lonely},                                              // no variant file
+      {true, "", plain, plain},                                                     // no app name
+      {false, "brand", plain, plain},                                               // bundles: no variants
       {true, "brand", (dir_ / "Art" / "").string(), (dir_ / "Art" / "").string()},  // no stem
   };
   for (const Case& c : cases) {

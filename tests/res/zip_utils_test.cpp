@@ -26,9 +26,9 @@ using testing_support::TempDir;
 
 namespace {
 
-using testing_support::WriteText;
-using testing_support::ReadText;
 using testing_support::FileTree;
+using testing_support::ReadText;
+using testing_support::WriteText;
 
 // A hand-made entry for archives built straight with libzip, independent of
 // the packing code under test.
@@ -74,12 +74,14 @@ class ZipUtilsTest : public ::testing::Test {
 
   DecompressReturnCode Unpack(Form form, const stdfs::path& archive, const stdfs::path& out) {
     switch (form) {
-      case Form::Bytes: return ZipUtils::DecompressFileGZipBytes(ReadText(archive), out.string());
+      case Form::Bytes:
+        return ZipUtils::DecompressFileGZipBytes(ReadText(archive), out.string());
       case Form::Stream: {
         std::ifstream in(archive, std::ios::binary);
         return ZipUtils::DecompressFileGZip(in, out.string());
       }
-      case Form::Path: return ZipUtils::DecompressFileGZip(archive.string(), out.string());
+      case Form::Path:
+        return ZipUtils::DecompressFileGZip(archive.string(), out.string());
     }
     return DecompressReturnCode::FileError;
   }
@@ -181,7 +183,8 @@ TEST_F(ZipUtilsTest, DamagedEntryLeavesNoFileAndKeepsTheOldOne) {
     const stdfs::path out = dir_ / "out" / Name(form);
     WriteText(out / "victim.txt", "the old version");
     EXPECT_EQ(Unpack(form, archive, out), DecompressReturnCode::FileError);
-    EXPECT_EQ(FileTree(out), (std::map<std::string, std::string>{{"ok.txt", "fine"}, {"victim.txt", "the old version"}}));
+    EXPECT_EQ(FileTree(out),
+              (std::map<std::string, std::string>{{"ok.txt", "fine"}, {"victim.txt", "the old version"}}));
   }
 }
 
@@ -310,12 +313,14 @@ TEST_F(ZipUtilsTest, OneNamedEntryLeavesTheArchiveAndNothingElse) {
   const stdfs::path out = dir_ / "bundles";
   WriteText(out / "Info_Local.assetbundle", "in force");
   WriteText(out / "Info_Version", "{}");
-  EXPECT_EQ(ZipUtils::DecompressEntryGZip(archive.string(), out.string(), "Info.assetbundle"), DecompressReturnCode::OK);
+  EXPECT_EQ(ZipUtils::DecompressEntryGZip(archive.string(), out.string(), "Info.assetbundle"),
+            DecompressReturnCode::OK);
   EXPECT_EQ(ReadText(out / "Info.assetbundle"), "new list");
   EXPECT_EQ(ReadText(out / "Info_Local.assetbundle"), "in force");
   EXPECT_EQ(ReadText(out / "Info_Version"), "{}");
   // An archive without the entry asked for is a broken one.
-  EXPECT_EQ(ZipUtils::DecompressEntryGZip(archive.string(), out.string(), "AssetBundle"), DecompressReturnCode::FileError);
+  EXPECT_EQ(ZipUtils::DecompressEntryGZip(archive.string(), out.string(), "AssetBundle"),
+            DecompressReturnCode::FileError);
 }
 
 TEST_F(ZipUtilsTest, DirectoryOfArchivesStopsAtTheFirstFailure) {
@@ -409,8 +414,8 @@ TEST_F(ZipPackingTest, OneArchiveForAFolderSkipsMetaFilesAndPassesUnzip) {
 
 TEST_F(ZipPackingTest, ListedFilesKeepTheirFoldersBelowThePrefixAndUnpackBack) {
   const std::string prefix = in_.string() + "/";
-  const std::vector<std::string> files{prefix + "sub/nested.txt", prefix + "Main.lua",
-                                       prefix + "x.metadata/inside.txt", prefix + "Main.lua.meta"};
+  const std::vector<std::string> files{prefix + "sub/nested.txt", prefix + "Main.lua", prefix + "x.metadata/inside.txt",
+                                       prefix + "Main.lua.meta"};
   const stdfs::path archive = dir_ / "list.zip";
   ZipUtils::CompressFileGZip(prefix, files, archive.string());
   ASSERT_TRUE(UnzipAccepts(archive));

@@ -8,8 +8,8 @@
 #include "script/Enigma.h"
 #include "script/LuaFileUtils.h"
 #include "script/LuaZIPConfig.h"
-#include "sdk/CrashReporter.h"
 #include "script_world.h"
+#include "sdk/CrashReporter.h"
 
 namespace script_testing {
 namespace {
@@ -76,7 +76,8 @@ TEST_F(LoaderTest, MissListsEveryTriedPathOnceAndIsReported) {
   ASSERT_TRUE(std::getline(reports, line));
   const auto report = nlohmann::json::parse(line);
   EXPECT_EQ(report["name"], "Lua Miss!");
-  EXPECT_EQ(report["message"], "Lua Miss!>>Game/Logic/Gone|/nowhere/a/Game/Logic/Gone.lua|/nowhere/b/Game/Logic/Gone.lua");
+  EXPECT_EQ(report["message"],
+            "Lua Miss!>>Game/Logic/Gone|/nowhere/a/Game/Logic/Gone.lua|/nowhere/b/Game/Logic/Gone.lua");
   EXPECT_EQ(report["stack"], "");
 }
 
@@ -109,8 +110,8 @@ TEST_F(LoaderTest, PlainFoldersAreRecognisedWithEitherSeparator) {
 
 TEST_F(LoaderTest, ReleaseBuildsDescrambleOutsideThePlainFolders) {
   const std::string text = "return 'scrambled script'\n";
-  WriteScrambled("Game/Logic/Foo.lua", text);          // starts at position 3
-  WriteScript("Game/Logic/Data/Cards.lua", "plain");   // a plain folder
+  WriteScrambled("Game/Logic/Foo.lua", text);         // starts at position 3
+  WriteScript("Game/Logic/Data/Cards.lua", "plain");  // a plain folder
   loader.AddSearchPath(scripts.string() + "/?.lua");
 
   loader.BeEncrypt = true;
@@ -160,11 +161,10 @@ TEST_F(LoaderTest, DescramblingMasksEveryByteByTheOdometerRule) {
   // the second at 64765, the first at 16579837.
   const char* foo = "Game/Logic/Foo.lua";
   const Case cases[] = {
-      {foo, 3, 0},         {foo, 3, 1},         {foo, 3, 252},        {foo, 3, 253},
-      {foo, 3, 254},       {foo, 3, 509},       {foo, 3, 510},        {foo, 3, 64764},
-      {foo, 3, 64765},     {foo, 3, 64766},     {foo, 3, 16579836},   {foo, 3, 16579837},
-      {foo, 3, 16579838},  {"Main.lua", 4, 0},  {"Main.lua", 4, 251}, {"Main.lua", 4, 252},
-      {"Main.lua", 4, 253},
+      {foo, 3, 0},          {foo, 3, 1},          {foo, 3, 252},      {foo, 3, 253},      {foo, 3, 254},
+      {foo, 3, 509},        {foo, 3, 510},        {foo, 3, 64764},    {foo, 3, 64765},    {foo, 3, 64766},
+      {foo, 3, 16579836},   {foo, 3, 16579837},   {foo, 3, 16579838}, {"Main.lua", 4, 0}, {"Main.lua", 4, 251},
+      {"Main.lua", 4, 252}, {"Main.lua", 4, 253},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " byte " + std::to_string(c.byte));

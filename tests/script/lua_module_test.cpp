@@ -17,9 +17,9 @@ extern "C" {
 #include "script/LuaModule.h"
 #include "script/NativeModule.h"
 #include "script/SocketEntry.h"
+#include "script_world.h"
 #include "ui/GuestureCheck.h"
 #include "ui/UIEventHandle.h"
-#include "script_world.h"
 
 namespace script_testing {
 namespace {
@@ -72,8 +72,8 @@ TEST_F(LuaModuleTest, InitializeRunsMainLuaThenMain) {
 
 TEST_F(LuaModuleTest, CallFunctionPassesArgumentsAndReturnsResults) {
   StartHost();
-  const ScriptValues results = host->CallFunction(
-      "Echo", {ScriptValue{}, true, 42LL, 2.5, std::string("a\0b", 3), std::any(std::vector<std::any>{std::string("x"), 7})});
+  const ScriptValues results = host->CallFunction("Echo", {ScriptValue{}, true, 42LL, 2.5, std::string("a\0b", 3),
+                                                           std::any(std::vector<std::any>{std::string("x"), 7})});
   ASSERT_EQ(results.size(), 6u);
   EXPECT_TRUE(std::holds_alternative<std::monostate>(results[0]));
   EXPECT_EQ(std::get<bool>(results[1]), true);
@@ -161,7 +161,8 @@ TEST_F(LuaModuleTest, ReleasingTheHostFromItsOwnCallClosesTheVMAfterTheCall) {
       {"byte form", [](LuaModule& m) { m.CallFunction("Quit", "id", "bytes"); }},
       {"packet form",
        [](LuaModule& m) {
-         m.CallFunction("Quit", Marlo::TCP::InputPacket(Marlo::TCP::Bytes{10, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 3, 0}, false));
+         m.CallFunction("Quit",
+                        Marlo::TCP::InputPacket(Marlo::TCP::Bytes{10, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 3, 0}, false));
        }},
       {"function reference", [](LuaModule& m) { m.GetFunction("Quit")->Call(); }},
       {"packet delivery", [](LuaModule& m) { LuaFramework::CallOnSocket(m.lua, 5, 0, "", 0); }},
@@ -323,7 +324,8 @@ TEST_F(LuaModuleTest, TheDescrambleSwitchFollowsTheBuildAndTheLocalHotfixMode) {
     bool localHotfix;
     bool beEncrypt;
   };
-  for (const Case c : {Case{true, false, false}, Case{false, false, true}, Case{true, true, true}, Case{false, true, true}}) {
+  for (const Case c :
+       {Case{true, false, false}, Case{false, false, true}, Case{true, true, true}, Case{false, true, true}}) {
     SCOPED_TRACE(std::to_string(c.debugMode) + std::to_string(c.localHotfix));
     LocalHotfix::isLocalHotfix = c.localHotfix;
     auto module = MakeHost(c.debugMode);
@@ -391,9 +393,9 @@ TEST_F(LuaModuleTest, StoppedAndFailingRoutinesNeverResume) {
   Run("coroutine.stop(ticker); stoppedAt = count");
   StepFrames(3);
   EXPECT_EQ(Global("count"), Global("stoppedAt"));
-  EXPECT_GT(std::stoi(Global("count")), 100);   // the self-stopping routine ran once
-  EXPECT_LT(std::stoi(Global("count")), 1000);  // and never after stopping itself
-  EXPECT_THROW(Run("coroutine.wait(1)"), LuaException);  // not inside a routine
+  EXPECT_GT(std::stoi(Global("count")), 100);                                 // the self-stopping routine ran once
+  EXPECT_LT(std::stoi(Global("count")), 1000);                                // and never after stopping itself
+  EXPECT_THROW(Run("coroutine.wait(1)"), LuaException);                       // not inside a routine
   Run("coroutine.start(function() while true do coroutine.step() end end)");  // still running at release
   const std::size_t running = kelvo::RoutineScheduler::count();
   host->OnRelease();  // stops what is left; later frames touch nothing
@@ -410,11 +412,10 @@ TEST_F(LuaModuleTest, RoutineWaitsOutsideTheirRangeAreScriptErrors) {
     const char* call;
     bool refused;
   };
-  for (const Case& c : {Case{"coroutine.wait(0/0)", true}, Case{"coroutine.wait(1/0)", true},
-                        Case{"coroutine.wait(1e300)", true}, Case{"coroutine.step(2^31)", true},
-                        Case{"coroutine.step(-2^40)", true}, Case{"coroutine.step(0/0)", true},
-                        Case{"coroutine.step(2^31 - 1)", false}, Case{"coroutine.wait(0)", false},
-                        Case{"coroutine.step(0)", false}}) {
+  for (const Case& c :
+       {Case{"coroutine.wait(0/0)", true}, Case{"coroutine.wait(1/0)", true}, Case{"coroutine.wait(1e300)", true},
+        Case{"coroutine.step(2^31)", true}, Case{"coroutine.step(-2^40)", true}, Case{"coroutine.step(0/0)", true},
+        Case{"coroutine.step(2^31 - 1)", false}, Case{"coroutine.wait(0)", false}, Case{"coroutine.step(0)", false}}) {
     SCOPED_TRACE(c.call);
     Run(std::string("outcome = 'waiting'; routine = coroutine.start(function() ") +
         "local ok, message = pcall(function() " + c.call + " end); outcome = ok and 'resumed' or message end)");
@@ -452,10 +453,11 @@ TEST_F(LuaModuleTest, PrecompiledScriptFilesAreRefused) {
   // Every way a script can load a chunk refuses bytecode; source still loads.
   const std::string binaryFile = WriteScript("Binary.bin", bytecode).string();
   for (const std::string& call : {std::string("load(dumped)"), std::string("loadstring(dumped)"),
-                                 std::string("load(function() local d = dumped; dumped = nil; return d end)"),
-                                 "loadfile('" + binaryFile + "')", "dofile('" + binaryFile + "')"}) {
+                                  std::string("load(function() local d = dumped; dumped = nil; return d end)"),
+                                  "loadfile('" + binaryFile + "')", "dofile('" + binaryFile + "')"}) {
     SCOPED_TRACE(call);
-    Run("local ok, f, message = pcall(function() return " + call + " end)\n"
+    Run("local ok, f, message = pcall(function() return " + call +
+        " end)\n"
         "refusal = tostring(ok and (f == nil and message) or (not ok and f) or 'loaded')");
     EXPECT_NE(Global("refusal").find("wrong mode"), std::string::npos) << Global("refusal");
     Run("dumped = string.dump(function() loadedBinary = true end)");

@@ -14,14 +14,14 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "engine/core/game_object.h"
+#include "engine/core/player.h"
+#include "engine/time/time.h"
 #include "net/http/VantorHttpClient.h"
 #include "net/tcp/TcpClient.h"
 #include "script/LuaModule.h"
 #include "script/NetModule.h"
 #include "script/NetSession.h"
-#include "engine/core/game_object.h"
-#include "engine/core/player.h"
-#include "engine/time/time.h"
 #include "script_world.h"
 
 extern "C" {
@@ -110,8 +110,9 @@ TEST_F(NetModuleTest, SlotsDeliverOnceOnTheNextFrameAndKeepTheLatest) {
   EXPECT_EQ(Calls(), "Main;OnStart,0");  // nothing until the module's frame call
   modules.UpdateAll();
   modules.UpdateAll();
-  EXPECT_EQ(Calls(), "Main;OnStart,0;OnSocket,1,60002,0,Disconnect;OnSocket,1,60005,http://h/a,timeout;"
-                     "OnSocket,1,60006,0,{\"second\":2}");
+  EXPECT_EQ(Calls(),
+            "Main;OnStart,0;OnSocket,1,60002,0,Disconnect;OnSocket,1,60005,http://h/a,timeout;"
+            "OnSocket,1,60006,0,{\"second\":2}");
   EXPECT_EQ(net->HttpErrorUrl, "http://h/a");  // the URL is kept
 }
 
@@ -128,8 +129,9 @@ TEST_F(NetModuleTest, AFailingDeliveryIsRepeatedNextFrame) {
 // A received frame as the transport hands it over: command id, index id,
 // mark, error code, body.
 void Receive(int command, int error, const std::string& body) {
-  Marlo::TCP::Bytes frame = {static_cast<std::uint8_t>(command), static_cast<std::uint8_t>(command >> 8), 0x11, 0x27, 0, 0, 0, 0,
-                             static_cast<std::uint8_t>(error), static_cast<std::uint8_t>(error >> 8)};
+  Marlo::TCP::Bytes frame = {
+      static_cast<std::uint8_t>(command), static_cast<std::uint8_t>(command >> 8), 0x11, 0x27, 0, 0, 0, 0,
+      static_cast<std::uint8_t>(error),   static_cast<std::uint8_t>(error >> 8)};
   frame.insert(frame.end(), body.begin(), body.end());
   Marlo::TCP::TcpClient::getInstance()->ParseMessage(std::move(frame));
 }
@@ -159,7 +161,8 @@ TEST_F(NetModuleTest, APacketReachesTheOnSocketInPlaceWhenItArrives) {
     StartModules();
     if (std::string(c.name) == "replaced by the handler") {
       Run(std::string("local deliver = LuaAPI.Tcp.OnSocket\n"
-                      "function LuaAPI.Tcp.OnSocket(...) deliver(...); ") + c.change + " end");
+                      "function LuaAPI.Tcp.OnSocket(...) deliver(...); ") +
+          c.change + " end");
       Receive(7, 3, "first");
     } else {
       Receive(7, 3, "first");
@@ -171,7 +174,8 @@ TEST_F(NetModuleTest, APacketReachesTheOnSocketInPlaceWhenItArrives) {
 }
 
 TEST_F(NetModuleTest, AMissingOnSocketSkipsThePacketWithALogLine) {
-  for (const char* removal : {"LuaAPI.Tcp.OnSocket = nil", "LuaAPI.Tcp.OnSocket = 5", "LuaAPI.Tcp = nil", "LuaAPI = nil"}) {
+  for (const char* removal :
+       {"LuaAPI.Tcp.OnSocket = nil", "LuaAPI.Tcp.OnSocket = 5", "LuaAPI.Tcp = nil", "LuaAPI = nil"}) {
     SCOPED_TRACE(removal);
     Run(std::string("saved = LuaAPI; savedTcp = LuaAPI.Tcp; savedOnSocket = LuaAPI.Tcp.OnSocket; ") + removal);
     log.Clear();
@@ -196,7 +200,9 @@ TEST_F(NetModuleTest, AFailingPacketHandlerRaisesItsTracebackAndTheNextPacketIsD
   for (const auto& c : cases) {
     SCOPED_TRACE(c.raise);
     Run(std::string("local deliver = LuaAPI.Tcp.OnSocket\n"
-                    "local function decode(body) if body == 'bad' then ") + c.raise + " end end\n"
+                    "local function decode(body) if body == 'bad' then ") +
+        c.raise +
+        " end end\n"
         "function LuaAPI.Tcp.OnSocket(a, b, c) decode(c); deliver(a, b, c) end");
     try {
       Receive(7, 0, "bad");
@@ -265,7 +271,7 @@ TEST_F(NetBridgeE2E, EveryPacketOnceInOrderThenTheLossOnceAFrameLater) {
   tcp->connectWithIP("127.0.0.1", server.port());
   for (const char* body : {"one", "two", ""}) {
     tcp->send(std::make_shared<Marlo::TCP::OutputPacket>(3, 0, Marlo::TCP::Bytes(body, body + std::strlen(body)),
-                                                          static_cast<std::int32_t>(std::strlen(body))));
+                                                         static_cast<std::int32_t>(std::strlen(body))));
   }
   FramesUntil(2 + 3 + 1);
   const std::string calls = Calls();
@@ -308,7 +314,7 @@ TEST_F(NetBridgeE2E, ARecordedSessionReplaysToTheSameScriptLog) {
   tcp->connectWithIP("127.0.0.1", server.port());
   for (const char* body : {"alpha", "\x01\x02", "omega"}) {
     tcp->send(std::make_shared<Marlo::TCP::OutputPacket>(3, 0, Marlo::TCP::Bytes(body, body + std::strlen(body)),
-                                                          static_cast<std::int32_t>(std::strlen(body))));
+                                                         static_cast<std::int32_t>(std::strlen(body))));
   }
   kelvo::GameObject::Create("frame")->AddComponent<RunStateFrame>()->frame = [this] { Frame(); };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -218,7 +218,10 @@ class PbTest : public ScriptTest {
     std::filesystem::create_directories(dir);
     std::ofstream(dir / file) << text;
     const std::filesystem::path set = temp / (global + ".pb");
-    ASSERT_EQ(Protoc(std::string(includeImports ? "--include_imports " : "") + "--descriptor_set_out=" + set.string() + " " + file, dir), 0);
+    ASSERT_EQ(Protoc(std::string(includeImports ? "--include_imports " : "") + "--descriptor_set_out=" + set.string() +
+                         " " + file,
+                     dir),
+              0);
     Run(global + " = '" + set.string() + "'");
   }
 
@@ -432,7 +435,8 @@ TEST_F(PbTest, IntegersAndSixtyFourBitStrings) {
       {"play.Numbers", "{on = 0}", ""},
       {"play.Numbers", "{i64 = '#123', u64 = '#0x10', s64 = '#-5', f64 = '#0xFFFFFFFFFFFFFFFF', sf64 = '-7'}",
        "i64: 123 u64: 16 s64: -5 f64: 18446744073709551615 sf64: -7"},
-      {"play.Numbers", "{many = {'#1', 2, '#0x3'}, by_id = {['#7'] = 'x'}}", "many: 1 many: 2 many: 3 by_id { key: 7 value: \"x\" }"},
+      {"play.Numbers", "{many = {'#1', 2, '#0x3'}, by_id = {['#7'] = 'x'}}",
+       "many: 1 many: 2 many: 3 by_id { key: 7 value: \"x\" }"},
       {"play.Numbers", "{i32 = '12', u32 = '#0x10', fl = '1.5', db = '0.25'}", "i32: 12 u32: 16 fl: 1.5 db: 0.25"},
       {"play.Numbers", "{u64 = 2^64 - 2048, i64 = -2^63}", "u64: 18446744073709549568 i64: -9223372036854775808"},
       {"play.Numbers", "{i64 = '#18446744073709551615', u64 = -1}", "i64: -1 u64: 18446744073709551615"},
@@ -613,7 +617,8 @@ TEST_F(PbTest, DefaultsAndMetatables) {
 
 TEST_F(PbTest, Extensions) {
   ExpectProtocBytes({
-      {"legacy.Old", "{id = 1, level = 5, notes = {'a', 'b'}}", "id: 1 [legacy.level]: 5 [legacy.notes]: \"a\" [legacy.notes]: \"b\""},
+      {"legacy.Old", "{id = 1, level = 5, notes = {'a', 'b'}}",
+       "id: 1 [legacy.level]: 5 [legacy.notes]: \"a\" [legacy.notes]: \"b\""},
       {"legacy.Old", "{id = 1, ['legacy.level'] = 6}", "id: 1 [legacy.level]: 6"},
   });
   RunCases({
@@ -799,7 +804,8 @@ TEST_F(PbTest, States) {
 TEST_F(PbTest, PackUnpackAndHelpers) {
   ExpectProtocBytes({
       {"play.Card", "pb.decode('play.Card', pb.pack('play.Card', 'HEARTS', 12))", "suit: HEARTS rank: 12"},
-      {"play.Counter", "pb.decode('play.Counter', pb.pack('play.Counter', 4, nil, {1, 2}))", "count: 4 marks: 1 marks: 2"},
+      {"play.Counter", "pb.decode('play.Counter', pb.pack('play.Counter', 4, nil, {1, 2}))",
+       "count: 4 marks: 1 marks: 2"},
   });
   ProtocBytes("card", "play.Card", "suit: SPADES rank: 12");
   RunCases({
@@ -861,7 +867,8 @@ TEST_F(PbTest, BadInputRaisesClearErrors) {
           for _ = 1, 3000 do bytes = '\10' .. varint(#bytes) .. bytes end
           pb.decode('game.Node', bytes))",
        "not a valid '.game.Node' message"},
-      {"pb.decode('game.Card', string.rep('{', 100000) .. string.rep('|', 100000))", "not a valid '.game.Card' message"},
+      {"pb.decode('game.Card', string.rep('{', 100000) .. string.rep('|', 100000))",
+       "not a valid '.game.Card' message"},
       {"pb.enum('game.Nope', 1)", "unknown enum type 'game.Nope'"},
   };
   for (const ErrorCase& c : cases) {

@@ -117,7 +117,7 @@ TEST_F(RoutingTest, ChangesDuringADeliveryApplyAfterIt) {
 TEST_F(RoutingTest, ParkedChangesKeepTheirOrder) {
   native.RegisterOperationType("T", "a");
   reaction = [this](const std::string&) {
-    native.RemoveOperationType("T", "x");    // not there yet: warns when applied...
+    native.RemoveOperationType("T", "x");  // not there yet: warns when applied...
     native.RegisterOperationType("T", "x");
     native.RemoveOperationType("T", "a");
     native.RegisterOperationType("T", "a");  // ...and a is back at the end
@@ -295,7 +295,7 @@ TEST_F(InputRoutingTest, InputManagerFindsTheModuleInTheRegistryOnEveryUse) {
   auto* manager = Marlo::InputManager::Instance();
   input.Initialize(&registry);
   EXPECT_EQ(manager->inputModule(), nullptr);  // not registered
-  manager->RegisterKey("space", "lost");      // does nothing
+  manager->RegisterKey("space", "lost");       // does nothing
   registry.module = &input;
   manager->RegisterKey("space", "k");
   TapKey("space");

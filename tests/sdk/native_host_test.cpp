@@ -94,17 +94,18 @@ TEST_F(ScriptedHostTest, AnswersFromTheScenarioInTurnAndRecordsCalls) {
   ]})");
   EXPECT_EQ(std::get<std::string>(host->CallStatic("com.tessalworks.util.Util", "getSystemLanguage", {}).value), "fil");
   for (const bool expected : {true, false, false}) {  // the last answer repeats
-    EXPECT_EQ(std::get<bool>(host->CallStatic("com.tessalworks.social.Share", "IsInstalled", {std::string("line")}).value),
-              expected);
+    EXPECT_EQ(
+        std::get<bool>(host->CallStatic("com.tessalworks.social.Share", "IsInstalled", {std::string("line")}).value),
+        expected);
   }
   // Unanswered calls get the zero value of their kind.
   EXPECT_EQ(std::get<std::int64_t>(host->CallStatic(kToolKit, "GetFreeDiskSpace", {}).value), 0);
-  EXPECT_EQ(host->CallLines(),
-            (std::vector<std::string>{"com.tessalworks.util.Util.getSystemLanguage()",
-                                      "com.tessalworks.social.Share.IsInstalled(\"line\")",
-                                      "com.tessalworks.social.Share.IsInstalled(\"line\")",
-                                      "com.tessalworks.social.Share.IsInstalled(\"line\")",
-                                      "com.secondfury.nativetoolkit.NativeToolKitCtr.GetFreeDiskSpace()"}));
+  EXPECT_EQ(
+      host->CallLines(),
+      (std::vector<std::string>{
+          "com.tessalworks.util.Util.getSystemLanguage()", "com.tessalworks.social.Share.IsInstalled(\"line\")",
+          "com.tessalworks.social.Share.IsInstalled(\"line\")", "com.tessalworks.social.Share.IsInstalled(\"line\")",
+          "com.secondfury.nativetoolkit.NativeToolKitCtr.GetFreeDiskSpace()"}));
 }
 
 TEST_F(ScriptedHostTest, IsStrictAgainstTheContract) {
@@ -166,7 +167,8 @@ TEST_F(ScriptedHostTest, BadScenariosAreRefusedWithAReason) {
   EXPECT_EQ(ScriptedNativeHost::FromFile("/no/such/scenario.json", error), nullptr);
   EXPECT_NE(error.find("cannot open"), std::string::npos);
   // An answer of the wrong kind fails the call instead of inventing a value.
-  auto host = Load(R"({"answers": [{"class": "com.tessalworks.util.Util", "method": "getSystemLanguage", "result": 5}]})");
+  auto host =
+      Load(R"({"answers": [{"class": "com.tessalworks.util.Util", "method": "getSystemLanguage", "result": 5}]})");
   EXPECT_FALSE(host->CallStatic("com.tessalworks.util.Util", "getSystemLanguage", {}).ok);
 }
 
@@ -193,7 +195,8 @@ TEST_F(ScriptedHostTest, PostsFromOtherThreadsKeepTheirOrderAndSurviveAFailingRe
     received.push_back(text);
   });
   std::thread poster([] {
-    for (int i = 0; i < 100; ++i) HostMessages::Post("NativeToolkit", "OnDialogPress", i == 50 ? "boom" : std::to_string(i));
+    for (int i = 0; i < 100; ++i)
+      HostMessages::Post("NativeToolkit", "OnDialogPress", i == 50 ? "boom" : std::to_string(i));
   });
   poster.join();
   StepFrames(1);
@@ -215,7 +218,10 @@ TEST(DesktopHostTest, AnswersFromTheOperatingSystem) {
     const char* locale;
     const char* language;
     const char* country;
-  } locales[] = {{"en_US.UTF-8", "en", "US"}, {"fil_PH", "fil", "PH"}, {"C", "en", "US"}, {"de_DE@euro", "de", "DE"},
+  } locales[] = {{"en_US.UTF-8", "en", "US"},
+                 {"fil_PH", "fil", "PH"},
+                 {"C", "en", "US"},
+                 {"de_DE@euro", "de", "DE"},
                  {"pt-br", "pt", "BR"}};
   for (const auto& l : locales) {
     SCOPED_TRACE(l.locale);
@@ -226,9 +232,11 @@ TEST(DesktopHostTest, AnswersFromTheOperatingSystem) {
   const Result free = host.CallStatic(kToolKit, "GetFreeDiskSpace", {});
   ASSERT_TRUE(free.ok) << free.error;
   EXPECT_GT(std::get<std::int64_t>(free.value), 0);
-  ASSERT_TRUE(host.CallStatic("com.tessalworks.util.ClipboardTools", "copyTextToClipboard", {std::string("room 7")}).ok);
-  EXPECT_EQ(std::get<std::string>(host.CallStatic("com.tessalworks.util.ClipboardTools", "getTextFromClipboard", {}).value),
-            "room 7");
+  ASSERT_TRUE(
+      host.CallStatic("com.tessalworks.util.ClipboardTools", "copyTextToClipboard", {std::string("room 7")}).ok);
+  EXPECT_EQ(
+      std::get<std::string>(host.CallStatic("com.tessalworks.util.ClipboardTools", "getTextFromClipboard", {}).value),
+      "room 7");
   EXPECT_FALSE(host.CallStatic(kToolKit, "showAlert", {std::string("a"), std::string("b"), std::string("c")}).ok);
   EXPECT_FALSE(host.CallStatic(kToolKit, "installApk", {}).ok);  // the contract holds here too
 }

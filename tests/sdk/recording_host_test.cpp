@@ -13,11 +13,13 @@ using namespace Marlo::NativeHost;
 TEST(RecordingHost, TheRecordIsASkeletonScenarioThatPlaysBack) {
   std::string error;
   auto scripted = ScriptedNativeHost::FromJson(
-      R"({"answers": [{"class": "com.tessalworks.util.Util", "method": "getSystemLanguage", "result": "fil"}]})", error);
+      R"({"answers": [{"class": "com.tessalworks.util.Util", "method": "getSystemLanguage", "result": "fil"}]})",
+      error);
   ASSERT_TRUE(scripted) << error;
   RecordingNativeHost recorder(scripted);
   EXPECT_TRUE(recorder.IsAndroid());
-  EXPECT_EQ(std::get<std::string>(recorder.CallStatic("com.tessalworks.util.Util", "getSystemLanguage", {}).value), "fil");
+  EXPECT_EQ(std::get<std::string>(recorder.CallStatic("com.tessalworks.util.Util", "getSystemLanguage", {}).value),
+            "fil");
   const Result object = recorder.CallStatic("com.secondfury.nativetoolkit.MainActivity", "getSDkObj", {});
   ASSERT_TRUE(object.ok);
   recorder.Call(std::get<HostObject>(object.value), "Login", {std::string("{\"token\":\"secret-1\"}")});
@@ -46,8 +48,8 @@ TEST(RecordingHost, FramesOfPostsAndEventsAreChecked) {
   std::string error;
   for (const char* bad : {R"({"events": [{"frame": -1, "object": "A", "method": "B", "message": "m"}]})",
                           R"({"events": [{"frame": 1, "object": "A", "method": "B", "message": 5}]})",
-                          R"({"services": {"Facebook": [{"posts": []}]}})", R"({"store": {"products": [{"price": 1}]}})",
-                          R"({"services": []})"}) {
+                          R"({"services": {"Facebook": [{"posts": []}]}})",
+                          R"({"store": {"products": [{"price": 1}]}})", R"({"services": []})"}) {
     EXPECT_EQ(ScriptedNativeHost::FromJson(bad, error), nullptr) << bad;
     EXPECT_FALSE(error.empty());
   }

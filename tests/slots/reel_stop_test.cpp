@@ -17,8 +17,6 @@
 namespace slots_tests {
 namespace {
 
-
-
 struct FramePattern {
   const char* name;
   float speedLevel;
@@ -70,7 +68,8 @@ TEST_F(ReelStopTest, TheBoardAtRestShowsTheResultsInEveryDirectionAndFramePatter
           int spinEnds = 0;
           int raised = 0;
           for (SlotsReel* reel : reels) {
-            reel->stopedCallBack.Add([&stops, reel, this](kelvo::GameObject*) { ++stops[static_cast<std::size_t>(reel->col)]; });
+            reel->stopedCallBack.Add(
+                [&stops, reel, this](kelvo::GameObject*) { ++stops[static_cast<std::size_t>(reel->col)]; });
             // A handler that raises on every third result must not leave the board half-shifted.
             reel->onSetSprite.Add([&raised](kelvo::GameObject*) {
               if (++raised % 3 == 0) throw std::runtime_error("a raising handler");

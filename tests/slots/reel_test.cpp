@@ -28,8 +28,10 @@ TEST_F(ReelTest, AStopLetsFiveFillersPassThenTheResultsThenOneFiller) {
   SlotsReel* reel = reels[2];
   std::vector<std::string> entered;
   std::vector<std::string> resultsSeen;
-  reel->instanceSymbolCallBack.Add([&](kelvo::GameObject* go) { entered.push_back(go->GetComponent<SlotsCell>()->symbolName); });
-  reel->onSetSprite.Add([&](kelvo::GameObject* go) { resultsSeen.push_back(go->GetComponent<SlotsCell>()->symbolName); });
+  reel->instanceSymbolCallBack.Add(
+      [&](kelvo::GameObject* go) { entered.push_back(go->GetComponent<SlotsCell>()->symbolName); });
+  reel->onSetSprite.Add(
+      [&](kelvo::GameObject* go) { resultsSeen.push_back(go->GetComponent<SlotsCell>()->symbolName); });
   board->StartReelSpin(reel);
   StepFrames(60, 1.0 / 30);
   entered.clear();
@@ -38,7 +40,8 @@ TEST_F(ReelTest, AStopLetsFiveFillersPassThenTheResultsThenOneFiller) {
   while (!reel->Completed() && frames++ < 600) StepFrames(1, 1.0 / 30);
   ASSERT_TRUE(reel->Completed());
   ASSERT_EQ(entered.size(), 9u) << "3 × rowCount shifts";
-  EXPECT_EQ(std::vector<std::string>(entered.begin() + 5, entered.begin() + 8), (std::vector<std::string>{"E", "D", "C"}));
+  EXPECT_EQ(std::vector<std::string>(entered.begin() + 5, entered.begin() + 8),
+            (std::vector<std::string>{"E", "D", "C"}));
   EXPECT_EQ(resultsSeen, (std::vector<std::string>{"E", "D", "C"}));
   EXPECT_EQ(Visible(2), (std::vector<std::string>{"E", "D", "C"}));
   EXPECT_EQ(reel->slotsCells[2]->GetLogicPos(), 2) << "the top visible row of column 2 is line 2";
@@ -54,8 +57,8 @@ TEST_F(ReelTest, SpeedFollowsTheCurveAndTheSpeedLevelHalvesTheRamp) {
     int frames;
     float speed;
   };
-  for (const Case& c : {Case{1.0f, 15, 1000.0f}, Case{1.0f, 45, 3000.0f}, Case{1.0f, 90, 3000.0f}, Case{2.0f, 15, 2000.0f},
-                        Case{2.0f, 23, 3000.0f}}) {
+  for (const Case& c : {Case{1.0f, 15, 1000.0f}, Case{1.0f, 45, 3000.0f}, Case{1.0f, 90, 3000.0f},
+                        Case{2.0f, 15, 2000.0f}, Case{2.0f, 23, 3000.0f}}) {
     SCOPED_TRACE(testing::Message() << c.speedLevel << " after " << c.frames);
     SlotsData::speedLevel = c.speedLevel;
     reel->Spin();
@@ -94,8 +97,8 @@ TEST_F(ReelTest, WithoutEaseBackTimeTheReelSnapsToRest) {
 }
 
 TEST_F(ReelTest, TheOvershootIsMeasuredAlongEachDirection) {
-  for (SlotsDirection direction : {SlotsDirection::UpToDown, SlotsDirection::DownToUp, SlotsDirection::LeftToRight,
-                                   SlotsDirection::RightToLeft}) {
+  for (SlotsDirection direction :
+       {SlotsDirection::UpToDown, SlotsDirection::DownToUp, SlotsDirection::LeftToRight, SlotsDirection::RightToLeft}) {
     SCOPED_TRACE(static_cast<int>(direction));
     ResetWorld();
     MakeBoard({3, 1, direction, false, 30});
@@ -110,7 +113,8 @@ TEST_F(ReelTest, TheOvershootIsMeasuredAlongEachDirection) {
     StepFrames(1, 1.0 / 30);
     const Vector3 offset = reel->transform()->localPosition() - reel->defaultPos;
     EXPECT_GT(kelvo::Vector3::Dot(offset, TravelVector(direction)), 0.0f) << "past the rest position, along travel";
-    EXPECT_NEAR(offset.x * TravelVector(direction).y - offset.y * TravelVector(direction).x, 0.0f, 1e-3f) << "on the axis";
+    EXPECT_NEAR(offset.x * TravelVector(direction).y - offset.y * TravelVector(direction).x, 0.0f, 1e-3f)
+        << "on the axis";
   }
 }
 

@@ -19,25 +19,30 @@ json Board(json controller, json reel) {
   reel["type"] = "SlotsReel";
   reel["controller"] = {{"ref", "board"}};
   return {{"name", "Machine"},
-          {"children", {{{"name", "Board"}, {"id", "board"}, {"components", {controller}},
-                         {"children", {{{"name", "Reel0"}, {"components", {reel}}}}}}}}};
+          {"children",
+           {{{"name", "Board"},
+             {"id", "board"},
+             {"components", {controller}},
+             {"children", {{{"name", "Reel0"}, {"components", {reel}}}}}}}}};
 }
 
 json Catalogue(std::initializer_list<const char*> names) {
   json list = json::array();
-  for (const char* name : names) list.push_back({{"symbolName", name}, {"obj", {{"asset", std::string("Cells/") + name}}}});
+  for (const char* name : names)
+    list.push_back({{"symbolName", name}, {"obj", {{"asset", std::string("Cells/") + name}}}});
   return list;
 }
 
 // Cell templates: "L" is a long part with a picture "LONG", "Bare" a long part without one.
 std::optional<json> LoadCell(const std::string& path) {
-  if (path == "Cells/L") return json{{"name", "L"}, {"components", {{{"type", "SlotsCell"}, {"parentSymbolName", "LONG"}}}}};
+  if (path == "Cells/L")
+    return json{{"name", "L"}, {"components", {{{"type", "SlotsCell"}, {"parentSymbolName", "LONG"}}}}};
   if (path == "Cells/Gone") return std::nullopt;
   return json{{"name", path}, {"components", {{{"type", "SlotsCell"}}}}};
 }
 
-const json kFourSlots = json::array({json::array({0, 0, 0}), json::array({0, 1, 0}), json::array({0, 2, 0}),
-                                     json::array({0, 3, 0})});
+const json kFourSlots =
+    json::array({json::array({0, 0, 0}), json::array({0, 1, 0}), json::array({0, 2, 0}), json::array({0, 3, 0})});
 
 TEST(SlotsLintTest, ReportsEachAuthoringFault) {
   struct Case {
@@ -46,7 +51,8 @@ TEST(SlotsLintTest, ReportsEachAuthoringFault) {
     json reel;
     const char* finding;  // nullptr: clean
   };
-  const json good = {{"rowCount", 3}, {"colCount", 1}, {"instanceSymbolCount", 4}, {"usingSymbols", Catalogue({"A", "B"})}};
+  const json good = {
+      {"rowCount", 3}, {"colCount", 1}, {"instanceSymbolCount", 4}, {"usingSymbols", Catalogue({"A", "B"})}};
   const auto with = [&](const char* key, json value) {
     json c = good;
     c[key] = std::move(value);
@@ -60,23 +66,36 @@ TEST(SlotsLintTest, ReportsEachAuthoringFault) {
       {"a clean board", good, {{"symbolPos", kFourSlots}, {"showReel", {"A", "B", "A", "B"}}}, nullptr},
       {"a strip name", good, {{"symbolPos", kFourSlots}, {"showReel", {"A", "Z"}}}, "the strip (showReel) names \"Z\""},
       {"a result name", good, {{"symbolPos", kFourSlots}, {"results", {"A", "B", "C"}}}, "results names \"C\""},
-      {"a replacement name", with("usingReplaceSymbols", {"A", "Q"}), {{"symbolPos", kFourSlots}}, "usingReplaceSymbols names \"Q\""},
-      {"too few slot positions", good, {{"symbolPos", json::array({json::array({0, 0, 0})})}}, "symbolPos holds 1 positions"},
-      {"a small pool", with("instanceSymbolCount", 1), {{"symbolPos", kFourSlots}}, "the pool is pre-filled with 2 copies"},
+      {"a replacement name",
+       with("usingReplaceSymbols", {"A", "Q"}),
+       {{"symbolPos", kFourSlots}},
+       "usingReplaceSymbols names \"Q\""},
+      {"too few slot positions",
+       good,
+       {{"symbolPos", json::array({json::array({0, 0, 0})})}},
+       "symbolPos holds 1 positions"},
+      {"a small pool",
+       with("instanceSymbolCount", 1),
+       {{"symbolPos", kFourSlots}},
+       "the pool is pre-filled with 2 copies"},
       {"a small pool for long pictures",
-       merged(with("usingSymbols", Catalogue({"A", "L", "LONG"})), json{{"longSymbolConfigs", {{{"name", "L"}, {"preShowIdx", 1}}}},
-                                                                      {"instanceSymbolCount", 1}}),
+       merged(with("usingSymbols", Catalogue({"A", "L", "LONG"})),
+              json{{"longSymbolConfigs", {{{"name", "L"}, {"preShowIdx", 1}}}}, {"instanceSymbolCount", 1}}),
        {{"symbolPos", kFourSlots}},
        "the board needs 4 cells and 2 long pictures"},
       {"a long part without its picture",
-       merged(with("usingSymbols", Catalogue({"A", "B", "L"})), json{{"longSymbolConfigs", {{{"name", "B"}, {"preShowIdx", 0}}}}}),
+       merged(with("usingSymbols", Catalogue({"A", "B", "L"})),
+              json{{"longSymbolConfigs", {{{"name", "B"}, {"preShowIdx", 0}}}}}),
        {{"symbolPos", kFourSlots}},
        "the long-symbol part \"B\" has no parentSymbolName"},
       {"a picture missing from the catalogue",
-       merged(with("usingSymbols", Catalogue({"A", "B", "L"})), json{{"longSymbolConfigs", {{{"name", "L"}, {"preShowIdx", 0}}}}}),
+       merged(with("usingSymbols", Catalogue({"A", "B", "L"})),
+              json{{"longSymbolConfigs", {{{"name", "L"}, {"preShowIdx", 0}}}}}),
        {{"symbolPos", kFourSlots}},
        "the long picture \"LONG\" of part \"L\" is not in the catalogue"},
-      {"a cell template that does not load", with("usingSymbols", Catalogue({"A", "B", "Gone"})), {{"symbolPos", kFourSlots}},
+      {"a cell template that does not load",
+       with("usingSymbols", Catalogue({"A", "B", "Gone"})),
+       {{"symbolPos", kFourSlots}},
        "the template of symbol \"Gone\" does not load"},
   };
   for (const Case& c : cases) {

@@ -66,7 +66,8 @@ void SlotsTest::MakeBoard(const BoardShape& wanted) {
     column->transform()->setLocalPosition(kelvo::Vector3(static_cast<float>(c) * 1000.0f, 0, 0));
     SlotsReel* reel = column->AddComponent<SlotsReel>();
     reel->controller = board->handle<SlotsController>();
-    for (int slot = 0; slot <= shape.rows; ++slot) reel->symbolPos.push_back(back * (static_cast<float>(slot) * kPitch));
+    for (int slot = 0; slot <= shape.rows; ++slot)
+      reel->symbolPos.push_back(back * (static_cast<float>(slot) * kPitch));
     reels.push_back(reel);
   }
   board->SetReel(reels);

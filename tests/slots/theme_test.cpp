@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/transform.h"
-#include "slots/LineItem.h"
-#include "slots/SlotsData.h"
 #include "engine/math/mathf.h"
 #include "engine/physics2d/box_collider.h"
+#include "slots/LineItem.h"
+#include "slots/SlotsData.h"
 #include "slots/Theme10_Pointer.h"
 #include "slots/Theme2SlotsCell.h"
 #include "slots_world.h"
@@ -47,7 +47,8 @@ class ThemeTest : public SlotsTest {
     ASSERT_TRUE(board->BuildCatalogue());
     SlotsReel* reel = kelvo::GameObject::Create("Reel", root->transform())->AddComponent<SlotsReel>();
     reel->controller = board->handle<SlotsController>();
-    for (int slot = 0; slot <= 3; ++slot) reel->symbolPos.push_back(kelvo::Vector3(0, static_cast<float>(slot) * 240, 0));
+    for (int slot = 0; slot <= 3; ++slot)
+      reel->symbolPos.push_back(kelvo::Vector3(0, static_cast<float>(slot) * 240, 0));
     reels.push_back(reel);
   }
   std::string LabelOf(int slot) const {
@@ -112,8 +113,10 @@ TEST_F(ThemeTest, PayLineSegmentsTurnToTheirDirection) {
     float angle;
     int width;
   };
-  const Case cases[] = {{{0, 0, 0}, {100, 0, 0}, 1, 0, 100},     {{0, 0, 0}, {-100, 0, 0}, 1, -180, 100},
-                        {{0, 0, 0}, {100, 100, 0}, 1, 45, 141},  {{10, 10, 0}, {10, -40, 0}, 0.5f, -90, 100},
+  const Case cases[] = {{{0, 0, 0}, {100, 0, 0}, 1, 0, 100},
+                        {{0, 0, 0}, {-100, 0, 0}, 1, -180, 100},
+                        {{0, 0, 0}, {100, 100, 0}, 1, 45, 141},
+                        {{10, 10, 0}, {10, -40, 0}, 0.5f, -90, 100},
                         {{0, 0, 0}, {-30, 40, 0}, 2, 126.87f, 25}};
   for (const Case& c : cases) {
     item->DrawLine(c.from, c.to, kelvo::Color(1, 0, 0, 0.5f), c.worldScale, 7);

@@ -33,8 +33,9 @@ void AddBuffer(zip_t* archive, const std::string& entry, const std::string& byte
     if (source != nullptr) zip_source_free(source);
     throw std::runtime_error("cannot add " + entry + ": " + zip_strerror(archive));
   }
-  if (store) zip_set_file_compression(archive, static_cast<zip_uint64_t>(zip_name_locate(archive, entry.c_str(), 0)),
-                                      ZIP_CM_STORE, 0);
+  if (store)
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(zip_name_locate(archive, entry.c_str(), 0)),
+                             ZIP_CM_STORE, 0);
 }
 
 }  // namespace

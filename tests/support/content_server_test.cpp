@@ -3,10 +3,10 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -149,11 +149,13 @@ TEST_F(ContentServerE2E, EveryFaultAsAClientSeesIt) {
       {"500", FaultRule::Status(500), {}, CURLE_OK, 500, "injected 500\n"},
       {"truncated", FaultRule::TruncateBody(5000), {}, CURLE_OK, 200, data.substr(0, 5000)},
       {"flipped", FaultRule::FlipBytes(777), {}, CURLE_OK, 200, flipped},
-      {"stall", FaultRule::Stall(0, std::chrono::seconds(20)), FetchOptions{false, "", 1}, CURLE_OPERATION_TIMEDOUT, 200,
-       ""},
-      {"redirect followed", FaultRule::Redirect("/other.txt"), FetchOptions{true, "", 0}, CURLE_OK, 200, "the other file\n"},
+      {"stall", FaultRule::Stall(0, std::chrono::seconds(20)), FetchOptions{false, "", 1}, CURLE_OPERATION_TIMEDOUT,
+       200, ""},
+      {"redirect followed", FaultRule::Redirect("/other.txt"), FetchOptions{true, "", 0}, CURLE_OK, 200,
+       "the other file\n"},
       {"redirect not followed", FaultRule::Redirect("/other.txt"), {}, CURLE_OK, 302, "moved\n"},
-      {"https to http refused", FaultRule::RedirectToHttp(), FetchOptions{true, "", 0}, CURLE_UNSUPPORTED_PROTOCOL, 302, ""},
+      {"https to http refused", FaultRule::RedirectToHttp(), FetchOptions{true, "", 0}, CURLE_UNSUPPORTED_PROTOCOL, 302,
+       ""},
   };
   FaultProxy proxy({certs_, nginx_->port()});
   for (const Case& c : cases) {

@@ -130,16 +130,26 @@ std::string WithHeader(const std::string& head, const std::string& name, const s
 
 std::string ReasonPhrase(int code) {
   switch (code) {
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 307:
+      return "Temporary Redirect";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Status";
   }
 }
 
@@ -341,8 +351,8 @@ void FaultProxy::Serve(int fd) {
   const std::string requestLine = head.substr(0, lineEnd);
   const size_t firstSpace = requestLine.find(' '), secondSpace = requestLine.rfind(' ');
   if (firstSpace == std::string::npos || secondSpace <= firstSpace) return;
-  ProxiedRequest request{requestLine.substr(0, firstSpace), requestLine.substr(firstSpace + 1, secondSpace - firstSpace - 1),
-                         HeaderValue(head, "Range")};
+  ProxiedRequest request{requestLine.substr(0, firstSpace),
+                         requestLine.substr(firstSpace + 1, secondSpace - firstSpace - 1), HeaderValue(head, "Range")};
   const std::string path = request.target.substr(0, request.target.find('?'));
   const size_t bodyLength = std::strtoul(HeaderValue(head, "Content-Length").c_str(), nullptr, 10);
   char buffer[65536];
@@ -366,8 +376,9 @@ void FaultProxy::Serve(int fd) {
       return;
     case FaultKind::Redirect:
     case FaultKind::RedirectToHttp: {
-      const std::string location =
-          rule.kind == FaultKind::Redirect ? rule.location : "http://127.0.0.1:" + std::to_string(port_) + request.target;
+      const std::string location = rule.kind == FaultKind::Redirect
+                                       ? rule.location
+                                       : "http://127.0.0.1:" + std::to_string(port_) + request.target;
       Record(request);
       client.WriteAll(SmallAnswer(rule.status, "Location: " + location + "\r\n", "moved\n"));
       client.CloseCleanly();
@@ -394,9 +405,8 @@ void FaultProxy::Serve(int fd) {
   }
   Stream upstream(upstreamFd, upstreamSsl, /*ownsSocket=*/true);
   std::string answer;
-  const std::string forwarded = rule.kind == FaultKind::RangeFromStart && !request.range.empty()
-                                    ? WithHeader(head, "Range", "bytes=0-")
-                                    : head;
+  const std::string forwarded =
+      rule.kind == FaultKind::RangeFromStart && !request.range.empty() ? WithHeader(head, "Range", "bytes=0-") : head;
   if (connected && upstream.WriteAll(WithHeader(forwarded, "Connection", "close") + body)) {
     long got;
     while ((got = upstream.ReadSome(buffer, sizeof buffer)) > 0 && answer.size() < kMaxUpstreamAnswer)

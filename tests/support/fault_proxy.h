@@ -49,15 +49,26 @@
 
 namespace testing_support {
 
-enum class FaultKind { None, DropAfter, Reset, Status, TruncateBody, FlipBytes, Stall, Redirect, RedirectToHttp, RangeFromStart };
+enum class FaultKind {
+  None,
+  DropAfter,
+  Reset,
+  Status,
+  TruncateBody,
+  FlipBytes,
+  Stall,
+  Redirect,
+  RedirectToHttp,
+  RangeFromStart
+};
 
 struct FaultRule {
   FaultKind kind = FaultKind::None;
-  size_t bytes = 0;  // DropAfter, Stall: body bytes sent first; TruncateBody: bytes kept; FlipBytes: offset
-  int status = 0;    // Status: the code; Redirect: 302
-  std::string location;                       // Redirect: the Location header
-  std::chrono::milliseconds stall{0};         // Stall: how long nothing is sent
-  int times = -1;                             // matching requests left; -1 = all
+  size_t bytes = 0;      // DropAfter, Stall: body bytes sent first; TruncateBody: bytes kept; FlipBytes: offset
+  int status = 0;        // Status: the code; Redirect: 302
+  std::string location;  // Redirect: the Location header
+  std::chrono::milliseconds stall{0};  // Stall: how long nothing is sent
+  int times = -1;                      // matching requests left; -1 = all
 
   static FaultRule DropAfter(size_t bodyBytes);
   static FaultRule Reset();

@@ -3,7 +3,7 @@
 namespace testing_support {
 
 LogCapture::LogCapture() {
-  kelvo::Log::SetMainThread();  // the capturing thread is the one listeners run on
+  kelvo::Log::SetMainThread();   // the capturing thread is the one listeners run on
   kelvo::Log::DeliverPending();  // earlier lines belong to someone else
   token_ = kelvo::Log::AddListener([this](const std::string& message, const std::string&, kelvo::LogType type) {
     lines_.push_back({type, message});

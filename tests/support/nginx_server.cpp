@@ -117,7 +117,8 @@ NginxServer::NginxServer(NginxConfig config) : config_(std::move(config)) {
     templateText_ = kStaticTemplate;
   } else {
     templateText_ = ReadFile(config_.templateFile);
-    if (templateText_.empty()) throw std::runtime_error("nginx template missing or empty: " + config_.templateFile.string());
+    if (templateText_.empty())
+      throw std::runtime_error("nginx template missing or empty: " + config_.templateFile.string());
   }
   for (int attempt = 0; attempt < kPortAttempts; ++attempt)
     if (StartOnce(FreeLoopbackPort())) return;
@@ -147,8 +148,8 @@ bool NginxServer::StartOnce(int port) {
   const std::string program = NginxProgram();
   const std::string prefix = config_.runFolder.string() + "/", conf = configFile_.string(),
                     errorLog = (config_.runFolder / "error.log").string();
-  std::vector<std::string> arguments = {program, "-p", prefix, "-c", conf, "-e", errorLog,
-                                        "-g", "daemon off; master_process off;"};
+  std::vector<std::string> arguments = {
+      program, "-p", prefix, "-c", conf, "-e", errorLog, "-g", "daemon off; master_process off;"};
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

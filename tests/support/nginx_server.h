@@ -34,9 +34,9 @@
 namespace testing_support {
 
 struct NginxConfig {
-  std::filesystem::path runFolder;    // created; holds nginx.conf, nginx.pid, error.log, access.log, tmp/
-  std::filesystem::path contentRoot;  // the folder served at "/"
-  TestCertificates certs;             // certFile and keyFile are presented
+  std::filesystem::path runFolder;          // created; holds nginx.conf, nginx.pid, error.log, access.log, tmp/
+  std::filesystem::path contentRoot;        // the folder served at "/"
+  TestCertificates certs;                   // certFile and keyFile are presented
   std::filesystem::path templateFile = {};  // empty: the built-in static template
 };
 
@@ -55,7 +55,7 @@ class NginxServer {
   // nginx writes a request's line after the answer has gone out: waits (up
   // to `deadline`) until the access log holds `text`.
   bool AccessLogShows(const std::string& text, std::chrono::milliseconds deadline = std::chrono::seconds(2)) const;
-  void Stop();                    // idempotent
+  void Stop();  // idempotent
 
   // Writes `templateText` with the placeholders replaced (for tools that
   // start nginx themselves); exposed for tests of a template.

@@ -92,9 +92,8 @@ TestCertificates MakeTestCertificates(const std::filesystem::path& folder) {
 
   WritePem(files.caFile, 0644, [&](FILE* f) { return PEM_write_X509(f, ca.get()); });
   WritePem(files.certFile, 0644, [&](FILE* f) { return PEM_write_X509(f, server.get()); });
-  WritePem(files.keyFile, 0600, [&](FILE* f) {
-    return PEM_write_PrivateKey(f, serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr);
-  });
+  WritePem(files.keyFile, 0600,
+           [&](FILE* f) { return PEM_write_PrivateKey(f, serverKey.get(), nullptr, nullptr, 0, nullptr, nullptr); });
   return files;
 }
 

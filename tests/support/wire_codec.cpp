@@ -20,10 +20,14 @@ std::uint32_t GetLittleEndian(const std::uint8_t* bytes, int width) {
 
 const EVP_CIPHER* CipherFor(std::size_t keyLength) {
   switch (keyLength) {
-    case 16: return EVP_aes_128_ecb();
-    case 24: return EVP_aes_192_ecb();
-    case 32: return EVP_aes_256_ecb();
-    default: throw std::invalid_argument("AES keys are 16, 24 or 32 bytes");
+    case 16:
+      return EVP_aes_128_ecb();
+    case 24:
+      return EVP_aes_192_ecb();
+    case 32:
+      return EVP_aes_256_ecb();
+    default:
+      throw std::invalid_argument("AES keys are 16, 24 or 32 bytes");
   }
 }
 
@@ -74,13 +78,13 @@ Bytes EncryptAesEcb(std::string_view key, const Bytes& plain, bool padded) {
   Bytes out(plain.size() + 16);
   int written = 0;
   int tail = 0;
-  const bool ok = context &&
-                  EVP_EncryptInit_ex(context.get(), cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                                     nullptr) == 1 &&
-                  EVP_CIPHER_CTX_set_padding(context.get(), padded ? 1 : 0) == 1 &&
-                  EVP_EncryptUpdate(context.get(), out.data(), &written, plain.data(), static_cast<int>(plain.size())) ==
-                      1 &&
-                  EVP_EncryptFinal_ex(context.get(), out.data() + written, &tail) == 1;
+  const bool ok =
+      context &&
+      EVP_EncryptInit_ex(context.get(), cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()), nullptr) ==
+          1 &&
+      EVP_CIPHER_CTX_set_padding(context.get(), padded ? 1 : 0) == 1 &&
+      EVP_EncryptUpdate(context.get(), out.data(), &written, plain.data(), static_cast<int>(plain.size())) == 1 &&
+      EVP_EncryptFinal_ex(context.get(), out.data() + written, &tail) == 1;
   if (!ok) throw std::runtime_error("AES encryption failed");
   out.resize(static_cast<std::size_t>(written + tail));
   return out;

@@ -3,9 +3,9 @@
 #include "engine/input/input.h"
 #include "engine/physics2d/box_collider.h"
 #include "toolkit/UIButton.h"
+#include "toolkit/UICamera.h"
 #include "toolkit/UIInput.h"
 #include "toolkit/UILabel.h"
-#include "toolkit/UICamera.h"
 #include "toolkit/UIProgressBar.h"
 #include "toolkit/UISlider.h"
 #include "toolkit/UISprite.h"
@@ -308,15 +308,16 @@ TEST_P(SliderGesture, OnlyTheFirstMovementDecides) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SliderGesture,
-    ::testing::Values(GestureCase{"horizontal_mostly_along", false, {10, 3}, {40, 0}, true},
-                      GestureCase{"horizontal_mostly_across", false, {3, 10}, {40, 0}, false},
-                      GestureCase{"horizontal_leftwards", false, {-10, 3}, {-40, 0}, true},
-                      GestureCase{"horizontal_at_45_degrees", false, {10, 10}, {40, 0}, true},
-                      GestureCase{"vertical_mostly_along", true, {3, 10}, {0, 40}, true},
-                      GestureCase{"vertical_mostly_across", true, {10, 3}, {0, 40}, false}),
-    [](const ::testing::TestParamInfo<GestureCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SliderGesture,
+                         ::testing::Values(GestureCase{"horizontal_mostly_along", false, {10, 3}, {40, 0}, true},
+                                           GestureCase{"horizontal_mostly_across", false, {3, 10}, {40, 0}, false},
+                                           GestureCase{"horizontal_leftwards", false, {-10, 3}, {-40, 0}, true},
+                                           GestureCase{"horizontal_at_45_degrees", false, {10, 10}, {40, 0}, true},
+                                           GestureCase{"vertical_mostly_along", true, {3, 10}, {0, 40}, true},
+                                           GestureCase{"vertical_mostly_across", true, {10, 3}, {0, 40}, false}),
+                         [](const ::testing::TestParamInfo<GestureCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(SliderTest, ARejectedGestureEndsOnlyWithTheRelease) {
   EXPECT_FALSE(slider_->DragVaild({3, 10}));
@@ -324,7 +325,7 @@ TEST_F(SliderTest, ARejectedGestureEndsOnlyWithTheRelease) {
   slider_->OnPress(false);
   EXPECT_TRUE(slider_->DragVaild({50, 0}));
   slider_->OnPress(false);
-  EXPECT_FALSE(slider_->DragVaild({0, 0}));   // no direction: undecided
+  EXPECT_FALSE(slider_->DragVaild({0, 0}));  // no direction: undecided
   EXPECT_TRUE(slider_->mFirstDrag);
   EXPECT_TRUE(slider_->DragVaild({5, 1}));
 }

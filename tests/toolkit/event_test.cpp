@@ -41,8 +41,8 @@ class EventTest : public testing_support::UIWorld {
     UIWorld::SetUp();
     UICamera::ResetState();
     eventCamera_ = camera_->gameObject()->AddComponent<UICamera>();
-    a_ = Target("A", Vector3(0, 0, 0), 1);      // -50..50 x -50..50 (design pixels)
-    b_ = Target("B", Vector3(200, 0, 0), 1);    // 150..250
+    a_ = Target("A", Vector3(0, 0, 0), 1);    // -50..50 x -50..50 (design pixels)
+    b_ = Target("B", Vector3(200, 0, 0), 1);  // 150..250
   }
   void TearDown() override {
     UICamera::ResetState();
@@ -128,21 +128,23 @@ INSTANTIATE_TEST_SUITE_P(
                   {"A hover in", "A press down", "A select", "A press up", "A click"}},
         RouteCase{"drag_past_the_threshold_and_no_click",
                   {"m 0 0", "d", "m 6 0", "m 12 0", "u"},
-                  {"A hover in", "A press down", "A select", "A drag start", "A drag 6,0", "A drag 6,0",
-                   "A press up", "A drag end", "A drop A"}},
-        RouteCase{"drag_onto_another_object_drops_there",
-                  {"m 0 0", "d", "m 100 0", "m 200 0", "u"},
-                  {"A hover in", "A press down", "A select", "A drag start", "A drag 100,0", "A drag out by A",
-                   "A drag 100,0", "B drag over by A", "A press up", "A drag end", "B drop A", "A hover out",
-                   "B hover in"}},
+                  {"A hover in", "A press down", "A select", "A drag start", "A drag 6,0", "A drag 6,0", "A press up",
+                   "A drag end", "A drop A"}},
+        RouteCase{
+            "drag_onto_another_object_drops_there",
+            {"m 0 0", "d", "m 100 0", "m 200 0", "u"},
+            {"A hover in", "A press down", "A select", "A drag start", "A drag 100,0", "A drag out by A",
+             "A drag 100,0", "B drag over by A", "A press up", "A drag end", "B drop A", "A hover out", "B hover in"}},
         RouteCase{"release_over_another_object_is_no_click",
                   {"m 0 0", "d", "m 200 0", "u"},
                   {"A hover in", "A press down", "A select", "A drag start", "A drag 200,0", "A drag out by A",
                    "B drag over by A", "A press up", "A drag end", "B drop A", "A hover out", "B hover in"}},
-        RouteCase{"double_click", {"m 0 0", "d", "u", "d", "u"},
+        RouteCase{"double_click",
+                  {"m 0 0", "d", "u", "d", "u"},
                   {"A hover in", "A press down", "A select", "A press up", "A click", "A press down", "A press up",
                    "A click", "A double"}},
-        RouteCase{"slow_second_click_is_single", {"m 0 0", "d", "u", "w 1", "d", "u"},
+        RouteCase{"slow_second_click_is_single",
+                  {"m 0 0", "d", "u", "w 1", "d", "u"},
                   {"A hover in", "A press down", "A select", "A press up", "A click", "A press down", "A press up",
                    "A click"}},
         RouteCase{"pressing_another_object_moves_the_selection",
@@ -153,9 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"m 0 0", "d", "u", "m 400 0", "d", "u"},
                   {"A hover in", "A press down", "A select", "A press up", "A click", "A hover out", "A deselect"}},
         RouteCase{"scroll_goes_to_the_hovered_object", {"m 200 0", "s 2"}, {"B hover in", "B scroll 2"}},
-        RouteCase{"keys_go_to_the_selected_object", {"m 0 0", "d", "u", "m 400 0", "k return"},
-                  {"A hover in", "A press down", "A select", "A press up", "A click", "A hover out",
-                   "A key return"}},
+        RouteCase{"keys_go_to_the_selected_object",
+                  {"m 0 0", "d", "u", "m 400 0", "k return"},
+                  {"A hover in", "A press down", "A select", "A press up", "A click", "A hover out", "A key return"}},
         RouteCase{"keys_without_a_selection_go_nowhere", {"k escape"}, {}}),
     [](const ::testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.name); });
 

@@ -58,21 +58,41 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LabelLayout,
     ::testing::Values(
         LayoutCase{"fits_on_one_line", "hello", 100, 40, O::ClampContent, 0, "hello", {50, 20}, 20},
-        LayoutCase{"breaks_before_the_word_that_does_not_fit", "hello world", 100, 40, O::ClampContent, 0,
-                   "hello\nworld", {50, 40}, 20},
-        LayoutCase{"a_long_word_breaks_where_it_must", "abcdefghijkl", 100, 40, O::ClampContent, 0,
-                   "abcdefghij\nkl", {100, 40}, 20},
+        LayoutCase{"breaks_before_the_word_that_does_not_fit",
+                   "hello world",
+                   100,
+                   40,
+                   O::ClampContent,
+                   0,
+                   "hello\nworld",
+                   {50, 40},
+                   20},
+        LayoutCase{"a_long_word_breaks_where_it_must",
+                   "abcdefghijkl",
+                   100,
+                   40,
+                   O::ClampContent,
+                   0,
+                   "abcdefghij\nkl",
+                   {100, 40},
+                   20},
         LayoutCase{"cjk_breaks_anywhere", "你好世界你好", 40, 40, O::ClampContent, 0, "你好世界\n你好", {40, 40}, 20},
         LayoutCase{"newlines_break", "ab\ncde", 100, 40, O::ClampContent, 0, "ab\ncde", {30, 40}, 20},
-        LayoutCase{"clamp_drops_lines_that_do_not_fit", "a\nb\nc", 100, 45, O::ClampContent, 0, "a\nb", {10, 40},
-                   20},
+        LayoutCase{"clamp_drops_lines_that_do_not_fit", "a\nb\nc", 100, 45, O::ClampContent, 0, "a\nb", {10, 40}, 20},
         LayoutCase{"max_line_count", "a\nb\nc", 100, 100, O::ClampContent, 1, "a", {10, 20}, 20},
         LayoutCase{"shrink_until_it_fits", "abcdefghij", 50, 20, O::ShrinkContent, 0, "abcdefghij", {50, 10}, 10},
         LayoutCase{"shrink_leaves_fitting_text_alone", "abc", 50, 20, O::ShrinkContent, 0, "abc", {30, 20}, 20},
-        LayoutCase{"resize_freely_never_wraps", "hello world", 20, 20, O::ResizeFreely, 0, "hello world", {110, 20},
+        LayoutCase{
+            "resize_freely_never_wraps", "hello world", 20, 20, O::ResizeFreely, 0, "hello world", {110, 20}, 20},
+        LayoutCase{"resize_height_wraps_at_the_width",
+                   "hello world",
+                   100,
+                   2,
+                   O::ResizeHeight,
+                   0,
+                   "hello\nworld",
+                   {50, 40},
                    20},
-        LayoutCase{"resize_height_wraps_at_the_width", "hello world", 100, 2, O::ResizeHeight, 0, "hello\nworld",
-                   {50, 40}, 20},
         LayoutCase{"markup_is_not_printed", "[ff0000]ab[-]c", 100, 40, O::ClampContent, 0, "abc", {30, 20}, 20},
         LayoutCase{"bad_tags_stay_text", "[zz]x[ff00", 200, 40, O::ClampContent, 0, "[zz]x[ff00", {100, 20}, 20},
         LayoutCase{"empty", "", 100, 40, O::ClampContent, 0, "", {0, 20}, 20}),
@@ -101,12 +121,13 @@ TEST_F(LabelTest, MarkupColoursNestAndPop) {
   EXPECT_NEAR(colour(2).a, 128 / 255.0f, 1e-6);
   EXPECT_EQ(colour(3), Color(1, 0, 0, 1));  // back to red
   EXPECT_EQ(colour(4), Color::white());
-  EXPECT_EQ(colour(5), Color::white());     // an extra [-] changes nothing
+  EXPECT_EQ(colour(5), Color::white());  // an extra [-] changes nothing
   EXPECT_EQ(UILabel::StripSymbols("[ff0000]x[-]y"), "xy");
 
   label->supportEncoding = false;
   label->MarkAsChanged();
-  EXPECT_EQ(label->UpdateGeometry().quadCount(), static_cast<int>(std::string("a[ff0000]b[00ff0080]c[-]d[-]e[-]f").size()));
+  EXPECT_EQ(label->UpdateGeometry().quadCount(),
+            static_cast<int>(std::string("a[ff0000]b[00ff0080]c[-]d[-]e[-]f").size()));
 }
 
 TEST_F(LabelTest, AlignmentAndPivotPlaceTheText) {
@@ -137,7 +158,9 @@ TEST_F(LabelTest, EffectsDrawCopiesUnderTheText) {
   struct Case {
     UILabel::Effect effect;
     int quads;
-  } cases[] = {{UILabel::Effect::None, 2}, {UILabel::Effect::Shadow, 4}, {UILabel::Effect::Outline, 10},
+  } cases[] = {{UILabel::Effect::None, 2},
+               {UILabel::Effect::Shadow, 4},
+               {UILabel::Effect::Outline, 10},
                {UILabel::Effect::Outline8, 18}};
   label->setEffectColor(Color(0, 0, 1, 0.5f));
   label->setEffectDistance({2, 3});
@@ -164,7 +187,9 @@ TEST_F(LabelTest, EffectsDrawCopiesUnderTheText) {
 TEST_F(LabelTest, InvalidUtf8DrawsReplacementsInsteadOfFailing) {
   UILabel* label = Label(std::string("a\xff\xe4\xbd") + "b", 200, 40, O::ClampContent);
   label->ProcessText();
-  EXPECT_EQ(label->processedText(), "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "b");
+  EXPECT_EQ(label->processedText(),
+            "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+            "b");
 }
 
 TEST_F(LabelTest, LabelsOfOneFontBatchTogether) {

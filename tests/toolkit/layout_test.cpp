@@ -36,10 +36,10 @@ TEST_F(LayoutTest, GridFillsLinesAndWrapsAtMaxPerLine) {
   grid->sorting = UIGrid::Sorting::Alphabetic;
   grid->arrangement = UIGrid::Arrangement::Vertical;
   grid->Reposition();
-  EXPECT_EQ(At(cells[3]), Vector2(0, 0));     // a
-  EXPECT_EQ(At(cells[2]), Vector2(0, -50));   // b
-  EXPECT_EQ(At(cells[1]), Vector2(100, 0));   // c
-  EXPECT_EQ(At(cells[0]), Vector2(100, -50)); // d
+  EXPECT_EQ(At(cells[3]), Vector2(0, 0));      // a
+  EXPECT_EQ(At(cells[2]), Vector2(0, -50));    // b
+  EXPECT_EQ(At(cells[1]), Vector2(100, 0));    // c
+  EXPECT_EQ(At(cells[0]), Vector2(100, -50));  // d
 
   grid->pivot = UIWidget::Pivot::Center;  // the middle of the 2x2 block at the origin
   grid->Reposition();
@@ -94,21 +94,22 @@ TEST_P(TableAverage, PaddingSpreadsTheCells) {
   EXPECT_EQ(table->padding, c.padding);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TableAverage,
-    ::testing::Values(
-        // 3 columns of 100-wide cells over 500: round((500 - 300) / 4 / 2) = 25.
-        AverageCase{"three_columns_over_500", 3, 3, 100, 50, {500, 0}, {25, 0}},
-        // 6 cells in 3 columns, 2 rows of 50 over 400: m = 6 / 3 + 1 = 3, round(300 / 3 / 2) = 50.
-        AverageCase{"rows_use_children_over_columns_plus_one", 6, 3, 100, 50, {0, 400}, {0, 50}},
-        // No columns: n = the 4 children, m = 2; one row of four 50x20 cells.
-        AverageCase{"no_columns", 4, 0, 50, 20, {450, 100}, {25, 20}},
-        // Halves round to even: (330 - 300) / 4 / 2 = 3.75 -> 4; (318 - 300) / 4 / 2 = 2.25 -> 2.
-        AverageCase{"rounding_up", 3, 3, 100, 50, {330, 0}, {4, 0}},
-        AverageCase{"rounding_down", 3, 3, 100, 50, {318, 0}, {2, 0}},
-        AverageCase{"half_to_even", 1, 1, 100, 50, {110, 0}, {2, 0}},  // 10 / 2 / 2 = 2.5 -> 2
-        AverageCase{"zero_area_leaves_both_axes", 3, 3, 100, 50, {0, -5}, {0, 0}}),
-    [](const ::testing::TestParamInfo<AverageCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TableAverage,
+                         ::testing::Values(
+                             // 3 columns of 100-wide cells over 500: round((500 - 300) / 4 / 2) = 25.
+                             AverageCase{"three_columns_over_500", 3, 3, 100, 50, {500, 0}, {25, 0}},
+                             // 6 cells in 3 columns, 2 rows of 50 over 400: m = 6 / 3 + 1 = 3, round(300 / 3 / 2) = 50.
+                             AverageCase{"rows_use_children_over_columns_plus_one", 6, 3, 100, 50, {0, 400}, {0, 50}},
+                             // No columns: n = the 4 children, m = 2; one row of four 50x20 cells.
+                             AverageCase{"no_columns", 4, 0, 50, 20, {450, 100}, {25, 20}},
+                             // Halves round to even: (330 - 300) / 4 / 2 = 3.75 -> 4; (318 - 300) / 4 / 2 = 2.25 -> 2.
+                             AverageCase{"rounding_up", 3, 3, 100, 50, {330, 0}, {4, 0}},
+                             AverageCase{"rounding_down", 3, 3, 100, 50, {318, 0}, {2, 0}},
+                             AverageCase{"half_to_even", 1, 1, 100, 50, {110, 0}, {2, 0}},  // 10 / 2 / 2 = 2.5 -> 2
+                             AverageCase{"zero_area_leaves_both_axes", 3, 3, 100, 50, {0, -5}, {0, 0}}),
+                         [](const ::testing::TestParamInfo<AverageCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(LayoutTest, WidgetKeepsItsTablesAreaInStepWithItsSize) {
   auto* widget = Add<UIWidget>("area");

@@ -118,9 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
         QueueCase{"start_at_below_the_counter_does_not_pull_it_back",
                   {{RQ::Automatic, 0, 3}, {RQ::StartAt, 2000, 1}, {RQ::Automatic, 0, 1}},
                   {2000, 3000, 3001, 3002, 3003}},
-        QueueCase{"explicit_shares_one_queue",
-                  {{RQ::Explicit, 3500, 3}, {RQ::Automatic, 0, 1}},
-                  {3500, 3500, 3500, 3501}},
+        QueueCase{
+            "explicit_shares_one_queue", {{RQ::Explicit, 3500, 3}, {RQ::Automatic, 0, 1}}, {3500, 3500, 3500, 3501}},
         QueueCase{"empty_start_at_panel_leaves_the_counter", {{RQ::StartAt, 5000, 0}, {RQ::Automatic, 0, 1}}, {3000}}),
     [](const ::testing::TestParamInfo<QueueCase>& info) { return std::string(info.param.name); });
 
@@ -131,7 +130,7 @@ TEST_F(PanelTest, WidgetsHearWhenTheirRenderQueueChanges) {
   second->onRenderQueueChanged.Add([&heard](int queue) { heard.push_back(queue); });
   StepFrames(2);
   EXPECT_EQ(heard, (std::vector<int>{3001}));  // once, not every frame
-  first->setDepth(3);  // now drawn after second
+  first->setDepth(3);                          // now drawn after second
   StepFrames(1);
   EXPECT_EQ(heard, (std::vector<int>{3001, 3000}));
   EXPECT_EQ(second->renderQueue(), 3000);
@@ -260,15 +259,16 @@ TEST_P(PanelNestedClipTest, ClipIsTheOverlapOfBothRegions) {
   EXPECT_NEAR(clip.yMax(), c.yMax * unit, 1e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sides, PanelNestedClipTest,
-    ::testing::Values(NestedClipCase{"OverLeftEdge", {-150, 0, 200, 100}, -100, -50, -50, 50},
-                      NestedClipCase{"OverRightEdge", {150, 0, 200, 100}, 50, 100, -50, 50},
-                      NestedClipCase{"OverTopEdge", {0, 150, 100, 200}, -50, 50, 50, 100},
-                      NestedClipCase{"OverBottomEdge", {0, -150, 100, 200}, -50, 50, -100, -50},
-                      NestedClipCase{"Inside", {10, -20, 60, 40}, -20, 40, -40, 0},
-                      NestedClipCase{"AroundTheOuter", {0, 0, 400, 400}, -100, 100, -100, 100}),
-    [](const ::testing::TestParamInfo<NestedClipCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sides, PanelNestedClipTest,
+                         ::testing::Values(NestedClipCase{"OverLeftEdge", {-150, 0, 200, 100}, -100, -50, -50, 50},
+                                           NestedClipCase{"OverRightEdge", {150, 0, 200, 100}, 50, 100, -50, 50},
+                                           NestedClipCase{"OverTopEdge", {0, 150, 100, 200}, -50, 50, 50, 100},
+                                           NestedClipCase{"OverBottomEdge", {0, -150, 100, 200}, -50, 50, -100, -50},
+                                           NestedClipCase{"Inside", {10, -20, 60, 40}, -20, 40, -40, 0},
+                                           NestedClipCase{"AroundTheOuter", {0, 0, 400, 400}, -100, 100, -100, 100}),
+                         [](const ::testing::TestParamInfo<NestedClipCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A region 200 x 200 moved up by 40 (-100..100 x -60..140) and widgets 50
 // high at several heights: only those wholly outside are culled.

@@ -81,8 +81,8 @@ TEST_F(ScrollViewTest, WithoutSpringTheContentNeverLeavesTheView) {
   Button(true);
   MoveTo(0, -100);  // pulls the top edge below the view's top
   EXPECT_NEAR(view_->ConstrainOffset().y, 0, 1e-3);
-  EXPECT_NEAR(Offset(), -4, 1e-3);  // the top rests on the view's top edge (100 -> 96)
-  MoveTo(0, 800);  // far past the bottom
+  EXPECT_NEAR(Offset(), -4, 1e-3);   // the top rests on the view's top edge (100 -> 96)
+  MoveTo(0, 800);                    // far past the bottom
   EXPECT_NEAR(Offset(), 304, 1e-3);  // the bottom (-400) rests on -96
   Button(false);
 }

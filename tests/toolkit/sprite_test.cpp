@@ -143,7 +143,7 @@ bool InTriangle(Vector2 p, const Vector3& a, const Vector3& b, const Vector3& c)
     return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
   };
   const float d1 = side(p, a, b), d2 = side(p, b, c), d3 = side(p, c, a);
-  const bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+  const bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
   return !(neg && pos);
 }
 
@@ -157,8 +157,8 @@ TEST_F(SpriteTest, FilledDrawsTheRightShare) {
       {D::Radial360, 0.25f, true, 0.25f, {0.25f, 0.75f}, {0.75f, 0.75f}},   // top-left
       {D::Radial360, 0.125f, false, 0.125f, {0.6f, 0.9f}, {0.9f, 0.6f}},    // first eighth, clockwise from top
       {D::Radial360, 0.75f, false, 0.75f, {0.25f, 0.25f}, {0.25f, 0.75f}},
-      {D::Radial180, 0.5f, false, 0.5f, {0.25f, 0.5f}, {0.75f, 0.5f}},      // the left half
-      {D::Radial90, 0.5f, false, 0.5f, {0.2f, 0.8f}, {0.8f, 0.2f}},         // the upper-left triangle
+      {D::Radial180, 0.5f, false, 0.5f, {0.25f, 0.5f}, {0.75f, 0.5f}},  // the left half
+      {D::Radial90, 0.5f, false, 0.5f, {0.2f, 0.8f}, {0.8f, 0.2f}},     // the upper-left triangle
       {D::Radial360, 0.0f, false, 0.0f, {-1, -1}, {0.5f, 0.5f}},
       {D::Radial360, 1.0f, false, 1.0f, {0.1f, 0.1f}, {-1, -1}},
   };
@@ -282,7 +282,7 @@ TEST_F(SpritePicture, SlicedBordersStayEightPixelsWide) {
   EXPECT_EQ(At(picture, 96, 0), kRed);     // right border
   EXPECT_EQ(At(picture, 0, 47), kRed);     // top border
   EXPECT_EQ(At(picture, 0, 40), kGreen);
-  EXPECT_EQ(At(picture, 0, -47), kRed);    // bottom border
+  EXPECT_EQ(At(picture, 0, -47), kRed);     // bottom border
   EXPECT_EQ(At(picture, -104, 0), kBlack);  // outside
   EXPECT_EQ(At(picture, 0, 0), kGreen);
 }

@@ -44,16 +44,15 @@ TEST_P(TweenStyles, ValueFollowsTimeAndStyle) {
 }
 
 using S = UITweener::Style;
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TweenStyles,
-    ::testing::Values(TweenCase{"once_half_way", S::Once, 0, 25, 50, true},
-                      TweenCase{"once_ends_and_stops", S::Once, 0, 60, 100, false},
-                      TweenCase{"delay_holds_the_start", S::Once, 0.5f, 25, 0, true},
-                      TweenCase{"delay_then_half_way", S::Once, 0.5f, 50, 50, true},
-                      TweenCase{"loop_starts_over", S::Loop, 0, 60, 20, true},
-                      TweenCase{"ping_pong_comes_back", S::PingPong, 0, 75, 50, true},
-                      TweenCase{"ping_pong_back_at_the_start", S::PingPong, 0, 100, 0, true}),
-    [](const ::testing::TestParamInfo<TweenCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TweenStyles,
+                         ::testing::Values(TweenCase{"once_half_way", S::Once, 0, 25, 50, true},
+                                           TweenCase{"once_ends_and_stops", S::Once, 0, 60, 100, false},
+                                           TweenCase{"delay_holds_the_start", S::Once, 0.5f, 25, 0, true},
+                                           TweenCase{"delay_then_half_way", S::Once, 0.5f, 50, 50, true},
+                                           TweenCase{"loop_starts_over", S::Loop, 0, 60, 20, true},
+                                           TweenCase{"ping_pong_comes_back", S::PingPong, 0, 75, 50, true},
+                                           TweenCase{"ping_pong_back_at_the_start", S::PingPong, 0, 100, 0, true}),
+                         [](const ::testing::TestParamInfo<TweenCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TweenTest, ReverseEasingAndTimeScale) {
   GameObject* object = Child("w");
@@ -85,7 +84,8 @@ TEST_F(TweenTest, ReverseEasingAndTimeScale) {
   StepFrames(30);
   EXPECT_EQ(sprite->color(), Color(1, 0, 0, 1));
   TweenScale* scale = TweenScale::Begin(sprite->gameObject(), 1.0f, Vector3(2, 2, 2));
-  scale->animationCurve = AnimationCurve({Keyframe{0, 0, 0, 0.5f}, Keyframe{1, 0.5f, 0.5f, 0}});  // rules over the method
+  scale->animationCurve =
+      AnimationCurve({Keyframe{0, 0, 0, 0.5f}, Keyframe{1, 0.5f, 0.5f, 0}});  // rules over the method
   StepFrames(60);
   EXPECT_NEAR(sprite->transform()->localScale().x, 1.5f, 1e-4);
 }

@@ -82,8 +82,8 @@ TEST_F(BlurTest, PictureTheBlurredCameraPictureAndTheZeroIterationCase) {
   ASSERT_NE(TessalBlurEffect1::cacheBuffer, nullptr);
   EXPECT_EQ(TessalBlurEffect1::cacheBuffer->width(), 1280 / 4);
   EXPECT_EQ(TessalBlurEffect1::cacheBuffer->height(), 720 / 4);
-  EXPECT_EQ(kelvo::RenderTexture::temporariesInUse(), 1);  // only the cached one is held
-  EXPECT_EQ(downSampled->GetPixel32(640, 360).r, 255);     // the inside stays white
+  EXPECT_EQ(kelvo::RenderTexture::temporariesInUse(), 1);   // only the cached one is held
+  EXPECT_EQ(downSampled->GetPixel32(640, 360).r, 255);      // the inside stays white
   EXPECT_EQ(downSampled->GetPixel32(640 + 140, 360).r, 0);  // far outside stays black
   const int rampPixels = [&] {
     int n = 0;

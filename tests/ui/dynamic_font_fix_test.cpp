@@ -89,8 +89,7 @@ TEST_F(DynamicFontFixTest, TemplatesNameTheFontsByLibraryName) {
   ASSERT_GT(font_->faceCount(), 0) << "no TrueType faces installed";
   WriteCharacterSet("字");
   const nlohmann::json node = {
-      {"name", "Fixer"},
-      {"components", {{{"type", "DynamicFontFix"}, {"baseFonts", {"Main"}}, {"fontSize", kSize}}}}};
+      {"name", "Fixer"}, {"components", {{{"type", "DynamicFontFix"}, {"baseFonts", {"Main"}}, {"fontSize", kSize}}}}};
   GameObject* go = kelvo::Instantiate(node);
   ASSERT_NE(go, nullptr);
   auto* fix = go->GetComponent<DynamicFontFix>();

@@ -107,7 +107,8 @@ void CheckNode(const fs::path& root, const json& node, const std::string& where,
 TEST(EffectFilesLint, FrameAnimationsAndSkeletonsOfTheTemplatesAreUsable) {
   Finding finding;
   const fs::path before = kelvo::Resources::root();
-  for (const fs::path& root : {fs::path(SHELL_SOURCE_DIR) / "game" / "Resources", fs::path(SHELL_SOURCE_DIR) / "app" / "Resources"}) {
+  for (const fs::path& root :
+       {fs::path(SHELL_SOURCE_DIR) / "game" / "Resources", fs::path(SHELL_SOURCE_DIR) / "app" / "Resources"}) {
     if (!fs::is_directory(root)) continue;
     kelvo::Resources::SetRoot(root.string());
     for (const auto& entry : fs::recursive_directory_iterator(root)) {

@@ -52,7 +52,8 @@ std::string ValueText(const std::any& value) {
     return out.str();
   }
   if (const auto* o = std::any_cast<SceneObject>(&value)) return Name(*o);
-  if (const auto* p = std::any_cast<kelvo::Handle<gui::UIPanel>>(&value)) return p->alive() ? "panel " + (*p)->gameObject()->name() : "nil";
+  if (const auto* p = std::any_cast<kelvo::Handle<gui::UIPanel>>(&value))
+    return p->alive() ? "panel " + (*p)->gameObject()->name() : "nil";
   return "?";
 }
 
@@ -64,9 +65,8 @@ class EventForwardingTest : public testing_support::UIWorld {
     camera_->gameObject()->AddComponent<gui::UICamera>();
     a_ = Target("A", Vector3(0, 0, 0));
     b_ = Target("B", Vector3(200, 0, 0));
-    tokens_.push_back(UIEventHandle::objectHandle.Add([this](int id, const std::any& value) {
-      events_.push_back(Label(id) + " " + ValueText(value));
-    }));
+    tokens_.push_back(UIEventHandle::objectHandle.Add(
+        [this](int id, const std::any& value) { events_.push_back(Label(id) + " " + ValueText(value)); }));
     tokens_.push_back(UIEventHandle::object2Handle.Add([this](int id, SceneObject go, const std::any& value) {
       events_.push_back(Label(id) + " " + Name(go) + " " + ValueText(value));
     }));
@@ -75,9 +75,10 @@ class EventForwardingTest : public testing_support::UIWorld {
       out << Label(id) << " " << Name(go) << " " << x << "," << y;
       events_.push_back(out.str());
     }));
-    collisionToken_ = UIEventHandle::onCollisionEnter.Add([this](const std::string& name, SceneObject a, SceneObject b) {
-      events_.push_back(name + " " + Name(a) + " " + Name(b));
-    });
+    collisionToken_ =
+        UIEventHandle::onCollisionEnter.Add([this](const std::string& name, SceneObject a, SceneObject b) {
+          events_.push_back(name + " " + Name(a) + " " + Name(b));
+        });
   }
   void TearDown() override {
     UIEventHandle::objectHandle.Remove(tokens_[0]);
@@ -218,7 +219,8 @@ TEST_F(EventForwardingTest, ControlAndLayoutSourcesReachTheHooks) {
       {"onInputChange", inputObject, [&] { input->setValue("typed"); }, {"onInputChange Input"}},
       {"onSubmit", inputObject, [&] { input->onSubmit(*input); }, {"onSubmit Input"}},
       {"OnTableReposition", tableObject, [&] { table->Reposition(); }, {"OnTableReposition Table"}},
-      {"onFinished", tweenObject,
+      {"onFinished",
+       tweenObject,
        [&] {
          tween->ResetToBeginning();
          tween->PlayForward();
@@ -227,7 +229,8 @@ TEST_F(EventForwardingTest, ControlAndLayoutSourcesReachTheHooks) {
        {"onFinished Tweened"}},
       {"onProgressBarDragFinish", sliderObject, [&] { slider->OnPress(false); }, {"onProgressBarDragFinish Slider"}},
       {"onCenter", centre->gameObject(), [&] { centre->CenterOn(row->transform()); }, {"onCenter Row 7"}},
-      {"CenterOnChildOnFinish", centre->gameObject(),
+      {"CenterOnChildOnFinish",
+       centre->gameObject(),
        [&] {
          centre->CenterOn(row->transform());
          StepFrames(120);
@@ -237,7 +240,9 @@ TEST_F(EventForwardingTest, ControlAndLayoutSourcesReachTheHooks) {
       {"OnClipMove", view, [&] { scroll->MoveRelative(Vector3(0, 10, 0)); }, {"OnClipMove View panel View"}},
       // Pulled down past its top edge: the start of the content shows.
       {"OnContentGoToEnd", view, [&] { scroll->MoveRelative(Vector3(0, -800, 0)); }, {"OnContentGoToEnd 1"}},
-      {"OnSpringDirectionNotification", view, [&] { scroll->RestrictWithinBounds(false); },
+      {"OnSpringDirectionNotification",
+       view,
+       [&] { scroll->RestrictWithinBounds(false); },
        {"OnSpringDirectionNotification 1"}},
       {"SpringPanelOnFinish", view, [&] { StepFrames(120); }, {"SpringPanelOnFinish View"}},
   };
@@ -261,8 +266,8 @@ TEST_F(EventForwardingTest, ScrollViewDragNoticesReachTheHooks) {
   auto* scroll = view->AddComponent<gui::UIScrollView>();
   scroll->movement = gui::UIScrollView::Movement::Vertical;
   Add<gui::UIWidget>("Content", view->transform())->SetDimensions(300, 3000);
-  for (const char* event : {"ScrollViewOnDragStarted", "ScrollViewOnDragFinish", "ScrollViewOnStoppedMoving",
-                            "OnMomentumMove"}) {
+  for (const char* event :
+       {"ScrollViewOnDragStarted", "ScrollViewOnDragFinish", "ScrollViewOnStoppedMoving", "OnMomentumMove"}) {
     Register(view, event);
   }
   StepFrames(1);

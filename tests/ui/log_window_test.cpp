@@ -15,8 +15,8 @@
 #include "engine/render/screen.h"
 #include "res/ResourceManager.h"
 #include "support/engine_world.h"
-#include "toolkit/UICamera.h"
 #include "toolkit/UIButton.h"
+#include "toolkit/UICamera.h"
 #include "toolkit/UILabel.h"
 #include "toolkit/UIPanel.h"
 #include "toolkit/UIToolkit.h"
@@ -91,8 +91,11 @@ TEST_F(LogWindowTest, ErrorsComeOneAtATimeAndClearDropsTheRest) {
   EXPECT_NE(Window()->text().find("first"), std::string::npos);
   kelvo::gui::UICamera::ignoreAllEvents = true;
   // The close button of the template does it.
-  Window()->transform()->Find("CloseBtn")->GetComponent<kelvo::gui::UIButton>()->onClick(
-      *Window()->transform()->Find("CloseBtn")->GetComponent<kelvo::gui::UIButton>());
+  Window()
+      ->transform()
+      ->Find("CloseBtn")
+      ->GetComponent<kelvo::gui::UIButton>()
+      ->onClick(*Window()->transform()->Find("CloseBtn")->GetComponent<kelvo::gui::UIButton>());
   EXPECT_FALSE(kelvo::gui::UICamera::ignoreAllEvents) << "input is back on";
   StepFrames(1);
   ASSERT_EQ(kelvo::FindObjectsOfType<LogView>().size(), 1u);

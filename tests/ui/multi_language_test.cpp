@@ -106,8 +106,8 @@ TEST_F(MultiLanguageTest, CommonListAndDeviceCodes) {
   appName_ = "Demo Cards";
   EXPECT_EQ(MultiLanguageUtil::GetSupportLanguage(), (std::vector<std::string>{"pt"}));
   EXPECT_EQ(MultiLanguageUtil::GetCommonLanguage(), (std::vector<std::string>{"en", "ph"}));
-  for (const auto& [device, code] : {std::pair{"fil", "ph"}, std::pair{"in", "id"}, std::pair{"EN", "en"},
-                                     std::pair{"pt", "pt"}}) {
+  for (const auto& [device, code] :
+       {std::pair{"fil", "ph"}, std::pair{"in", "id"}, std::pair{"EN", "en"}, std::pair{"pt", "pt"}}) {
     device_ = device;
     EXPECT_EQ(MultiLanguageUtil::GetSystemLanguageShort(), code) << device;
     EXPECT_EQ(MultiLanguageUtil::FindLanguageShort(), code) << device;
@@ -202,20 +202,21 @@ TEST(LabelFile, SectionsPerTemplateInBothLineEndings) {
 
 TEST(LabelFile, AnEmptyLineOrALineWithoutSeparatorEndsASectionAndRepeatsKeepTheFirst) {
   LogCapture log;
-  const auto data = VantorLabelLanguageData::Parse("en", "stray = \"before any section\"\n"
-                                                        "-------- Prefab:UI/Shop.prefab\n"
-                                                        "Shop/A = \"a\"\n"
-                                                        "Shop/A = \"repeat\"\n"
-                                                        "no separator\n"
-                                                        "Shop/B = \"after the end\"\n"
-                                                        "-------- Prefab:UI/Bag.prefab\n"
-                                                        "Bag/A = \"bag\"\n"
-                                                        "\n"
-                                                        "Bag/B = \"after the empty line\"\n"
-                                                        "-------- Prefab:UI/Shop.prefab\n"
-                                                        "Shop/C = \"second section of the same name\"\n");
-  EXPECT_EQ(data.allLabelData, (std::map<std::string, Labels>{{"UI/Shop", {{"Shop/A", "a"}}},
-                                                              {"UI/Bag", {{"Bag/A", "bag"}}}}));
+  const auto data = VantorLabelLanguageData::Parse("en",
+                                                   "stray = \"before any section\"\n"
+                                                   "-------- Prefab:UI/Shop.prefab\n"
+                                                   "Shop/A = \"a\"\n"
+                                                   "Shop/A = \"repeat\"\n"
+                                                   "no separator\n"
+                                                   "Shop/B = \"after the end\"\n"
+                                                   "-------- Prefab:UI/Bag.prefab\n"
+                                                   "Bag/A = \"bag\"\n"
+                                                   "\n"
+                                                   "Bag/B = \"after the empty line\"\n"
+                                                   "-------- Prefab:UI/Shop.prefab\n"
+                                                   "Shop/C = \"second section of the same name\"\n");
+  EXPECT_EQ(data.allLabelData,
+            (std::map<std::string, Labels>{{"UI/Shop", {{"Shop/A", "a"}}}, {"UI/Bag", {{"Bag/A", "bag"}}}}));
   EXPECT_TRUE(log.Contains(kelvo::LogType::Warning, "repeats the label Shop/A")) << log.Dump();
   EXPECT_TRUE(log.Contains(kelvo::LogType::Warning, "repeats the section UI/Shop")) << log.Dump();
 }
@@ -231,10 +232,12 @@ TEST_F(MultiLanguageTest, LabelMapsByTemplatePathAndLanguage) {
 
   // Cached until read again without the cache.
   labelAssets_["PrefabLabelIn_EN"] = "-------- Prefab:UI/Shop/Shop.prefab\nShop/Panel/Title = \"Store\"\n";
-  EXPECT_EQ(MultiLanguageUtil::ReadLanguageLabelInfo("en", true)->allLabelData.at("UI/Shop/Shop").at("Shop/Panel/Title"),
-            "Shop");
-  EXPECT_EQ(MultiLanguageUtil::ReadLanguageLabelInfo("en", false)->allLabelData.at("UI/Shop/Shop").at("Shop/Panel/Title"),
-            "Store");
+  EXPECT_EQ(
+      MultiLanguageUtil::ReadLanguageLabelInfo("en", true)->allLabelData.at("UI/Shop/Shop").at("Shop/Panel/Title"),
+      "Shop");
+  EXPECT_EQ(
+      MultiLanguageUtil::ReadLanguageLabelInfo("en", false)->allLabelData.at("UI/Shop/Shop").at("Shop/Panel/Title"),
+      "Store");
 
   LogCapture log;
   const auto missing = MultiLanguageUtil::ReadLanguageLabelInfo("xx", true);

@@ -331,8 +331,8 @@ class PanelPicture : public PanelTest {
     PanelTest::SetUp();
     RegisterScreenAdaptComponents();
     stdfs::create_directories(dir_ / "UI/Pictures");
-    for (const auto& [name, colour] : {std::pair{"narrow", kelvo::Color32{255, 0, 0, 255}},
-                                        std::pair{"wide", kelvo::Color32{0, 0, 255, 255}}}) {
+    for (const auto& [name, colour] :
+         {std::pair{"narrow", kelvo::Color32{255, 0, 0, 255}}, std::pair{"wide", kelvo::Color32{0, 0, 255, 255}}}) {
       kelvo::Texture2D texture(4, 4);
       for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 4; ++x) texture.SetPixel32(x, y, colour);
@@ -365,8 +365,8 @@ TEST_F(PanelPicture, TheLobbyBackgroundMatchesTheScreen) {
     int width, height;
     kelvo::Color32 centre;
   };
-  for (const Case c : {Case{1024, 768, {255, 0, 0, 255}}, Case{1280, 720, {0, 0, 255, 255}},
-                       Case{1560, 720, {0, 0, 255, 255}}}) {
+  for (const Case c :
+       {Case{1024, 768, {255, 0, 0, 255}}, Case{1280, 720, {0, 0, 255, 255}}, Case{1560, 720, {0, 0, 255, 255}}}) {
     kelvo::Screen::SetSize(c.width, c.height);
     Open("Lobby", true);
     StepFrames(2);

@@ -25,7 +25,8 @@ class RealTimeAnimationTest : public testing_support::EngineTest {
     std::string error;
     // localPosition.x rises linearly from 0 to 2 over 2 s.
     auto clip = AnimationClip::FromJson(
-        "Slide", R"({"wrapMode": "Once", "curves": [{"property": "localPosition.x", "keys": [[0, 0, 1, 1], [2, 2, 1, 1]]}]})",
+        "Slide",
+        R"({"wrapMode": "Once", "curves": [{"property": "localPosition.x", "keys": [[0, 0, 1, 1], [2, 2, 1, 1]]}]})",
         &error);
     ASSERT_NE(clip, nullptr) << error;
     animation->AddClip(clip, "slide");

@@ -94,7 +94,7 @@ class RelabelTest : public testing_support::EngineTest {
 TEST_F(RelabelTest, LabelsTakeTheTextsOfTheirPathsBelowTheInstanceRoot) {
   EXPECT_EQ(MultiLanguageUtil::ChangeGameObjectLanuage("UI/Shop/Prefab/Shop.prefab", instance_, "pt"), instance_);
 
-  EXPECT_EQ(title_->text(), "Loja 商店");  // the first of a repeated key and section
+  EXPECT_EQ(title_->text(), "Loja 商店");      // the first of a repeated key and section
   EXPECT_EQ(hint_->text(), "Linha1\nLinha2");  // inactive labels too, on two lines
   EXPECT_EQ(rootLabel_->text(), "na raiz");
   EXPECT_EQ(untranslated_->text(), "kept");  // no entry: the template's text stays

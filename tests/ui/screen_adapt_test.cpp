@@ -176,8 +176,8 @@ TEST_F(AdaptTest, TheBackgroundIsChosenByTheScreenAspect) {
     int width, height;
     bool wide;
   };
-  for (const Case c : {Case{1280, 720, true}, Case{1920, 1080, true}, Case{2340, 1080, true},
-                       Case{1024, 768, false}, Case{1279, 720, false}}) {
+  for (const Case c : {Case{1280, 720, true}, Case{1920, 1080, true}, Case{2340, 1080, true}, Case{1024, 768, false},
+                       Case{1279, 720, false}}) {
     kelvo::Screen::SetSize(c.width, c.height);
     GameObject* holder = GameObject::Create("Backgrounds");
     GameObject* narrow = GameObject::Create("bg1", holder->transform());

@@ -32,7 +32,11 @@ constexpr const char* kSkeleton = R"({
 std::shared_ptr<kelvo::SkeletonData> SkeletonData() {
   std::string error;
   auto data = kelvo::SkeletonData::FromJson(
-      kSkeleton, [](const std::string&) { return Solid(4, 4, {255, 0, 0, 255}); }, &error);
+      kSkeleton,
+      [](const std::string&) {
+        return Solid(4, 4, {255, 0, 0, 255});
+      },
+      &error);
   EXPECT_NE(data, nullptr) << error;
   return data;
 }

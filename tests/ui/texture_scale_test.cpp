@@ -36,7 +36,8 @@ TEST(TextureScaleTest, PointHalvingTakesEvenColumnsOfEvenRows) {
   ASSERT_EQ(texture.height(), 2);
   for (int y = 0; y < 2; ++y) {
     for (int x = 0; x < 2; ++x) {
-      EXPECT_EQ(texture.GetPixel32(x, y), (Color32{static_cast<std::uint8_t>(2 * x), static_cast<std::uint8_t>(2 * y), 7, 255}))
+      EXPECT_EQ(texture.GetPixel32(x, y),
+                (Color32{static_cast<std::uint8_t>(2 * x), static_cast<std::uint8_t>(2 * y), 7, 255}))
           << x << "," << y;
     }
   }

@@ -85,7 +85,8 @@ TEST_F(UIToolsTest, PathWalkFindsTheFirstChildOfEachNameAndReportsTheFirstMissin
   for (const Case& test : cases) {
     LogCapture log;
     EXPECT_EQ(UITools::GetGameObject(test.path, screen_), test.expected) << test.path;
-    const int errors = log.Count(kelvo::LogType::Error, "Cascade Name  \"" + test.path + "\"  is  an  invalid node path.");
+    const int errors =
+        log.Count(kelvo::LogType::Error, "Cascade Name  \"" + test.path + "\"  is  an  invalid node path.");
     EXPECT_EQ(errors, test.expected == nullptr ? 1 : 0) << test.path << "\n" << log.Dump();
   }
   // The second B's C is found from that B, never from the path above.
@@ -147,8 +148,9 @@ TEST_F(UIToolsTest, PathStopsBelowTheUIRootOrTheCameraObject) {
     bool eventCamera;
     const char* path;
   };
-  for (const CameraCase& c : {CameraCase{"UICamera", true, "Window/Dialog"}, CameraCase{"UICamera", false, "Window/Dialog"},
-                              CameraCase{"TopCamera", true, "TopCamera/Window/Dialog"}}) {
+  for (const CameraCase& c :
+       {CameraCase{"UICamera", true, "Window/Dialog"}, CameraCase{"UICamera", false, "Window/Dialog"},
+        CameraCase{"TopCamera", true, "TopCamera/Window/Dialog"}}) {
     SCOPED_TRACE(c.name);
     GameObject* cameraObject = Child(c.name, uiRoot_);
     cameraObject->AddComponent<kelvo::Camera>();
@@ -412,9 +414,8 @@ TEST_F(UIToolsTest, RenderQueueModeIsOneTwoOrAutomatic) {
   auto* first = screen_->AddComponent<UIPanel>();
   auto* second = Child("Child", screen_)->AddComponent<UIPanel>();
   const std::vector<std::pair<int, UIPanel::RenderQueue>> cases = {
-      {1, UIPanel::RenderQueue::StartAt},   {2, UIPanel::RenderQueue::Explicit},
-      {5, UIPanel::RenderQueue::Automatic}, {0, UIPanel::RenderQueue::Automatic},
-      {-1, UIPanel::RenderQueue::Automatic},
+      {1, UIPanel::RenderQueue::StartAt},   {2, UIPanel::RenderQueue::Explicit},   {5, UIPanel::RenderQueue::Automatic},
+      {0, UIPanel::RenderQueue::Automatic}, {-1, UIPanel::RenderQueue::Automatic},
   };
   for (const auto& [requested, mode] : cases) {
     first->setRenderQueue(UIPanel::RenderQueue::StartAt);

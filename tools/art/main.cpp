@@ -33,19 +33,19 @@ struct Symbol {
 };
 
 const Symbol kSymbols[] = {
-    {"J", {52, 115, 217, 255}, {255, 255, 255, 255}},   {"Q", {140, 77, 204, 255}, {255, 255, 255, 255}},
-    {"K", {38, 166, 115, 255}, {255, 255, 255, 255}},   {"A", {242, 140, 38, 255}, {255, 255, 255, 255}},
-    {"BAR", {64, 64, 72, 255}, {255, 217, 51, 255}},    {"7", {217, 31, 38, 255}, {255, 255, 153, 255}},
+    {"J", {52, 115, 217, 255}, {255, 255, 255, 255}}, {"Q", {140, 77, 204, 255}, {255, 255, 255, 255}},
+    {"K", {38, 166, 115, 255}, {255, 255, 255, 255}}, {"A", {242, 140, 38, 255}, {255, 255, 255, 255}},
+    {"BAR", {64, 64, 72, 255}, {255, 217, 51, 255}},  {"7", {217, 31, 38, 255}, {255, 255, 153, 255}},
 };
 
 Uint8 Shade(Uint8 value, float factor) { return static_cast<Uint8>(std::clamp(value * factor, 0.0f, 255.0f)); }
 
 // Inside the rounded square of the tile (with a one-pixel soft edge).
 float Coverage(int x, int y) {
-  const float cx = std::clamp(static_cast<float>(x) + 0.5f, static_cast<float>(kRadius),
-                              static_cast<float>(kTile - kRadius));
-  const float cy = std::clamp(static_cast<float>(y) + 0.5f, static_cast<float>(kRadius),
-                              static_cast<float>(kTile - kRadius));
+  const float cx =
+      std::clamp(static_cast<float>(x) + 0.5f, static_cast<float>(kRadius), static_cast<float>(kTile - kRadius));
+  const float cy =
+      std::clamp(static_cast<float>(y) + 0.5f, static_cast<float>(kRadius), static_cast<float>(kTile - kRadius));
   const float d = std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy);
   return std::clamp(static_cast<float>(kRadius) - d + 0.5f, 0.0f, 1.0f);
 }
@@ -92,8 +92,9 @@ bool PaintName(SDL_Surface* atlas, TTF_Font* font, int left, int top, const Symb
 }
 
 int Usage(FILE* out, int status) {
-  std::fprintf(out, "usage: art --font FILE.ttf --out DIR\n"
-                    "  writes DIR/Symbols.png (the slot symbols' tiles) and DIR/Symbols.json (its atlas)\n");
+  std::fprintf(out,
+               "usage: art --font FILE.ttf --out DIR\n"
+               "  writes DIR/Symbols.png (the slot symbols' tiles) and DIR/Symbols.json (its atlas)\n");
   return status;
 }
 
@@ -108,8 +109,8 @@ int main(int argc, char** argv) {
       (option == "--font" ? fontPath : outDir) = argv[++i];
       continue;
     }
-    std::fprintf(stderr, "art: %s option %s\n", option == "--font" || option == "--out" ? "a value is missing for the" : "unknown",
-                 option.c_str());
+    std::fprintf(stderr, "art: %s option %s\n",
+                 option == "--font" || option == "--out" ? "a value is missing for the" : "unknown", option.c_str());
     return Usage(stderr, 2);
   }
   if (fontPath.empty() || outDir.empty()) return Usage(stderr, 2);
@@ -150,10 +151,12 @@ int main(int argc, char** argv) {
   TTF_CloseFont(font);
   TTF_Quit();
   if (!drawn) return 1;
-  const nlohmann::json atlasTemplate = {
-      {"name", "Symbols"},
-      {"components", {{{"type", "UIAtlas"}, {"texture", {{"asset", "Demo/Atlases/Symbols.png"}}}, {"pixelSize", 1},
-                       {"sprites", sprites}}}}};
+  const nlohmann::json atlasTemplate = {{"name", "Symbols"},
+                                        {"components",
+                                         {{{"type", "UIAtlas"},
+                                           {"texture", {{"asset", "Demo/Atlases/Symbols.png"}}},
+                                           {"pixelSize", 1},
+                                           {"sprites", sprites}}}}};
   std::ofstream out(std::filesystem::path(outDir) / "Symbols.json");
   out << atlasTemplate.dump(1) << "\n";
   if (!out) {

@@ -15,9 +15,9 @@ constexpr std::uint16_t kEcho = 3;
 constexpr std::uint16_t kJoinRoom = 10;
 constexpr std::uint16_t kLeaveRoom = 11;
 constexpr std::uint16_t kDeal = 12;
-constexpr std::uint16_t kHand = 13;        // push
+constexpr std::uint16_t kHand = 13;  // push
 constexpr std::uint16_t kChat = 20;
-constexpr std::uint16_t kChatRelay = 21;   // push
+constexpr std::uint16_t kChatRelay = 21;  // push
 constexpr std::uint16_t kSlotSpin = 30;
 constexpr std::uint16_t kVerifyPurchase = 31;
 }  // namespace command
@@ -36,7 +36,7 @@ constexpr std::int16_t kBadReceipt = 8;
 
 constexpr std::int16_t kMarkEncrypted = 1;
 constexpr std::int32_t kPushIndexId = 0;
-constexpr std::size_t kMaxNameLength = 64;      // user and room names, in bytes
+constexpr std::size_t kMaxNameLength = 64;  // user and room names, in bytes
 constexpr std::size_t kMaxPlayersPerRoom = 8;
 constexpr std::size_t kDefaultKeyLength = 16;
 constexpr std::size_t kDefaultHandSize = 5;

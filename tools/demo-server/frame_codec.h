@@ -31,16 +31,16 @@ void AppendHeader(std::vector<std::uint8_t>& out, const FrameHeader& header);
 void AppendInt32(std::vector<std::uint8_t>& out, std::int32_t value);
 
 enum class FrameStatus {
-  NeedMore,    // not a whole frame yet
-  Frame,       // a whole frame: header and body are set
-  Short,       // a whole frame whose length field is below the header length
-  BadLength,   // the length field is negative or above kMaxFrameLength
+  NeedMore,   // not a whole frame yet
+  Frame,      // a whole frame: header and body are set
+  Short,      // a whole frame whose length field is below the header length
+  BadLength,  // the length field is negative or above kMaxFrameLength
 };
 
 struct DecodedFrame {
   FrameStatus status = FrameStatus::NeedMore;
-  std::int32_t length = 0;    // the length field, once 4 bytes are there
-  std::size_t consumed = 0;   // bytes to drop from the buffer (Frame and Short)
+  std::int32_t length = 0;   // the length field, once 4 bytes are there
+  std::size_t consumed = 0;  // bytes to drop from the buffer (Frame and Short)
   FrameHeader header;
   std::span<const std::uint8_t> body;
 };

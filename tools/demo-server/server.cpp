@@ -21,7 +21,7 @@
 namespace demo {
 namespace {
 
-constexpr int kPollIntervalMs = 200;           // how often the stop flag is looked at
+constexpr int kPollIntervalMs = 200;  // how often the stop flag is looked at
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr int kReadsPerTurn = 16;
 constexpr int kAcceptPauseMs = 100;
@@ -58,7 +58,8 @@ std::string Prefix(int connectionId) { return "connection " + std::to_string(con
 }  // namespace
 
 Server::Server(ServerOptions options)
-    : options_(std::move(options)), dealer_(options_.seed ? *options_.seed : RandomSeed()),
+    : options_(std::move(options)),
+      dealer_(options_.seed ? *options_.seed : RandomSeed()),
       slots_(options_.seed ? *options_.seed : RandomSeed()) {}
 
 Server::~Server() {
@@ -86,7 +87,8 @@ bool Server::Listen() {
     if (fd < 0) continue;
     const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (::bind(fd, candidate->ai_addr, candidate->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0 && SetNonBlocking(fd)) {
+    if (::bind(fd, candidate->ai_addr, candidate->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0 &&
+        SetNonBlocking(fd)) {
       listener_ = fd;
     } else {
       failure = std::strerror(errno);
@@ -228,14 +230,16 @@ void Server::ProcessInput(Connection& connection) {
 void Server::CountFrame(Connection& connection) {
   ++connection.framesReceived;
   if (options_.dropAfter > 0 && connection.framesReceived >= options_.dropAfter && !connection.closeWhenFlushed) {
-    LogLine(Prefix(connection.id) + "closing after " + std::to_string(connection.framesReceived) + " frames (--drop-after)");
+    LogLine(Prefix(connection.id) + "closing after " + std::to_string(connection.framesReceived) +
+            " frames (--drop-after)");
     connection.closeWhenFlushed = true;
   }
 }
 
 void Server::Flush(Connection& connection) {
   while (connection.Pending() > 0) {
-    const ssize_t sent = ::send(connection.fd, connection.output.data() + connection.outputSent, connection.Pending(), MSG_NOSIGNAL);
+    const ssize_t sent =
+        ::send(connection.fd, connection.output.data() + connection.outputSent, connection.Pending(), MSG_NOSIGNAL);
     if (sent > 0) {
       connection.outputSent += static_cast<std::size_t>(sent);
       continue;
@@ -282,7 +286,8 @@ Server::Connection* Server::Find(int id) {
 void Server::SendFrame(Connection& connection, const FrameHeader& header, std::span<const std::uint8_t> body) {
   if (connection.closed || options_.stall) return;
   if (body.size() > kMaxBodyLength) {
-    LogLine(Prefix(connection.id) + "dropped a frame of command " + std::to_string(header.commandId) + " above the frame limit");
+    LogLine(Prefix(connection.id) + "dropped a frame of command " + std::to_string(header.commandId) +
+            " above the frame limit");
     return;
   }
   if (options_.verbose) {
@@ -293,7 +298,8 @@ void Server::SendFrame(Connection& connection, const FrameHeader& header, std::s
   AppendFrame(connection.output, header, body);
 }
 
-void Server::Reply(Connection& connection, const FrameHeader& request, std::int16_t errorCode, std::span<const std::uint8_t> body) {
+void Server::Reply(Connection& connection, const FrameHeader& request, std::int16_t errorCode,
+                   std::span<const std::uint8_t> body) {
   if (body.size() > kMaxBodyLength) {
     ReplyError(connection, request, error::kBadRequest, "the reply would exceed the frame limit");
     return;
@@ -306,8 +312,10 @@ void Server::ReplyJson(Connection& connection, const FrameHeader& request, const
   Reply(connection, request, 0, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-void Server::ReplyError(Connection& connection, const FrameHeader& request, std::int16_t errorCode, const std::string& message) {
-  if (options_.verbose) LogLine(Prefix(connection.id) + "command " + std::to_string(request.commandId) + " refused: " + message);
+void Server::ReplyError(Connection& connection, const FrameHeader& request, std::int16_t errorCode,
+                        const std::string& message) {
+  if (options_.verbose)
+    LogLine(Prefix(connection.id) + "command " + std::to_string(request.commandId) + " refused: " + message);
   const std::string text = nlohmann::json{{"error", message}}.dump();
   Reply(connection, request, errorCode, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }

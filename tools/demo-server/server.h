@@ -17,21 +17,21 @@
 #include <nlohmann/json.hpp>
 
 #include "card_dealer.h"
-#include "slot_machine.h"
 #include "frame_codec.h"
+#include "slot_machine.h"
 
 namespace demo {
 
 struct ServerOptions {
   std::string host = "127.0.0.1";
-  std::uint16_t port = 0;                 // 0: the system picks a free port
-  std::optional<std::uint64_t> seed;      // card shuffling; random when unset
-  long dropAfter = 0;                     // close after this many frames; 0: never
-  bool oversize = false;                  // first reply of a connection claims 65537 bytes
-  bool shortFrame = false;                // first reply of a connection is preceded by a 4-byte frame
-  bool stall = false;                     // read everything, answer nothing
-  bool verbose = false;                   // log command ids of every frame
-  std::string storeKey = "demo-store";    // the key store receipts are signed with
+  std::uint16_t port = 0;               // 0: the system picks a free port
+  std::optional<std::uint64_t> seed;    // card shuffling; random when unset
+  long dropAfter = 0;                   // close after this many frames; 0: never
+  bool oversize = false;                // first reply of a connection claims 65537 bytes
+  bool shortFrame = false;              // first reply of a connection is preceded by a 4-byte frame
+  bool stall = false;                   // read everything, answer nothing
+  bool verbose = false;                 // log command ids of every frame
+  std::string storeKey = "demo-store";  // the key store receipts are signed with
 };
 
 class Server {
@@ -55,11 +55,11 @@ class Server {
     std::vector<std::uint8_t> input;
     std::vector<std::uint8_t> output;
     std::size_t outputSent = 0;
-    std::string user;               // empty until login
-    std::string key;                // the session key; secret
-    std::string room;               // empty when in no room
+    std::string user;  // empty until login
+    std::string key;   // the session key; secret
+    std::string room;  // empty when in no room
     long framesReceived = 0;
-    long spins = 0;                 // slot spins answered on this connection
+    long spins = 0;  // slot spins answered on this connection
     bool firstRequestAnswered = false;
     bool closeWhenFlushed = false;
     bool closed = false;
@@ -79,9 +79,11 @@ class Server {
   void Close(Connection& connection, const std::string& reason);
   void RemoveClosed();
   void SendFrame(Connection& connection, const FrameHeader& header, std::span<const std::uint8_t> body);
-  void Reply(Connection& connection, const FrameHeader& request, std::int16_t errorCode, std::span<const std::uint8_t> body);
+  void Reply(Connection& connection, const FrameHeader& request, std::int16_t errorCode,
+             std::span<const std::uint8_t> body);
   void ReplyJson(Connection& connection, const FrameHeader& request, const nlohmann::json& body);
-  void ReplyError(Connection& connection, const FrameHeader& request, std::int16_t errorCode, const std::string& message);
+  void ReplyError(Connection& connection, const FrameHeader& request, std::int16_t errorCode,
+                  const std::string& message);
 
   // The demo protocol (server_commands.cpp).
   void HandleFrame(Connection& connection, const FrameHeader& header, std::span<const std::uint8_t> body);

@@ -101,7 +101,8 @@ bool Server::AnswerWithFault(Connection& connection, const FrameHeader& header) 
   const FrameHeader reply{header.commandId, header.indexId, 0, 0};
   if (options_.oversize) {
     constexpr std::int32_t kOversizeLength = kMaxFrameLength + 1;
-    LogLine(Prefix(connection.id) + "answering with a frame of length " + std::to_string(kOversizeLength) + " (--oversize)");
+    LogLine(Prefix(connection.id) + "answering with a frame of length " + std::to_string(kOversizeLength) +
+            " (--oversize)");
     AppendInt32(connection.output, kOversizeLength);
     AppendHeader(connection.output, reply);
     connection.output.resize(connection.output.size() + (kOversizeLength - kHeaderLength), 0);
@@ -109,7 +110,8 @@ bool Server::AnswerWithFault(Connection& connection, const FrameHeader& header) 
   }
   if (options_.shortFrame) {
     constexpr std::int32_t kShortLength = 4;
-    LogLine(Prefix(connection.id) + "sending a frame of length " + std::to_string(kShortLength) + " before the reply (--short-frame)");
+    LogLine(Prefix(connection.id) + "sending a frame of length " + std::to_string(kShortLength) +
+            " before the reply (--short-frame)");
     std::vector<std::uint8_t> head;
     AppendHeader(head, reply);
     AppendInt32(connection.output, kShortLength);
@@ -138,14 +140,29 @@ void Server::Dispatch(Connection& connection, const FrameHeader& header, std::sp
   }
   try {
     switch (header.commandId) {
-      case command::kLogin: HandleLogin(connection, header, *request); break;
-      case command::kHeartbeat: HandleHeartbeat(connection, header, *request); break;
-      case command::kJoinRoom: HandleJoinRoom(connection, header, *request); break;
-      case command::kLeaveRoom: HandleLeaveRoom(connection, header); break;
-      case command::kDeal: HandleDeal(connection, header, *request); break;
-      case command::kSlotSpin: HandleSlotSpin(connection, header, *request); break;
-      case command::kVerifyPurchase: HandleVerifyPurchase(connection, header, *request); break;
-      default: break;
+      case command::kLogin:
+        HandleLogin(connection, header, *request);
+        break;
+      case command::kHeartbeat:
+        HandleHeartbeat(connection, header, *request);
+        break;
+      case command::kJoinRoom:
+        HandleJoinRoom(connection, header, *request);
+        break;
+      case command::kLeaveRoom:
+        HandleLeaveRoom(connection, header);
+        break;
+      case command::kDeal:
+        HandleDeal(connection, header, *request);
+        break;
+      case command::kSlotSpin:
+        HandleSlotSpin(connection, header, *request);
+        break;
+      case command::kVerifyPurchase:
+        HandleVerifyPurchase(connection, header, *request);
+        break;
+      default:
+        break;
     }
   } catch (const json::exception& failure) {
     LogLine(Prefix(connection.id) + "command " + std::to_string(header.commandId) + " failed: " + failure.what());
@@ -235,20 +252,26 @@ void Server::HandleDeal(Connection& connection, const FrameHeader& header, const
   const std::optional<long long> handSize = IntegerMember(request, "handSize", kDefaultHandSize);
   if (!handSize || *handSize < 1 || static_cast<std::size_t>(*handSize) * players > kDeckSize) {
     ReplyError(connection, header, error::kBadRequest,
-               "\"handSize\" must be 1 to " + std::to_string(kDeckSize / players) + " for " + std::to_string(players) + " players");
+               "\"handSize\" must be 1 to " + std::to_string(kDeckSize / players) + " for " + std::to_string(players) +
+                   " players");
     return;
   }
   ++room.round;
   const auto hands = dealer_.Deal(players, static_cast<std::size_t>(*handSize));
   json names = json::array();
   for (int id : room.seats) names.push_back(Find(id) ? Find(id)->user : std::string());
-  ReplyJson(connection, header, json{{"room", connection.room}, {"round", room.round}, {"handSize", *handSize}, {"players", names}});
+  ReplyJson(connection, header,
+            json{{"room", connection.room}, {"round", room.round}, {"handSize", *handSize}, {"players", names}});
 
   for (std::size_t seat = 0; seat < players; ++seat) {
     Connection* player = Find(room.seats[seat]);
     if (player == nullptr) continue;
-    const std::string push = json{{"room", connection.room}, {"round", room.round}, {"seat", seat},
-                                  {"players", names}, {"hand", hands[seat]}}.dump();
+    const std::string push = json{
+        {"room", connection.room},
+        {"round", room.round},
+        {"seat", seat},
+        {"players", names},
+        {"hand", hands[seat]}}.dump();
     SendFrame(*player, FrameHeader{command::kHand, kPushIndexId, 0, 0}, Bytes(push));
   }
 }
@@ -290,8 +313,13 @@ void Server::HandleSlotSpin(Connection& connection, const FrameHeader& header, c
   for (const LineWin& line : spin.lines) {
     lines.push_back(json{{"row", line.row}, {"symbol", line.symbol}, {"count", line.count}, {"win", line.win}});
   }
-  ReplyJson(connection, header, json{{"spin", connection.spins}, {"bet", *bet}, {"reels", spin.reels},
-                                     {"lines", lines}, {"win", spin.win}, {"symbols", SlotMachine::Symbols()}});
+  ReplyJson(connection, header,
+            json{{"spin", connection.spins},
+                 {"bet", *bet},
+                 {"reels", spin.reels},
+                 {"lines", lines},
+                 {"win", spin.win},
+                 {"symbols", SlotMachine::Symbols()}});
 }
 
 void Server::LeaveRoom(Connection& connection) {

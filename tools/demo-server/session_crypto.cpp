@@ -15,10 +15,14 @@ constexpr std::size_t kAesBlock = 16;
 
 const EVP_CIPHER* CipherForKey(std::size_t length) {
   switch (length) {
-    case 16: return EVP_aes_128_ecb();
-    case 24: return EVP_aes_192_ecb();
-    case 32: return EVP_aes_256_ecb();
-    default: return nullptr;
+    case 16:
+      return EVP_aes_128_ecb();
+    case 24:
+      return EVP_aes_192_ecb();
+    case 32:
+      return EVP_aes_256_ecb();
+    default:
+      return nullptr;
   }
 }
 
@@ -75,7 +79,8 @@ DecryptResult DecryptBody(const std::string& key, std::span<const std::uint8_t> 
   int finalWritten = 0;
   const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.data());
   if (EVP_DecryptInit_ex(context.get(), algorithm, nullptr, keyBytes, nullptr) != 1 ||
-      EVP_DecryptUpdate(context.get(), result.plain.data(), &written, cipher.data(), static_cast<int>(cipher.size())) != 1) {
+      EVP_DecryptUpdate(context.get(), result.plain.data(), &written, cipher.data(), static_cast<int>(cipher.size())) !=
+          1) {
     result.plain.clear();
     result.failure = "decryption failed";
     return result;

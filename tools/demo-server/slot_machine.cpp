@@ -9,8 +9,8 @@ namespace {
 // Symbol names and pays; the list order is also the weight order (later
 // symbols turn up less often).
 const std::vector<std::pair<std::string, int>>& Table() {
-  static const std::vector<std::pair<std::string, int>> table = {
-      {"J", 2}, {"Q", 3}, {"K", 4}, {"A", 5}, {"BAR", 10}, {"7", 25}};
+  static const std::vector<std::pair<std::string, int>> table = {{"J", 2}, {"Q", 3},    {"K", 4},
+                                                                 {"A", 5}, {"BAR", 10}, {"7", 25}};
   return table;
 }
 
@@ -62,7 +62,8 @@ SpinResult SlotMachine::Spin(int reels, int rows, long long bet) {
   for (int r = 0; r < rows; ++r) {
     const std::string& first = result.reels[0][static_cast<std::size_t>(r)];
     int count = 1;
-    while (count < reels && result.reels[static_cast<std::size_t>(count)][static_cast<std::size_t>(r)] == first) ++count;
+    while (count < reels && result.reels[static_cast<std::size_t>(count)][static_cast<std::size_t>(r)] == first)
+      ++count;
     if (count < 3) continue;
     const long long win = bet * PayOf(first) * (count - 2);
     result.lines.push_back({r, first, count, win});

@@ -13,9 +13,9 @@
 namespace demo {
 
 struct LineWin {
-  int row = 0;         // 0 bottom, 1 middle, 2 top
+  int row = 0;  // 0 bottom, 1 middle, 2 top
   std::string symbol;
-  int count = 0;       // reels from the left that match
+  int count = 0;  // reels from the left that match
   long long win = 0;
 };
 

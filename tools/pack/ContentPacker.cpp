@@ -15,10 +15,10 @@
 #include "boot/HotUpdateData.h"
 #include "boot/VersionFiles.h"
 #include "engine/fs/fs.h"
+#include "engine/log/json_excerpt.h"
 #include "res/ZipUtils.h"
 #include "script/Enigma.h"
 #include "script/PlainScriptFolders.h"
-#include "engine/log/json_excerpt.h"
 
 namespace stdfs = std::filesystem;
 using json = nlohmann::ordered_json;
@@ -90,13 +90,15 @@ void CheckChannel(const std::string& query) {
     return std::isalnum(c) || c == '_' || c == '-';
   });
   if (!plain || query == "default") {
-    throw PackError("the channel query value \"" + query + "\" is not made of A-Z, a-z, 0-9, _ and - (or is \"default\")");
+    throw PackError("the channel query value \"" + query +
+                    "\" is not made of A-Z, a-z, 0-9, _ and - (or is \"default\")");
   }
 }
 
 // An address path below the server: plain components separated by "/".
 void CheckInfoPath(const std::string& path) {
-  if (path.empty() || path.front() == '/' || path.back() == '/') throw PackError("the info path \"" + path + "\" must be a relative path like a/b/c");
+  if (path.empty() || path.front() == '/' || path.back() == '/')
+    throw PackError("the info path \"" + path + "\" must be a relative path like a/b/c");
   size_t start = 0;
   while (start <= path.size()) {
     const size_t end = std::min(path.find('/', start), path.size());
@@ -171,8 +173,8 @@ class SourceTree {
     if (!stdfs::is_directory(root, code)) {
       throw PackError((isGame ? "game folder " : "overlay folder ") + root.string() + " is not a folder");
     }
-    for (auto it = stdfs::recursive_directory_iterator(root, code); !code && it != stdfs::recursive_directory_iterator();
-         it.increment(code)) {
+    for (auto it = stdfs::recursive_directory_iterator(root, code);
+         !code && it != stdfs::recursive_directory_iterator(); it.increment(code)) {
       if (it->is_symlink()) throw PackError("symlinks are not packed: " + it->path().string());
       if (!it->is_regular_file()) continue;
       const std::string relative = stdfs::relative(it->path(), root).generic_string();
@@ -289,7 +291,8 @@ std::vector<BundlePlan> ReadBundlePlans(const SourceTree& tree, const std::strin
   for (const auto& plan : plans) {
     for (const auto& dependency : plan.dependencies) {
       if (std::none_of(plans.begin(), plans.end(), [&](const BundlePlan& s) { return s.name == dependency; })) {
-        throw PackError("bundles.json: bundle \"" + plan.name + "\" depends on the unknown bundle \"" + dependency + "\"");
+        throw PackError("bundles.json: bundle \"" + plan.name + "\" depends on the unknown bundle \"" + dependency +
+                        "\"");
       }
     }
   }
@@ -345,8 +348,8 @@ std::vector<BuiltBundle> BuildBundles(const SourceTree& tree, const std::vector<
     for (const auto& asset : plan.assets) {
       const auto [relative, file] = AssetSource(tree, asset.key);
       const std::string extension = stdfs::path(relative).extension().string();
-      items.push_back({asset.key, asset.type.empty() ? TypeForExtension(extension) : asset.type,
-                       asset.key + extension, ReadAll(file)});
+      items.push_back({asset.key, asset.type.empty() ? TypeForExtension(extension) : asset.type, asset.key + extension,
+                       ReadAll(file)});
     }
     built.push_back({plan, BundleBytes(scratch / plan.name, items)});
     progress.Step("bundle " + plan.name);
@@ -429,18 +432,19 @@ void PrepareOutput(const stdfs::path& folder, const PackOptions& options, const 
       }
     }
   }
-  WriteAll(folder / kOutputMarker, "made by tools/pack; the next run clears this folder (a content folder: only the revision it writes)\n");
+  WriteAll(folder / kOutputMarker,
+           "made by tools/pack; the next run clears this folder (a content folder: only the revision it writes)\n");
 }
 
 struct Built {
   std::vector<Served> lua;
   std::vector<FileVersionStruct> luaList;
   std::vector<BuiltBundle> bundles;
-  std::string manifestBundle;     // the bundle "AssetBundle"
-  std::string manifestZip;        // "AssetBundle.zip" holding it
-  std::string infoBundle;         // "Info.assetbundle"
-  std::string infoZip;            // "Info.zip" holding it (content server)
-  std::string packagedInfoZip;    // the package's bundle archive: Info and the manifest
+  std::string manifestBundle;                    // the bundle "AssetBundle"
+  std::string manifestZip;                       // "AssetBundle.zip" holding it
+  std::string infoBundle;                        // "Info.assetbundle"
+  std::string infoZip;                           // "Info.zip" holding it (content server)
+  std::string packagedInfoZip;                   // the package's bundle archive: Info and the manifest
   std::map<std::string, std::string> manifests;  // bundle -> its ".manifest" text
   std::vector<std::pair<std::string, stdfs::path>> languageFiles;
   std::vector<std::pair<std::string, stdfs::path>> luaSources;
@@ -460,7 +464,8 @@ std::string GroupVersionData(const std::vector<BuiltBundle>& bundles, int revisi
                                          {"hash", Sha256(bundle.bytes)},
                                          {"dependencies", bundle.plan.dependencies}};
     for (const auto& asset : bundle.plan.assets) {
-      if (data["assets"].contains(asset.key)) throw PackError("groups.json: the asset \"" + asset.key + "\" is in two bundles");
+      if (data["assets"].contains(asset.key))
+        throw PackError("groups.json: the asset \"" + asset.key + "\" is in two bundles");
       data["assets"][asset.key] = bundle.plan.name;
     }
   }
@@ -479,9 +484,9 @@ void BuildBundleIndex(Built& built, const stdfs::path& scratch, Progress& progre
                                             .dump(2) +
                                         "\n";
   }
-  built.manifestBundle = BundleBytes(scratch / "AssetBundle",
-                                     {{"AssetBundleManifest", "TextAsset", "AssetBundleManifest.txt",
-                                       json{{"bundles", records}}.dump(2) + "\n"}});
+  built.manifestBundle = BundleBytes(
+      scratch / "AssetBundle",
+      {{"AssetBundleManifest", "TextAsset", "AssetBundleManifest.txt", json{{"bundles", records}}.dump(2) + "\n"}});
   built.manifestZip = ArchiveBytes(scratch / "AssetBundle.zip", {{"AssetBundle", {}, built.manifestBundle}});
 
   std::vector<FileVersionStruct> bundleList;
@@ -496,13 +501,13 @@ void BuildBundleIndex(Built& built, const stdfs::path& scratch, Progress& progre
                                {"assets", keys}};
   }
   bundleList.emplace_back("AssetBundle", Md5(built.manifestZip), Megabytes(built.manifestZip));
-  built.infoBundle = BundleBytes(
-      scratch / "Info.assetbundle",
-      {{"BundleVersion", "TextAsset", "BundleVersion.txt", VersionFiles::WriteFileList(bundleList) + "\n"},
-       {"AssetBundles", "TextAsset", "AssetBundles.txt", json{{"assetbundle", index}}.dump(2) + "\n"}});
+  built.infoBundle =
+      BundleBytes(scratch / "Info.assetbundle",
+                  {{"BundleVersion", "TextAsset", "BundleVersion.txt", VersionFiles::WriteFileList(bundleList) + "\n"},
+                   {"AssetBundles", "TextAsset", "AssetBundles.txt", json{{"assetbundle", index}}.dump(2) + "\n"}});
   built.infoZip = ArchiveBytes(scratch / "Info.zip", {{"Info.assetbundle", {}, built.infoBundle}});
-  built.packagedInfoZip = ArchiveBytes(scratch / "Info.zip",
-                                       {{"Info.assetbundle", {}, built.infoBundle}, {"AssetBundle", {}, built.manifestBundle}});
+  built.packagedInfoZip = ArchiveBytes(
+      scratch / "Info.zip", {{"Info.assetbundle", {}, built.infoBundle}, {"AssetBundle", {}, built.manifestBundle}});
   progress.Step("bundle index");
 }
 
@@ -591,7 +596,8 @@ void WriteContent(const stdfs::path& root, const PackOptions& options, const Cha
   info.BDicPath = "ab";
   info.VDic = options.serverUrl + "groups/";
   if (!built.groupBundles.empty()) {
-    for (const auto& bundle : built.groupBundles) WriteAll(root / "groups" / "bundles" / bundle.plan.name, bundle.bytes);
+    for (const auto& bundle : built.groupBundles)
+      WriteAll(root / "groups" / "bundles" / bundle.plan.name, bundle.bytes);
     WriteAll(root / "groups" / "versions.json", GroupVersionData(built.groupBundles, revision));
   }
   const std::string infoText = info.ToJson();
@@ -628,8 +634,9 @@ bool Pack(const PackOptions& options, PackResult& result, std::string& error) {
     // The first start records Lua archives and bundles in one name -> digest
     // map, so no name may be both.
     for (const auto& group : luaGroups) {
-      const bool bundleToo = group == "AssetBundle" ||
-                             std::any_of(plans.begin(), plans.end(), [&](const BundlePlan& p) { return p.name == group; });
+      const bool bundleToo =
+          group == "AssetBundle" ||
+          std::any_of(plans.begin(), plans.end(), [&](const BundlePlan& p) { return p.name == group; });
       if (bundleToo) throw PackError("the Lua archive \"" + group + "\" has the name of a bundle");
     }
     Progress progress(options.progress, static_cast<int>(luaGroups.size() + plans.size() + groupPlans.size()) + 3);

@@ -216,7 +216,8 @@ class Verifier {
     if (checked && !CheckSignature("the Lua list", luaAddress, luaAddress + ".sig", lua.body)) return std::nullopt;
     std::string listError;
     const auto luaList = VersionFiles::ParseFileList(lua.body, &listError);
-    if (!luaList) return Problem("the Lua list " + luaAddress + " does not read (a device stops with code 8): " + listError);
+    if (!luaList)
+      return Problem("the Lua list " + luaAddress + " does not read (a device stops with code 8): " + listError);
     // The names a device refuses before it fetches anything.
     try {
       UpdatePlan scratch;
@@ -233,12 +234,14 @@ class Verifier {
       return std::nullopt;
     const auto bundleText = BundleListOf(infoZip.body);
     const auto bundleList = bundleText ? VersionFiles::ParseFileList(*bundleText, &listError) : std::nullopt;
-    if (!bundleList) return Problem("the bundle list in " + infoZipAddress + " does not read (a device stops with code 9)");
+    if (!bundleList)
+      return Problem("the bundle list in " + infoZipAddress + " does not read (a device stops with code 9)");
     try {
       UpdatePlan scratch;
       UpdatePlanning::AddBundleFiles(scratch, *bundleList, nullptr, {}, info.GetBundlePath(), ".");
     } catch (const std::exception& refused) {
-      return Problem("the bundle list in " + infoZipAddress + " is refused (a device stops with code 9): " + refused.what());
+      return Problem("the bundle list in " + infoZipAddress +
+                     " is refused (a device stops with code 9): " + refused.what());
     }
     lists.bundles = *bundleList;
     return lists;
@@ -280,7 +283,8 @@ class Verifier {
   // The outcome the shell's version check reaches, by its rules.
   std::string Decision(const HotUpdateData& info, std::string& plan) {
     try {
-      if (CommonUtils::CompareVersion(options_.appVersion, info.MinVersion) < 0) return "MustUpdateAPP (the app must be replaced)";
+      if (CommonUtils::CompareVersion(options_.appVersion, info.MinVersion) < 0)
+        return "MustUpdateAPP (the app must be replaced)";
       const int app = CommonUtils::CompareVersion(options_.appVersion, info.Version);
       if (app < 0) {
         plan = "after the new-app question, if declined: ";
@@ -288,15 +292,20 @@ class Verifier {
         return "NotHotUpdate (the app is newer than the server knows)";
       }
     } catch (const std::exception& failure) {
-      problems_.push_back(std::string("a version does not compare (the device's version check stops): ") + failure.what());
+      problems_.push_back(std::string("a version does not compare (the device's version check stops): ") +
+                          failure.what());
       return "none";
     }
     const int svn = options_.atRevision;
     std::string data;
-    if (svn == info.SvnVersion) data = "NotHotUpdate (nothing to do)";
-    else if (svn < info.MinSvnVersion) data = "MustHotUpdateData (the data must be updated)";
-    else if (svn < info.SvnVersion) data = "HaveNewerData (a data update is offered)";
-    else data = "MustHotUpdateData (the server's older data replaces the device's)";
+    if (svn == info.SvnVersion)
+      data = "NotHotUpdate (nothing to do)";
+    else if (svn < info.MinSvnVersion)
+      data = "MustHotUpdateData (the data must be updated)";
+    else if (svn < info.SvnVersion)
+      data = "HaveNewerData (a data update is offered)";
+    else
+      data = "MustHotUpdateData (the server's older data replaces the device's)";
     return (plan.empty() ? "" : "HaveNewerApp, then ") + data;
   }
 
@@ -305,7 +314,8 @@ class Verifier {
     const std::string decision = Decision(info, prefix);
     std::printf("decision for app %s at revision %d: %s\n", options_.appVersion.c_str(), options_.atRevision,
                 decision.c_str());
-    if (decision.find("HotUpdateData") == std::string::npos && decision.find("HaveNewerData") == std::string::npos) return;
+    if (decision.find("HotUpdateData") == std::string::npos && decision.find("HaveNewerData") == std::string::npos)
+      return;
     // What the device holds: revision N's lists when the server still has
     // them beside the new one (tools/pack keeps each under rev/<N>/).
     std::map<std::string, std::string> held;

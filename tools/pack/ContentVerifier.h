@@ -15,15 +15,15 @@
 namespace pack {
 
 struct VerifyOptions {
-  std::string infoUrl;   // the info address without its query
-  std::string channel;   // the channel query value
+  std::string infoUrl;  // the info address without its query
+  std::string channel;  // the channel query value
   std::string os = "android";
-  std::string appVersion;            // the device's app version
-  int atRevision = 0;                // the device's data revision
+  std::string appVersion;                          // the device's app version
+  int atRevision = 0;                              // the device's data revision
   std::optional<std::filesystem::path> publicKey;  // Ed25519 public key (PEM)
   std::optional<std::filesystem::path> caFile;     // a CA to trust beside the system's
   long connectTimeoutSeconds = 10;
-  long lowSpeedSeconds = 20;         // abort below 1 byte/s for this long
+  long lowSpeedSeconds = 20;  // abort below 1 byte/s for this long
 };
 
 struct PackOptions;

@@ -118,12 +118,11 @@ int main(int argc, char** argv) {
       options.progress = option == "--progress";
       continue;
     }
-    static constexpr const char* kWithValue[] = {"--game",        "--overlay",    "--package", "--content",
-                                                 "--os",          "--revision",   "--min-revision", "--version",
-                                                 "--min-version", "--timestamp",  "--server-url",   "--download-url",
-                                                 "--channel",     "--sign",       "--info-path",    "--local-hotfix",
-                                                 "--app-package", "--verify",     "--at-revision",  "--app-version",
-                                                 "--public-key",  "--ca-file"};
+    static constexpr const char* kWithValue[] = {
+        "--game",         "--overlay",     "--package",     "--content",      "--os",          "--revision",
+        "--min-revision", "--version",     "--min-version", "--timestamp",    "--server-url",  "--download-url",
+        "--channel",      "--sign",        "--info-path",   "--local-hotfix", "--app-package", "--verify",
+        "--at-revision",  "--app-version", "--public-key",  "--ca-file"};
     bool known = false;
     for (const char* name : kWithValue) known = known || option == name;
     if (!known) return Refuse("unknown option " + option);
@@ -144,7 +143,8 @@ int main(int argc, char** argv) {
       }
       options.os = value;
     } else if (option == "--revision" || option == "--min-revision") {
-      if (!ParseInt(value, 0, INT32_MAX, number)) return Refuse(option + " needs a whole number >= 0, not \"" + value + "\"");
+      if (!ParseInt(value, 0, INT32_MAX, number))
+        return Refuse(option + " needs a whole number >= 0, not \"" + value + "\"");
       (option == "--revision" ? options.revision : options.minRevision) = static_cast<int>(number);
     } else if (option == "--timestamp") {
       if (!ParseInt(value, INT32_MIN, INT32_MAX, number)) {
@@ -176,22 +176,26 @@ int main(int argc, char** argv) {
       }
       verify.infoUrl = value;
     } else if (option == "--at-revision") {
-      if (!ParseInt(value, 0, INT32_MAX, number)) return Refuse("--at-revision needs a whole number >= 0, not \"" + value + "\"");
+      if (!ParseInt(value, 0, INT32_MAX, number))
+        return Refuse("--at-revision needs a whole number >= 0, not \"" + value + "\"");
       verify.atRevision = static_cast<int>(number);
     } else if (option == "--app-version") {
       verify.appVersion = value;
     } else if (option == "--public-key" || option == "--ca-file") {
       std::error_code code;
-      if (!std::filesystem::is_regular_file(value, code)) return Refuse(option + " needs a file, not \"" + value + "\"");
+      if (!std::filesystem::is_regular_file(value, code))
+        return Refuse(option + " needs a file, not \"" + value + "\"");
       (option == "--public-key" ? verify.publicKey : verify.caFile) = value;
     } else if (option == "--app-package") {
       std::error_code code;
-      if (!std::filesystem::is_regular_file(value, code)) return Refuse("--app-package needs a file, not \"" + value + "\"");
+      if (!std::filesystem::is_regular_file(value, code))
+        return Refuse("--app-package needs a file, not \"" + value + "\"");
       options.appPackage = value;
     }
   }
   if (!verify.infoUrl.empty()) {
-    if (options.package || options.content) return Refuse("--verify checks a server; it packs nothing (no --package or --content)");
+    if (options.package || options.content)
+      return Refuse("--verify checks a server; it packs nothing (no --package or --content)");
     std::string error;
     if (!pack::FillVerifyDefaults(options, verify, error)) return Refuse(error);
     if (!pack::VerifyContent(verify, error)) {

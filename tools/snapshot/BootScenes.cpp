@@ -45,15 +45,17 @@ bool Download(std::string& error) {
 
 bool RetryDialog(std::string& error) {
   if (!Download(error)) return false;
-  TipsManager::Instance()->Push("loadError", "Download failed. Check the network and try again.", [] {}, [] {},
-                                "Retry", "");
+  TipsManager::Instance()->Push(
+      "loadError", "Download failed. Check the network and try again.", [] {}, [] {}, "Retry", "");
   return true;
 }
 
 bool NetworkTest(std::string& error) {
   if (!Download(error)) return false;
   kelvo::Application::SetReachabilityOverride(kelvo::NetworkReachability::ReachableViaLocalAreaNetwork);
-  NetWorkDetectionView::hostsSource = [] { return NetWorkDetectionView::Hosts{"content.example.invalid:8443", "127.0.0.1"}; };
+  NetWorkDetectionView::hostsSource = [] {
+    return NetWorkDetectionView::Hosts{"content.example.invalid:8443", "127.0.0.1"};
+  };
   kelvo::GameObject* screen = NetWorkDetectionView::Open(true);
   if (screen == nullptr) {
     error = "the network test screen does not open";

@@ -126,8 +126,8 @@ int ParseArguments(int argc, char** argv, Options& options) {
       options.seconds = t;
     } else if (flag == "--no-root") {
       options.wrapInRoot = false;
-    } else if (!hasValue && (flag == "--template" || flag == "--boot-screen" || flag == "--out" || flag == "--resources" ||
-                             flag == "--size" || flag == "--frames" || flag == "--time")) {
+    } else if (!hasValue && (flag == "--template" || flag == "--boot-screen" || flag == "--out" ||
+                             flag == "--resources" || flag == "--size" || flag == "--frames" || flag == "--time")) {
       std::fprintf(stderr, "snapshot: %s needs a value\n%s", argv[i], kUsage);
       return 2;
     } else {
@@ -210,8 +210,7 @@ int main(int argc, char** argv) {
   }
   std::printf("snapshot: %s at %dx%d -> %s\n",
               options.bootScreen.empty() ? options.templatePath.c_str() : options.bootScreen.c_str(), options.width,
-              options.height,
-              options.out.c_str());
+              options.height, options.out.c_str());
   kelvo::Renderer::SetBackend(nullptr);
   kelvo::Player::Reset();
   return 0;

@@ -214,7 +214,8 @@ void Animation::ApplyClip(const AnimationClip& clip, float clipTime, const std::
         case TransformChannel::Euler: {
           auto edit = std::find_if(eulerEdits.begin(), eulerEdits.end(),
                                    [&](const EulerEdit& e) { return e.target == target; });
-          if (edit == eulerEdits.end()) edit = eulerEdits.insert(eulerEdits.end(), {target, target->localEulerAngles()});
+          if (edit == eulerEdits.end())
+            edit = eulerEdits.insert(eulerEdits.end(), {target, target->localEulerAngles()});
           Axis(edit->angles, property.axis) = value;
           break;
         }

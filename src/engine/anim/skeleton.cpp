@@ -119,7 +119,8 @@ std::shared_ptr<SkeletonData> SkeletonData::FromJson(
             !std::all_of(rect.begin(), rect.end(), [](const json& v) { return v.is_number_integer(); })) {
           return fail("atlas region \"" + name + "\" is not [x, y, width, height] in whole pixels");
         }
-        data->regions_.push_back({name, rect[0].get<int>(), rect[1].get<int>(), rect[2].get<int>(), rect[3].get<int>()});
+        data->regions_.push_back(
+            {name, rect[0].get<int>(), rect[1].get<int>(), rect[2].get<int>(), rect[3].get<int>()});
       }
     }
   }
@@ -137,7 +138,8 @@ std::shared_ptr<SkeletonData> SkeletonData::FromJson(
       const std::string parent = Str(bone, "parent");
       if (!parent.empty()) {
         b.parent = data->FindBone(parent);
-        if (b.parent < 0) return fail("bone \"" + b.name + "\" names the parent \"" + parent + "\" before it is defined");
+        if (b.parent < 0)
+          return fail("bone \"" + b.name + "\" names the parent \"" + parent + "\" before it is defined");
       }
       b.x = Num(bone, "x", 0);
       b.y = Num(bone, "y", 0);
@@ -155,7 +157,8 @@ std::shared_ptr<SkeletonData> SkeletonData::FromJson(
       s.name = Str(slot, "name");
       s.bone = data->FindBone(Str(slot, "bone"));
       if (s.bone < 0) return fail("slot \"" + s.name + "\" names the unknown bone \"" + Str(slot, "bone") + "\"");
-      if (slot.contains("color") && !ReadColor(slot["color"], s.color)) return fail("slot \"" + s.name + "\" has a bad colour");
+      if (slot.contains("color") && !ReadColor(slot["color"], s.color))
+        return fail("slot \"" + s.name + "\" has a bad colour");
       data->slots_.push_back(std::move(s));
     }
   }
@@ -213,15 +216,22 @@ std::shared_ptr<SkeletonData> SkeletonData::FromJson(
       if (const auto bones = a.find("bones"); bones != a.end() && bones->is_object()) {
         for (const auto& [boneName, timelines] : bones->items()) {
           const int bone = data->FindBone(boneName);
-          if (bone < 0 || !timelines.is_object()) return fail("animation \"" + name + "\" moves the unknown bone \"" + boneName + "\"");
+          if (bone < 0 || !timelines.is_object())
+            return fail("animation \"" + name + "\" moves the unknown bone \"" + boneName + "\"");
           for (const auto& [kind, keys] : timelines.items()) {
             BoneTimeline timeline;
             timeline.bone = bone;
-            if (kind == "rotate") timeline.kind = BoneTimeline::Kind::Rotate, timeline.width = 2;
-            else if (kind == "translate") timeline.kind = BoneTimeline::Kind::Translate, timeline.width = 3;
-            else if (kind == "scale") timeline.kind = BoneTimeline::Kind::Scale, timeline.width = 3;
-            else return fail("animation \"" + name + "\": unknown bone timeline \"" + kind + "\"");
-            if (!ReadKeys(keys, timeline.width, timeline.keys, last, why, "animation \"" + name + "\" " + boneName + "." + kind)) return fail(why);
+            if (kind == "rotate")
+              timeline.kind = BoneTimeline::Kind::Rotate, timeline.width = 2;
+            else if (kind == "translate")
+              timeline.kind = BoneTimeline::Kind::Translate, timeline.width = 3;
+            else if (kind == "scale")
+              timeline.kind = BoneTimeline::Kind::Scale, timeline.width = 3;
+            else
+              return fail("animation \"" + name + "\": unknown bone timeline \"" + kind + "\"");
+            if (!ReadKeys(keys, timeline.width, timeline.keys, last, why,
+                          "animation \"" + name + "\" " + boneName + "." + kind))
+              return fail(why);
             animation.bones.push_back(std::move(timeline));
           }
         }
@@ -229,24 +239,29 @@ std::shared_ptr<SkeletonData> SkeletonData::FromJson(
       if (const auto slots = a.find("slots"); slots != a.end() && slots->is_object()) {
         for (const auto& [slotName, timelines] : slots->items()) {
           const int slot = data->FindSlot(slotName);
-          if (slot < 0 || !timelines.is_object()) return fail("animation \"" + name + "\" changes the unknown slot \"" + slotName + "\"");
+          if (slot < 0 || !timelines.is_object())
+            return fail("animation \"" + name + "\" changes the unknown slot \"" + slotName + "\"");
           for (const auto& [kind, keys] : timelines.items()) {
             SlotTimeline timeline;
             timeline.slot = slot;
             if (kind == "color") {
               timeline.kind = SlotTimeline::Kind::Color;
-              if (!ReadKeys(keys, 5, timeline.keys, last, why, "animation \"" + name + "\" " + slotName + ".color")) return fail(why);
+              if (!ReadKeys(keys, 5, timeline.keys, last, why, "animation \"" + name + "\" " + slotName + ".color"))
+                return fail(why);
             } else if (kind == "attachment") {
               timeline.kind = SlotTimeline::Kind::Attachment;
               if (!keys.is_array()) return fail("animation \"" + name + "\" " + slotName + ".attachment is not a list");
               for (const auto& key : keys) {
-                if (!key.is_array() || key.size() != 2 || !key[0].is_number() || !(key[1].is_string() || key[1].is_null())) {
+                if (!key.is_array() || key.size() != 2 || !key[0].is_number() ||
+                    !(key[1].is_string() || key[1].is_null())) {
                   return fail("animation \"" + name + "\" " + slotName + ".attachment: a key is [time, name or null]");
                 }
                 int index = -1;
                 if (key[1].is_string()) {
                   index = data->slots_[slot].FindAttachment(key[1].get<std::string>());
-                  if (index < 0) return fail("animation \"" + name + "\" shows the unknown attachment \"" + key[1].get<std::string>() + "\"");
+                  if (index < 0)
+                    return fail("animation \"" + name + "\" shows the unknown attachment \"" +
+                                key[1].get<std::string>() + "\"");
                 }
                 timeline.keys.push_back(key[0].get<float>());
                 timeline.keys.push_back(static_cast<float>(index));
@@ -287,8 +302,10 @@ std::shared_ptr<SkeletonData> SkeletonData::FromFile(const std::string& path, st
       file = *resolved;
     }
     std::shared_ptr<Texture2D> texture = Texture2D::FromFile(file.string(), &why);
-    if (!texture) Log::Error("SkeletonData: cannot load the atlas picture " + file.string() + ": " + why);
-    else texture->setName(image);
+    if (!texture)
+      Log::Error("SkeletonData: cannot load the atlas picture " + file.string() + ": " + why);
+    else
+      texture->setName(image);
     return texture;
   };
   std::string why;
@@ -383,7 +400,8 @@ SkeletonAnimationState::Track& SkeletonAnimationState::TrackAt(int track) {
 std::shared_ptr<TrackEntry> SkeletonAnimationState::Make(int track, std::string_view name, bool loop,
                                                          const char* operation) {
   if (track < 0 || track > 63) {
-    Log::Error(std::string("SkeletonAnimation: ") + operation + ": track " + std::to_string(track) + " is outside 0..63");
+    Log::Error(std::string("SkeletonAnimation: ") + operation + ": track " + std::to_string(track) +
+               " is outside 0..63");
     return nullptr;
   }
   const SkeletalAnimation* animation = data_->FindAnimation(name);
@@ -539,8 +557,10 @@ void SkeletonAnimationState::ApplyEntry(const TrackEntry& entry, Skeleton& skele
   if (animation == nullptr) return;
   const float end = animation->duration;
   float t = entry.trackTime_;
-  if (entry.loop_ && end > 0) t = std::fmod(t, end);
-  else t = std::min(t, end);
+  if (entry.loop_ && end > 0)
+    t = std::fmod(t, end);
+  else
+    t = std::min(t, end);
   const float alpha = entry.alpha_;
   for (const BoneTimeline& timeline : animation->bones) {
     Bone& bone = skeleton.bones()[static_cast<std::size_t>(timeline.bone)];
@@ -558,7 +578,8 @@ void SkeletonAnimationState::ApplyEntry(const TrackEntry& entry, Skeleton& skele
         break;
       }
       case BoneTimeline::Kind::Scale: {
-        const float x = setup.scaleX * Sample(timeline.keys, 3, 1, t), y = setup.scaleY * Sample(timeline.keys, 3, 2, t);
+        const float x = setup.scaleX * Sample(timeline.keys, 3, 1, t),
+                    y = setup.scaleY * Sample(timeline.keys, 3, 2, t);
         bone.scaleX += (x - bone.scaleX) * alpha;
         bone.scaleY += (y - bone.scaleY) * alpha;
         break;

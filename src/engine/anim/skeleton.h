@@ -94,15 +94,15 @@ struct BoneTimeline {
   enum class Kind { Rotate, Translate, Scale };
   int bone = 0;
   Kind kind = Kind::Rotate;
-  int width = 2;              // floats per key: time and 1 or 2 values
-  std::vector<float> keys;    // flattened
+  int width = 2;            // floats per key: time and 1 or 2 values
+  std::vector<float> keys;  // flattened
 };
 
 struct SlotTimeline {
   enum class Kind { Color, Attachment };
   int slot = 0;
   Kind kind = Kind::Color;
-  std::vector<float> keys;        // colour: t, r, g, b, a; attachment: t, index (-1 none)
+  std::vector<float> keys;  // colour: t, r, g, b, a; attachment: t, index (-1 none)
 };
 
 struct SkeletalAnimation {

@@ -14,8 +14,11 @@
 namespace kelvo {
 
 SkeletonRenderer::SkeletonRenderer(const SkeletonRenderer& other)
-    : RendererComponent(other), dataFile(other.dataFile), dataAsset(other.dataAsset),
-      customMaterialOverride(other.customMaterialOverride), data_(other.data_) {
+    : RendererComponent(other),
+      dataFile(other.dataFile),
+      dataAsset(other.dataAsset),
+      customMaterialOverride(other.customMaterialOverride),
+      data_(other.data_) {
   if (data_) skeleton_ = std::make_unique<Skeleton>(data_);
 }
 
@@ -30,7 +33,8 @@ bool SkeletonRenderer::LoadData() {
     path = file->string();
   }
   if (path.empty()) {
-    Log::Error("SkeletonAnimation: no skeleton data is set on \"" + (gameObject() ? gameObject()->name() : std::string()) + "\"");
+    Log::Error("SkeletonAnimation: no skeleton data is set on \"" +
+               (gameObject() ? gameObject()->name() : std::string()) + "\"");
     return false;
   }
   std::string error;
@@ -55,7 +59,8 @@ void SkeletonRenderer::Initialize(bool) {
   OnInitialized();
 }
 
-void SkeletonRenderer::SetMaterialOverride(const std::shared_ptr<Material>& source, std::shared_ptr<Material> replacement) {
+void SkeletonRenderer::SetMaterialOverride(const std::shared_ptr<Material>& source,
+                                           std::shared_ptr<Material> replacement) {
   for (auto& [from, to] : customMaterialOverride) {
     if (from == source) {
       to = std::move(replacement);
@@ -144,7 +149,8 @@ std::shared_ptr<TrackEntry> SkeletonAnimation::SetAnimation(int track, const std
   return entry;
 }
 
-std::shared_ptr<TrackEntry> SkeletonAnimation::AddAnimation(int track, const std::string& name, bool loopIt, float delay) {
+std::shared_ptr<TrackEntry> SkeletonAnimation::AddAnimation(int track, const std::string& name, bool loopIt,
+                                                            float delay) {
   if (!EnsureLoaded()) return nullptr;
   return state_->AddAnimation(track, name, loopIt, delay);
 }

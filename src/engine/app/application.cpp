@@ -83,17 +83,26 @@ std::string Application::packagedAssetsFolder() {
 }
 
 std::string Application::builtinResourcesPath() {
-  return ConfiguredOr(&State::builtinResourcesPath, [](const std::string&) { return ExecutableFolder() + "/Resources"; });
+  return ConfiguredOr(&State::builtinResourcesPath,
+                      [](const std::string&) { return ExecutableFolder() + "/Resources"; });
 }
 
 std::string Application::dataPath() {
   return ConfiguredOr(&State::dataPath, [](const std::string&) { return ExecutableFolder(); });
 }
 
-void Application::SetPersistentDataFolder(std::string path) { Configure(&State::persistentDataFolder, std::move(path)); }
-void Application::SetTemporaryCacheFolder(std::string path) { Configure(&State::temporaryCacheFolder, std::move(path)); }
-void Application::SetPackagedAssetsFolder(std::string path) { Configure(&State::packagedAssetsFolder, std::move(path)); }
-void Application::SetBuiltinResourcesPath(std::string path) { Configure(&State::builtinResourcesPath, std::move(path)); }
+void Application::SetPersistentDataFolder(std::string path) {
+  Configure(&State::persistentDataFolder, std::move(path));
+}
+void Application::SetTemporaryCacheFolder(std::string path) {
+  Configure(&State::temporaryCacheFolder, std::move(path));
+}
+void Application::SetPackagedAssetsFolder(std::string path) {
+  Configure(&State::packagedAssetsFolder, std::move(path));
+}
+void Application::SetBuiltinResourcesPath(std::string path) {
+  Configure(&State::builtinResourcesPath, std::move(path));
+}
 void Application::SetDataPath(std::string path) { Configure(&State::dataPath, std::move(path)); }
 
 std::string Application::productName() {

@@ -85,9 +85,9 @@ class EncodableImage {
 class ObjectRef {
  public:
   ObjectRef() = default;
-  ObjectRef(std::nullptr_t) {}  // NOLINT: null converts implicitly
+  ObjectRef(std::nullptr_t) {}                                           // NOLINT: null converts implicitly
   ObjectRef(std::shared_ptr<Asset> asset) : asset_(std::move(asset)) {}  // NOLINT: an asset is an object
-  ObjectRef(GameObject* object) : gameObject_(object) {}                  // NOLINT: so is a scene object
+  ObjectRef(GameObject* object) : gameObject_(object) {}                 // NOLINT: so is a scene object
 
   explicit operator bool() const { return object() != nullptr; }
   bool isGameObject() const { return gameObject_.alive(); }

@@ -13,8 +13,8 @@ namespace {
 // node: an object with components, children or a transform, or a bare named
 // node. Any other JSON file (a channel record, a table) is text.
 const std::set<std::string, std::less<>> kNodeMarkers = {"components", "children", "transform"};
-const std::set<std::string, std::less<>> kNodeKeys = {"name",      "id",         "layer",   "active",
-                                                      "tag",       "transform",  "components", "children"};
+const std::set<std::string, std::less<>> kNodeKeys = {"name", "id",        "layer",      "active",
+                                                      "tag",  "transform", "components", "children"};
 
 std::shared_ptr<Asset> LoadTemplate(const std::string& name, const std::string& bytes, const std::string& source,
                                     std::string* error) {
@@ -97,8 +97,8 @@ bool AssetLoaders::Accepts(std::string_view typeName, std::string_view extension
          std::find(it->extensions.begin(), it->extensions.end(), extension) != it->extensions.end();
 }
 
-std::shared_ptr<Asset> AssetLoaders::Load(std::string_view typeName, const std::string& name,
-                                          const std::string& bytes, const std::string& source, std::string* error) {
+std::shared_ptr<Asset> AssetLoaders::Load(std::string_view typeName, const std::string& name, const std::string& bytes,
+                                          const std::string& source, std::string* error) {
   auto it = Find(typeName);
   if (it == loaders().end() || !it->load) {
     if (error != nullptr) *error = "no loader for the asset type \"" + std::string(typeName) + "\"";
@@ -111,7 +111,8 @@ std::shared_ptr<Asset> AssetLoaders::Load(std::string_view typeName, const std::
   } catch (const std::exception& failure) {
     reason = failure.what();
   }
-  if (!asset && error != nullptr) *error = reason.empty() ? "the " + std::string(typeName) + " loader refused it" : reason;
+  if (!asset && error != nullptr)
+    *error = reason.empty() ? "the " + std::string(typeName) + " loader refused it" : reason;
   return asset;
 }
 

@@ -8,14 +8,14 @@
 #include "engine/assets/resources.h"
 #include "engine/core/fields.h"
 #include "engine/core/transform.h"
-#include "engine/log/log.h"
 #include "engine/log/json_excerpt.h"
+#include "engine/log/log.h"
 
 namespace kelvo {
 namespace {
 
-const std::set<std::string, std::less<>> kNodeKeys = {"name",       "id",         "layer",   "active", "tag",
-                                                      "transform",  "components", "children"};
+const std::set<std::string, std::less<>> kNodeKeys = {"name", "id",        "layer",      "active",
+                                                      "tag",  "transform", "components", "children"};
 const std::set<std::string, std::less<>> kTransformKeys = {"position", "euler", "rotation", "scale"};
 
 std::string IdText(const nlohmann::json& id) { return id.is_string() ? id.get<std::string>() : JsonExcerpt(id); }

@@ -25,8 +25,7 @@ class Resources {
 
   // The file for a resource path, or nothing when the path would leave the
   // folder. `extension` (".json") is appended when the path has none.
-  static std::optional<std::filesystem::path> Resolve(std::string_view resourcePath,
-                                                      std::string_view extension = {});
+  static std::optional<std::filesystem::path> Resolve(std::string_view resourcePath, std::string_view extension = {});
   static bool Exists(std::string_view resourcePath, std::string_view extension = {});
   // The file's bytes, or nothing (with an error line) when missing.
   static std::optional<std::string> LoadText(std::string_view resourcePath, std::string_view extension = {});

@@ -16,8 +16,7 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, int lengthSamples
                ", channels " + std::to_string(channels) + ", frequency " + std::to_string(frequency) + ")");
     return nullptr;
   }
-  return std::make_shared<AudioClip>(std::move(name), lengthSamples, channels, frequency, stream,
-                                     ConstructionKey{});
+  return std::make_shared<AudioClip>(std::move(name), lengthSamples, channels, frequency, stream, ConstructionKey{});
 }
 
 AudioClip::AudioClip(std::string name, int samples, int channels, int frequency, bool stream, ConstructionKey)
@@ -54,9 +53,7 @@ bool AudioClip::GetData(float* data, std::size_t count, int offsetSamples) const
   }
   std::lock_guard lock(mutex_);
   WalkRing(size_, static_cast<std::size_t>(offsetSamples) * channels_, count,
-           [&](std::size_t at, std::size_t done, std::size_t run) {
-             std::copy_n(data_.get() + at, run, data + done);
-           });
+           [&](std::size_t at, std::size_t done, std::size_t run) { std::copy_n(data_.get() + at, run, data + done); });
   return true;
 }
 
@@ -67,9 +64,7 @@ bool AudioClip::SetData(const float* data, std::size_t count, int offsetSamples)
   }
   std::lock_guard lock(mutex_);
   WalkRing(size_, static_cast<std::size_t>(offsetSamples) * channels_, count,
-           [&](std::size_t at, std::size_t done, std::size_t run) {
-             std::copy_n(data + done, run, data_.get() + at);
-           });
+           [&](std::size_t at, std::size_t done, std::size_t run) { std::copy_n(data + done, run, data_.get() + at); });
   return true;
 }
 

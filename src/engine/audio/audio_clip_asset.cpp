@@ -19,8 +19,8 @@ std::shared_ptr<AudioClipAsset> AudioClipAsset::FromWav(const std::string& name,
     if (error != nullptr) *error = "the WAV file holds no samples";
     return nullptr;
   }
-  auto clip = AudioClip::Create(name, static_cast<int>(data.samples.size() / data.channels), data.channels,
-                                data.frequency);
+  auto clip =
+      AudioClip::Create(name, static_cast<int>(data.samples.size() / data.channels), data.channels, data.frequency);
   if (!clip) {
     if (error != nullptr) {
       *error = "unsupported WAV layout (" + std::to_string(data.channels) + " channels at " +
@@ -35,10 +35,8 @@ std::shared_ptr<AudioClipAsset> AudioClipAsset::FromWav(const std::string& name,
 void RegisterAudioClipLoader() {
   AssetLoaders::Register({AudioClipAsset::kTypeName,
                           {".wav"},
-                          [](const std::string& name, const std::string& bytes, const std::string&,
-                             std::string* error) -> std::shared_ptr<Asset> {
-                            return AudioClipAsset::FromWav(name, bytes, error);
-                          }});
+                          [](const std::string& name, const std::string& bytes, const std::string&, std::string* error)
+                              -> std::shared_ptr<Asset> { return AudioClipAsset::FromWav(name, bytes, error); }});
 }
 
 namespace {

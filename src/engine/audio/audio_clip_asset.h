@@ -29,8 +29,7 @@ class AudioClipAsset final : public Asset {
 
   // The clip decoded from WAV bytes, named `name`; null with the reason in
   // `error` when the bytes are no WAV file the engine reads or hold no samples.
-  static std::shared_ptr<AudioClipAsset> FromWav(const std::string& name, const std::string& bytes,
-                                                 std::string* error);
+  static std::shared_ptr<AudioClipAsset> FromWav(const std::string& name, const std::string& bytes, std::string* error);
 
  private:
   void ReleaseContents() override { clip_.reset(); }

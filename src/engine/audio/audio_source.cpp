@@ -78,8 +78,7 @@ SpeexResamplerState* ResamplerFor(detail::AudioVoice& voice, int channels, int i
   if (voice.resampler) speex_resampler_destroy(voice.resampler);
   int error = 0;
   voice.resampler = speex_resampler_init(static_cast<spx_uint32_t>(channels), static_cast<spx_uint32_t>(inRate),
-                                         static_cast<spx_uint32_t>(outRate), SPEEX_RESAMPLER_QUALITY_DEFAULT,
-                                         &error);
+                                         static_cast<spx_uint32_t>(outRate), SPEEX_RESAMPLER_QUALITY_DEFAULT, &error);
   voice.resamplerIn = inRate;
   voice.resamplerOut = outRate;
   voice.resamplerChannels = channels;
@@ -97,8 +96,9 @@ std::size_t Render(VoiceRegistry& registry, detail::AudioVoice& voice, std::size
   if (resampler == nullptr) return 0;
   std::size_t produced = 0;
   while (produced < frames && voice.playing) {
-    auto need = static_cast<std::size_t>(std::ceil(static_cast<double>(frames - produced) *
-                                                   voice.clip->frequency() / rate)) + 1;
+    auto need =
+        static_cast<std::size_t>(std::ceil(static_cast<double>(frames - produced) * voice.clip->frequency() / rate)) +
+        1;
     registry.scratchIn.resize(need * static_cast<std::size_t>(channels));
     std::size_t got = ReadClip(voice, registry.scratchIn.data(), need);
     auto inLen = static_cast<spx_uint32_t>(got);
@@ -154,7 +154,6 @@ void AudioSource::Unregister() {
   std::erase(registry.voices, voice_);
   voice_->playing = false;
 }
-
 
 std::shared_ptr<AudioClip> AudioSource::clip() const {
   auto lock = VoiceLock();

@@ -113,8 +113,8 @@ std::shared_ptr<AudioClip> Microphone::Start(const std::string& device, bool loo
     return nullptr;
   }
   if (lengthSec < 1 || lengthSec > 3600 || frequency < 1 || frequency > 384000) {
-    Log::Error("Microphone.Start: refused length " + std::to_string(lengthSec) + " s at " +
-               std::to_string(frequency) + " Hz");
+    Log::Error("Microphone.Start: refused length " + std::to_string(lengthSec) + " s at " + std::to_string(frequency) +
+               " Hz");
     return nullptr;
   }
   End(std::string());

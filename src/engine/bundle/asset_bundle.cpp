@@ -9,8 +9,8 @@
 
 #include "engine/assets/asset_loaders.h"
 #include "engine/bundle/asset_bundle_manifest.h"
-#include "engine/log/log.h"
 #include "engine/log/json_excerpt.h"
+#include "engine/log/log.h"
 
 namespace kelvo {
 namespace {

@@ -32,9 +32,9 @@ class AssetBundleManifest;
 class AssetBundle {
  public:
   struct Entry {
-    std::string name;  // the key's file name without extension
-    std::string key;   // the asset's full key ("UI/Prefab/Panel")
-    std::string type;  // loader type name
+    std::string name;   // the key's file name without extension
+    std::string key;    // the asset's full key ("UI/Prefab/Panel")
+    std::string type;   // loader type name
     std::string entry;  // zip entry name
   };
 

@@ -109,9 +109,9 @@ class Behaviour : public Component {
   friend struct Lifecycle;
   friend struct ApplicationHooks;
   bool enabled_ = true;
-  bool live_ = false;     // OnEnable ran and OnDisable has not
-  bool started_ = false;  // Start ran (or is running)
-  int liveSince_ = -1;    // frame in which it went live, -1 outside a frame
+  bool live_ = false;                                // OnEnable ran and OnDisable has not
+  bool started_ = false;                             // Start ran (or is running)
+  int liveSince_ = -1;                               // frame in which it went live, -1 outside a frame
   std::size_t slot_ = static_cast<std::size_t>(-1);  // index in the frame loop's list
 };
 
@@ -120,9 +120,7 @@ class Behaviour : public Component {
 template <class T, class Base = Behaviour>
 class Cloneable : public Base {
  public:
-  std::unique_ptr<Component> Clone() const override {
-    return std::make_unique<T>(static_cast<const T&>(*this));
-  }
+  std::unique_ptr<Component> Clone() const override { return std::make_unique<T>(static_cast<const T&>(*this)); }
 
  protected:
   Cloneable() = default;

@@ -1,12 +1,12 @@
-#include <deque>
 #include <algorithm>
+#include <deque>
 
 #include "engine/core/internal.h"
 #include "engine/core/player.h"
-#include "engine/time/time.h"
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/routine/scheduler.h"
+#include "engine/time/time.h"
 
 namespace kelvo {
 namespace {
@@ -232,10 +232,17 @@ void Lifecycle::RunPass(Pass pass) {
       if (list.entries[i] != behaviour) continue;  // Start disabled or destroyed it
     }
     switch (pass) {
-      case Pass::Start: break;
-      case Pass::FixedUpdate: Guard(owner, [behaviour] { behaviour->FixedUpdate(); }); break;
-      case Pass::Update: Guard(owner, [behaviour] { behaviour->Update(); }); break;
-      case Pass::LateUpdate: Guard(owner, [behaviour] { behaviour->LateUpdate(); }); break;
+      case Pass::Start:
+        break;
+      case Pass::FixedUpdate:
+        Guard(owner, [behaviour] { behaviour->FixedUpdate(); });
+        break;
+      case Pass::Update:
+        Guard(owner, [behaviour] { behaviour->Update(); });
+        break;
+      case Pass::LateUpdate:
+        Guard(owner, [behaviour] { behaviour->LateUpdate(); });
+        break;
     }
   }
   --list.walking;

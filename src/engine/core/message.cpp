@@ -22,7 +22,9 @@ bool Receives(const Component& component) {
 
 }  // namespace
 
-void MessageMethods::Add(std::string name, Invoker invoker) { Methods()[std::move(name)].push_back(std::move(invoker)); }
+void MessageMethods::Add(std::string name, Invoker invoker) {
+  Methods()[std::move(name)].push_back(std::move(invoker));
+}
 
 bool MessageMethods::Known(std::string_view name) { return Methods().find(name) != Methods().end(); }
 
@@ -46,7 +48,8 @@ int SendMessage(GameObject* target, std::string_view method, const MessageArg& a
         }
       } catch (const std::exception& error) {
         Log::Error("SendMessage " + std::string(method) + " to " +
-                   (object.alive() ? target->name() : std::string("an object destroyed by it")) + " failed: " + error.what());
+                   (object.alive() ? target->name() : std::string("an object destroyed by it")) +
+                   " failed: " + error.what());
         ++received;
         break;
       }

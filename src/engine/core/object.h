@@ -41,8 +41,7 @@ class Handle {
   Handle(std::nullptr_t) {}  // NOLINT: null converts implicitly
   explicit Handle(T* object);
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Handle(const Handle<U>& other) : block_(other.block_) {}  // NOLINT: upcast
+  requires std::is_convertible_v<U*, T*> Handle(const Handle<U>& other) : block_(other.block_) {}  // NOLINT: upcast
 
   bool alive() const { return block_ && block_->object != nullptr; }
   explicit operator bool() const { return alive(); }

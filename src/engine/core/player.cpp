@@ -44,7 +44,9 @@ void GuardEdge(Fn&& fn) {
 }
 
 // A throwing listener ends that hook's call for this frame; the frame goes on.
-void CallHooks(const Multicast<>& hooks) { GuardEdge([&] { hooks(); }); }
+void CallHooks(const Multicast<>& hooks) {
+  GuardEdge([&] { hooks(); });
+}
 
 void SubscribeToApplication() {
   Loop& l = loop();
@@ -144,11 +146,16 @@ int Player::Run(const PlayerOptions& options) {
 
 const char* FrameSystemName(FrameSystem system) {
   switch (system) {
-    case FrameSystem::HostMessages: return "host messages";
-    case FrameSystem::WindowEvents: return "window events";
-    case FrameSystem::WebRequests: return "web requests";
-    case FrameSystem::Microphone: return "microphone";
-    case FrameSystem::Physics2D: return "2D triggers";
+    case FrameSystem::HostMessages:
+      return "host messages";
+    case FrameSystem::WindowEvents:
+      return "window events";
+    case FrameSystem::WebRequests:
+      return "web requests";
+    case FrameSystem::Microphone:
+      return "microphone";
+    case FrameSystem::Physics2D:
+      return "2D triggers";
   }
   return "?";
 }

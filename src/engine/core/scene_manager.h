@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/delegate/multicast.h"
 #include "engine/core/scene.h"
+#include "engine/delegate/multicast.h"
 #include "engine/routine/async_operation.h"
 
 namespace kelvo {

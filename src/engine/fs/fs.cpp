@@ -67,7 +67,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-
 unsigned ModeForTarget(const stdfs::path& path, std::optional<unsigned> requested) {
   if (requested) return *requested;
   struct stat info {};
@@ -108,7 +107,8 @@ void SweepStaleTemps(const stdfs::path& folder, const stdfs::path& path) {
 }
 
 bool ReplaceFile(const stdfs::path& path, std::string_view bytes, std::optional<unsigned> mode, std::string* error) {
-  if (path.empty() || !path.has_filename()) return Fail(error, "cannot replace \"" + path.string() + "\": no file name");
+  if (path.empty() || !path.has_filename())
+    return Fail(error, "cannot replace \"" + path.string() + "\": no file name");
   const stdfs::path folder = path.has_parent_path() ? path.parent_path() : stdfs::path(".");
   // A device, pipe or socket in the way is not ours to replace (the rename
   // would take it away). A symlink is replaced as a link, as rename does.

@@ -80,9 +80,8 @@ bool ValidButton(int button) { return button >= 0 && button < kButtons; }
 
 // Touches that ended last frame are gone; the rest stand still until moved.
 void AgeTouches(std::vector<Touch>& touches) {
-  std::erase_if(touches, [](const Touch& t) {
-    return t.phase == Touch::Phase::Ended || t.phase == Touch::Phase::Canceled;
-  });
+  std::erase_if(touches,
+                [](const Touch& t) { return t.phase == Touch::Phase::Ended || t.phase == Touch::Phase::Canceled; });
   for (Touch& t : touches) {
     t.phase = Touch::Phase::Stationary;
     t.deltaPosition = {};
@@ -107,8 +106,8 @@ void Apply(State& s, const Event& event) {
   } else if (const auto* scroll = std::get_if<Scroll>(&event)) {
     s.scroll = s.scroll + scroll->delta;
   } else if (const auto* touch = std::get_if<Touch>(&event)) {
-    auto same = std::find_if(s.touches.begin(), s.touches.end(),
-                             [&](const Touch& t) { return t.fingerId == touch->fingerId; });
+    auto same =
+        std::find_if(s.touches.begin(), s.touches.end(), [&](const Touch& t) { return t.fingerId == touch->fingerId; });
     if (same == s.touches.end()) {
       s.touches.push_back(*touch);
     } else {
@@ -141,7 +140,9 @@ Vector2 Input::mouseScrollDelta() { return state().scroll; }
 const std::vector<Touch>& Input::touches() { return state().touches; }
 const std::string& Input::inputString() { return state().text; }
 
-void Input::QueueKey(std::string_view name, bool down) { state().queue.emplace_back(KeyEvent{std::string(name), down}); }
+void Input::QueueKey(std::string_view name, bool down) {
+  state().queue.emplace_back(KeyEvent{std::string(name), down});
+}
 void Input::QueueMouseMove(Vector2 position) { state().queue.emplace_back(MouseMove{position}); }
 void Input::QueueMouseButton(int button, bool down) { state().queue.emplace_back(MouseButton{button, down}); }
 void Input::QueueScroll(Vector2 delta) { state().queue.emplace_back(Scroll{delta}); }

@@ -39,8 +39,8 @@ class Input {
   static float GetAxis(std::string_view name);
   static float GetAxisRaw(std::string_view name);
 
-  static Vector2 mousePosition();  // pixels, origin bottom-left
-  static bool GetMouseButton(int button);      // 0 left, 1 right, 2 middle
+  static Vector2 mousePosition();          // pixels, origin bottom-left
+  static bool GetMouseButton(int button);  // 0 left, 1 right, 2 middle
   static bool GetMouseButtonDown(int button);
   static bool GetMouseButtonUp(int button);
   static Vector2 mouseScrollDelta();

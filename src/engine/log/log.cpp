@@ -17,8 +17,8 @@ struct Line {
 };
 
 struct Channel {
-  std::mutex mutex;                 // guards pending and listeners
-  std::vector<Line> pending;        // lines from other threads
+  std::mutex mutex;           // guards pending and listeners
+  std::vector<Line> pending;  // lines from other threads
   std::vector<std::pair<Log::Token, Log::Listener>> listeners;
   Log::Token lastToken = 0;
   std::atomic<bool> enabled{true};
@@ -54,11 +54,16 @@ void Deliver(const Line& line) {
 
 const char* LogTypeName(LogType type) {
   switch (type) {
-    case LogType::Error: return "Error";
-    case LogType::Assert: return "Assert";
-    case LogType::Warning: return "Warning";
-    case LogType::Log: return "Log";
-    case LogType::Exception: return "Exception";
+    case LogType::Error:
+      return "Error";
+    case LogType::Assert:
+      return "Assert";
+    case LogType::Warning:
+      return "Warning";
+    case LogType::Log:
+      return "Log";
+    case LogType::Exception:
+      return "Exception";
   }
   return "Log";
 }

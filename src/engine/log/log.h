@@ -22,10 +22,10 @@ class Log {
   using Token = std::uint64_t;
 
   // Writing. Safe from any thread.
-  static void Info(std::string_view message);     // LogType::Log
-  static void Warning(std::string_view message);  // LogType::Warning
-  static void Error(std::string_view message);    // LogType::Error
-  static void Assert(std::string_view message);   // LogType::Assert
+  static void Info(std::string_view message);                                         // LogType::Log
+  static void Warning(std::string_view message);                                      // LogType::Warning
+  static void Error(std::string_view message);                                        // LogType::Error
+  static void Assert(std::string_view message);                                       // LogType::Assert
   static void Exception(std::string_view message, std::string_view stackTrace = {});  // LogType::Exception
   static void Exception(const std::exception& error);
   static void Write(LogType type, std::string_view message, std::string_view stackTrace = {});

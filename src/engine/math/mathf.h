@@ -17,17 +17,13 @@ struct Mathf {
   static float Clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
   static float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
   static float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
-  static float InverseLerp(float a, float b, float value) {
-    return a == b ? 0.0f : Clamp01((value - a) / (b - a));
-  }
+  static float InverseLerp(float a, float b, float value) { return a == b ? 0.0f : Clamp01((value - a) / (b - a)); }
   static float MoveTowards(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
     return current + (target > current ? maxDelta : -maxDelta);
   }
   // Wraps `t` into [0, length).
-  static float Repeat(float t, float length) {
-    return std::clamp(t - std::floor(t / length) * length, 0.0f, length);
-  }
+  static float Repeat(float t, float length) { return std::clamp(t - std::floor(t / length) * length, 0.0f, length); }
   // Shortest signed difference between two angles in degrees, in [-180, 180].
   static float DeltaAngle(float current, float target) {
     float delta = Repeat(target - current, 360.0f);

@@ -21,9 +21,7 @@ struct Quaternion {
   static Quaternion AngleAxis(float degrees, const Vector3& axis);
   static Quaternion Inverse(const Quaternion& q);
   static Quaternion Normalize(const Quaternion& q);
-  static float Dot(const Quaternion& a, const Quaternion& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-  }
+  static float Dot(const Quaternion& a, const Quaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
   // Angle in degrees between two rotations.
   static float Angle(const Quaternion& a, const Quaternion& b);
   static Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);

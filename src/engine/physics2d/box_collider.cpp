@@ -110,8 +110,10 @@ void Tell(BoxCollider* self, BoxCollider* other, bool enter) {
   for (const auto& receiver : receivers) {
     auto* r = dynamic_cast<TriggerReceiver*>(receiver.get());
     if (r == nullptr) continue;
-    if (enter) r->OnTriggerEnter2D(other);
-    else r->OnTriggerExit2D(other);
+    if (enter)
+      r->OnTriggerEnter2D(other);
+    else
+      r->OnTriggerExit2D(other);
   }
 }
 

@@ -203,9 +203,7 @@ bool Prefs::HasKey(std::string_view key) {
   return ReadValue<bool>(key, std::nullopt, [](sqlite3_stmt*) { return true; }).has_value();
 }
 
-bool Prefs::DeleteKey(std::string_view key) {
-  return RunOnOpenStore("DELETE FROM prefs WHERE key = ?1", key, true);
-}
+bool Prefs::DeleteKey(std::string_view key) { return RunOnOpenStore("DELETE FROM prefs WHERE key = ?1", key, true); }
 
 bool Prefs::DeleteAll() { return RunOnOpenStore("DELETE FROM prefs", {}, false); }
 

@@ -4,8 +4,8 @@
 
 #include "engine/core/fields.h"
 #include "engine/core/transform.h"
-#include "engine/render/screen.h"
 #include "engine/log/json_excerpt.h"
+#include "engine/render/screen.h"
 
 namespace kelvo {
 namespace {
@@ -28,7 +28,9 @@ Handle<Camera>& currentCamera() {
 }  // namespace
 
 Camera* Camera::current() { return currentCamera().get(); }
-void Camera::setCurrent(Camera* camera) { currentCamera() = camera != nullptr ? camera->handle<Camera>() : Handle<Camera>(); }
+void Camera::setCurrent(Camera* camera) {
+  currentCamera() = camera != nullptr ? camera->handle<Camera>() : Handle<Camera>();
+}
 
 int Camera::pixelWidth() const { return std::max(1, static_cast<int>(rect_.width * Screen::width() + 0.5f)); }
 int Camera::pixelHeight() const { return std::max(1, static_cast<int>(rect_.height * Screen::height() + 0.5f)); }
@@ -115,11 +117,16 @@ void Camera::ReadFields(const Fields& fields) {
   }
   std::string clear;
   if (fields.Read("clearFlags", clear)) {
-    if (clear == "Skybox") clearFlags_ = CameraClearFlags::Skybox;
-    else if (clear == "SolidColor") clearFlags_ = CameraClearFlags::SolidColor;
-    else if (clear == "Depth") clearFlags_ = CameraClearFlags::Depth;
-    else if (clear == "Nothing") clearFlags_ = CameraClearFlags::Nothing;
-    else Log::Warning(fields.where() + ": unknown clearFlags \"" + clear + "\"");
+    if (clear == "Skybox")
+      clearFlags_ = CameraClearFlags::Skybox;
+    else if (clear == "SolidColor")
+      clearFlags_ = CameraClearFlags::SolidColor;
+    else if (clear == "Depth")
+      clearFlags_ = CameraClearFlags::Depth;
+    else if (clear == "Nothing")
+      clearFlags_ = CameraClearFlags::Nothing;
+    else
+      Log::Warning(fields.where() + ": unknown clearFlags \"" + clear + "\"");
   }
 }
 

@@ -17,7 +17,7 @@ struct Glyph {
   float advance = 0.0f;  // pen movement in pixels
   // The glyph's picture relative to the pen on the baseline, pixels, y up.
   Rect quad;
-  Rect uv;  // on `texture`, 0..1, v bottom-up
+  Rect uv;                             // on `texture`, 0..1, v bottom-up
   std::shared_ptr<Texture2D> texture;  // null for glyphs without a picture (space)
 };
 

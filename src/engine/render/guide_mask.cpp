@@ -7,8 +7,10 @@ namespace {
 // The mask picture's alpha at (s, t) in 0..1 (nearest texel, edges held).
 float MaskAlpha(const Texture2D& texture, float s, float t) {
   if (texture.width() == 0 || texture.height() == 0) return 0.0f;
-  const int x = std::clamp(static_cast<int>(std::floor(s * static_cast<float>(texture.width()))), 0, texture.width() - 1);
-  const int y = std::clamp(static_cast<int>(std::floor(t * static_cast<float>(texture.height()))), 0, texture.height() - 1);
+  const int x =
+      std::clamp(static_cast<int>(std::floor(s * static_cast<float>(texture.width()))), 0, texture.width() - 1);
+  const int y =
+      std::clamp(static_cast<int>(std::floor(t * static_cast<float>(texture.height()))), 0, texture.height() - 1);
   return static_cast<float>(texture.GetPixel32(x, y).a) / 255.0f;
 }
 
@@ -29,7 +31,8 @@ float HoleAt(const MaterialProperties& properties, const Vector3& world) {
   const auto mask = properties.textures.find(kMaskTexture);
   if (mask != properties.textures.end() && mask->second) {
     std::array<float, 4> offset{1, 1, 0, 0};
-    if (const auto found = properties.vectors.find(kMaskOffset); found != properties.vectors.end()) offset = found->second;
+    if (const auto found = properties.vectors.find(kMaskOffset); found != properties.vectors.end())
+      offset = found->second;
     hole *= MaskAlpha(*mask->second, point.x * offset[0] + offset[2], point.y * offset[1] + offset[3]);
   }
   return hole;

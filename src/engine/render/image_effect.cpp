@@ -21,7 +21,8 @@ std::uint8_t ToByte(float value) { return static_cast<std::uint8_t>(std::lround(
 }  // namespace
 
 RenderTexture::RenderTexture(int width, int height)
-    : width_(std::max(1, width)), height_(std::max(1, height)),
+    : width_(std::max(1, width)),
+      height_(std::max(1, height)),
       pixels_(static_cast<std::size_t>(width_) * height_, Color32{0, 0, 0, 255}) {}
 
 void RenderTexture::Sample(float x, float y, float out[4]) const {

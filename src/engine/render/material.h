@@ -103,7 +103,9 @@ class MaterialPropertyBlock {
  public:
   void SetFloat(std::string_view name, float value) { properties_.SetFloat(Shader::PropertyToID(name), value); }
   void SetFloat(int id, float value) { properties_.SetFloat(id, value); }
-  void SetVector(std::string_view name, const Vector4& value) { properties_.SetVector(Shader::PropertyToID(name), value); }
+  void SetVector(std::string_view name, const Vector4& value) {
+    properties_.SetVector(Shader::PropertyToID(name), value);
+  }
   void SetVector(int id, const Vector4& value) { properties_.SetVector(id, value); }
   float GetFloat(std::string_view name) const { return properties_.GetFloat(Shader::PropertyToID(name)); }
   Vector4 GetVector(std::string_view name) const { return properties_.GetVector(Shader::PropertyToID(name)); }
@@ -141,7 +143,9 @@ class Material {
 
   void SetFloat(std::string_view name, float value) { properties_.SetFloat(Shader::PropertyToID(name), value); }
   void SetFloat(int id, float value) { properties_.SetFloat(id, value); }
-  void SetVector(std::string_view name, const Vector4& value) { properties_.SetVector(Shader::PropertyToID(name), value); }
+  void SetVector(std::string_view name, const Vector4& value) {
+    properties_.SetVector(Shader::PropertyToID(name), value);
+  }
   void SetVector(int id, const Vector4& value) { properties_.SetVector(id, value); }
   float GetFloat(std::string_view name) const { return properties_.GetFloat(Shader::PropertyToID(name)); }
   float GetFloat(int id) const { return properties_.GetFloat(id); }
@@ -155,8 +159,10 @@ class Material {
   void SetMatrix(const std::string& name, const Matrix4x4& value) { inputs_.matrices[name] = value; }
   // A null texture removes the entry.
   void SetTexture(const std::string& name, std::shared_ptr<Texture2D> texture) {
-    if (texture) inputs_.textures[name] = std::move(texture);
-    else inputs_.textures.erase(name);
+    if (texture)
+      inputs_.textures[name] = std::move(texture);
+    else
+      inputs_.textures.erase(name);
   }
   void EnableKeyword(const std::string& keyword) { inputs_.keywords.insert(keyword); }
   void DisableKeyword(const std::string& keyword) { inputs_.keywords.erase(keyword); }

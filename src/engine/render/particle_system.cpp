@@ -15,7 +15,8 @@ constexpr float kDegrees = 3.14159265358979f / 180.0f;
 
 void ReadMinMax(const nlohmann::json* value, MinMax& out) {
   if (value == nullptr) return;
-  if (value->is_number()) out = MinMax(value->get<float>());
+  if (value->is_number())
+    out = MinMax(value->get<float>());
   else if (value->is_array() && value->size() == 2 && (*value)[0].is_number() && (*value)[1].is_number())
     out = MinMax((*value)[0].get<float>(), (*value)[1].get<float>());
 }
@@ -23,9 +24,14 @@ void ReadMinMax(const nlohmann::json* value, MinMax& out) {
 }  // namespace
 
 ParticleSystem::ParticleSystem(const ParticleSystem& other)
-    : RendererComponent(other), main(other.main), emission(other.emission), shape(other.shape),
-      sizeOverLifetime(other.sizeOverLifetime), randomSeed(other.randomSeed),
-      useAutoRandomSeed(other.useAutoRandomSeed), useUnscaledTime(other.useUnscaledTime) {}
+    : RendererComponent(other),
+      main(other.main),
+      emission(other.emission),
+      shape(other.shape),
+      sizeOverLifetime(other.sizeOverLifetime),
+      randomSeed(other.randomSeed),
+      useAutoRandomSeed(other.useAutoRandomSeed),
+      useUnscaledTime(other.useUnscaledTime) {}
 
 float ParticleSystem::Next() {
   // PCG-XSH-RR, 64-bit state, 32-bit output.

@@ -133,9 +133,8 @@ const Frame& Renderer::Collect() {
   std::vector<int>& byQueue = s.byQueue;
   byQueue.resize(frame.commands.size());
   std::iota(byQueue.begin(), byQueue.end(), 0);
-  std::stable_sort(byQueue.begin(), byQueue.end(), [&frame](int a, int b) {
-    return frame.commands[a].renderQueue < frame.commands[b].renderQueue;
-  });
+  std::stable_sort(byQueue.begin(), byQueue.end(),
+                   [&frame](int a, int b) { return frame.commands[a].renderQueue < frame.commands[b].renderQueue; });
   for (Camera* camera : Camera::allCameras()) {
     const int cameraIndex = static_cast<int>(frame.cameras.size());
     frame.cameras.push_back(ViewOf(*camera));

@@ -51,8 +51,10 @@ std::shared_ptr<Material> MaterialFromJson(const nlohmann::json& json, const std
     std::optional<std::filesystem::path> file = Resources::Resolve(path, ".png");
     std::string error;
     std::shared_ptr<Texture2D> texture = file ? Texture2D::FromFile(file->string(), &error) : nullptr;
-    if (!texture) Log::Error(where + ": cannot load the material texture \"" + path + "\" " + error);
-    else texture->setName(path);
+    if (!texture)
+      Log::Error(where + ": cannot load the material texture \"" + path + "\" " + error);
+    else
+      texture->setName(path);
     material->setMainTexture(std::move(texture));
   }
   if (json.contains("floats") && json["floats"].is_object()) {

@@ -135,7 +135,7 @@ class LineRenderer : public RendererComponent {
 struct Mesh {
   std::vector<Vector3> vertices;  // 4 per quad
   std::vector<Vector2> uv;
-  std::vector<Color> colors;      // empty: white
+  std::vector<Color> colors;  // empty: white
 };
 
 class MeshRenderer : public RendererComponent {

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <optional>
-#include <cmath>
 
 #include "engine/fs/fs.h"
 

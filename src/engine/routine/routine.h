@@ -46,8 +46,8 @@ enum class WaitKind { None, NextFrame, Seconds, RealSeconds, EndOfFrame, Until, 
 
 struct WaitState {
   WaitKind kind = WaitKind::None;
-  double until = 0.0;                  // Seconds / RealSeconds deadline
-  std::function<bool()> predicate;     // Until
+  double until = 0.0;                               // Seconds / RealSeconds deadline
+  std::function<bool()> predicate;                  // Until
   const AsyncOperation* operation = nullptr;        // Async
   std::shared_ptr<const AsyncOperation> keepAlive;  // Async awaited by shared_ptr
 };
@@ -88,14 +88,12 @@ class Routine {
     void unhandled_exception() const noexcept;  // logs; the routine then ends
 
     template <class W>
-      requires std::derived_from<std::remove_cvref_t<W>, detail::WaitTag>
-    W&& await_transform(W&& wait) const noexcept {
-      return std::forward<W>(wait);
-    }
+    requires std::derived_from<std::remove_cvref_t<W>, detail::WaitTag> W && await_transform(W&& wait)
+    const noexcept { return std::forward<W>(wait); }
     detail::AsyncAwaiter await_transform(const AsyncOperation& operation) const noexcept;
     template <class T>
-      requires std::derived_from<T, AsyncOperation>
-    detail::AsyncAwaiter await_transform(std::shared_ptr<T> operation) const noexcept;
+    requires std::derived_from<T, AsyncOperation> detail::AsyncAwaiter await_transform(std::shared_ptr<T> operation)
+    const noexcept;
     detail::NestedAwaiter await_transform(Routine&& nested) const noexcept;
     detail::NestedAwaiter await_transform(Routine& nested) const noexcept;
   };
@@ -224,8 +222,9 @@ inline detail::AsyncAwaiter Routine::promise_type::await_transform(const AsyncOp
 }
 
 template <class T>
-  requires std::derived_from<T, AsyncOperation>
-detail::AsyncAwaiter Routine::promise_type::await_transform(std::shared_ptr<T> operation) const noexcept {
+requires std::derived_from<T, AsyncOperation> detail::AsyncAwaiter Routine::promise_type::await_transform(
+    std::shared_ptr<T> operation)
+const noexcept {
   const AsyncOperation* raw = operation.get();
   return {raw, std::shared_ptr<const AsyncOperation>(std::move(operation))};
 }

@@ -17,11 +17,11 @@ struct RoutineTask {
   Routine root;
   std::coroutine_handle<> leaf;  // the innermost frame, resumed next
   WaitState wait;
-  int waitFrame = 0;             // frame in which the wait began
-  std::uint64_t waitEndPass = 0; // end-of-frame pass count when the wait began
-  bool running = false;          // inside resume (maybe several levels deep)
-  bool finished = false;         // frames destroyed; removed at the next sweep
-  bool stopRequested = false;    // stop asked while running
+  int waitFrame = 0;              // frame in which the wait began
+  std::uint64_t waitEndPass = 0;  // end-of-frame pass count when the wait began
+  bool running = false;           // inside resume (maybe several levels deep)
+  bool finished = false;          // frames destroyed; removed at the next sweep
+  bool stopRequested = false;     // stop asked while running
 };
 
 }  // namespace detail
@@ -39,7 +39,7 @@ struct Scheduler {
   std::vector<std::unique_ptr<RoutineTask>> tasks;
   std::uint64_t lastId = 0;
   std::uint64_t endOfFramePasses = 0;
-  int passDepth = 0;  // >0 while a pass walks `tasks`
+  int passDepth = 0;    // >0 while a pass walks `tasks`
   int resumeDepth = 0;  // >0 while routine code runs
   bool needsSweep = false;
 };
@@ -89,13 +89,19 @@ bool ReadyInRoutinePhase(const RoutineTask& task) {
   if (Time::frameCount() <= task.waitFrame) return false;
   const detail::WaitState& wait = task.wait;
   switch (wait.kind) {
-    case WaitKind::NextFrame: return true;
-    case WaitKind::Seconds: return Time::timeAsDouble() + kDeadlineSlack >= wait.until;
-    case WaitKind::RealSeconds: return Time::realtimeSinceStartupAsDouble() + kDeadlineSlack >= wait.until;
-    case WaitKind::Until: return !wait.predicate || wait.predicate();
-    case WaitKind::Async: return wait.operation == nullptr || wait.operation->isDone();
+    case WaitKind::NextFrame:
+      return true;
+    case WaitKind::Seconds:
+      return Time::timeAsDouble() + kDeadlineSlack >= wait.until;
+    case WaitKind::RealSeconds:
+      return Time::realtimeSinceStartupAsDouble() + kDeadlineSlack >= wait.until;
+    case WaitKind::Until:
+      return !wait.predicate || wait.predicate();
+    case WaitKind::Async:
+      return wait.operation == nullptr || wait.operation->isDone();
     case WaitKind::None:
-    case WaitKind::EndOfFrame: return false;
+    case WaitKind::EndOfFrame:
+      return false;
   }
   return false;
 }
@@ -141,9 +147,14 @@ void Suspend(RoutineTask* task, std::coroutine_handle<> leaf, WaitState wait) {
   if (task == nullptr) return;  // not started by the scheduler: never resumed
   task->leaf = leaf;
   switch (wait.kind) {
-    case WaitKind::Seconds: wait.until += Time::timeAsDouble(); break;
-    case WaitKind::RealSeconds: wait.until += Time::realtimeSinceStartupAsDouble(); break;
-    default: break;
+    case WaitKind::Seconds:
+      wait.until += Time::timeAsDouble();
+      break;
+    case WaitKind::RealSeconds:
+      wait.until += Time::realtimeSinceStartupAsDouble();
+      break;
+    default:
+      break;
   }
   task->wait = std::move(wait);
   task->waitFrame = Time::frameCount();
@@ -252,9 +263,8 @@ void RoutineScheduler::ResumeWaiting() { RunPass(ReadyInRoutinePhase); }
 void RoutineScheduler::ResumeEndOfFrame() {
   Scheduler& s = scheduler();
   const std::uint64_t pass = ++s.endOfFramePasses;
-  RunPass([pass](const RoutineTask& task) {
-    return task.wait.kind == WaitKind::EndOfFrame && task.waitEndPass < pass;
-  });
+  RunPass(
+      [pass](const RoutineTask& task) { return task.wait.kind == WaitKind::EndOfFrame && task.waitEndPass < pass; });
 }
 
 }  // namespace kelvo

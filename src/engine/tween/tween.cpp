@@ -19,18 +19,18 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 constexpr Ease kAllEases[] = {
-    Ease::Linear,    Ease::InQuad,    Ease::OutQuad,    Ease::InOutQuad,    Ease::InCubic,   Ease::OutCubic,
-    Ease::InOutCubic, Ease::InQuart,  Ease::OutQuart,   Ease::InOutQuart,   Ease::InSine,    Ease::OutSine,
-    Ease::InOutSine, Ease::InExpo,    Ease::OutExpo,    Ease::InOutExpo,    Ease::InBack,    Ease::OutBack,
-    Ease::InOutBack, Ease::InElastic, Ease::OutElastic, Ease::InOutElastic, Ease::InBounce,  Ease::OutBounce,
-    Ease::InOutBounce};
+    Ease::Linear,     Ease::InQuad,       Ease::OutQuad,   Ease::InOutQuad, Ease::InCubic,
+    Ease::OutCubic,   Ease::InOutCubic,   Ease::InQuart,   Ease::OutQuart,  Ease::InOutQuart,
+    Ease::InSine,     Ease::OutSine,      Ease::InOutSine, Ease::InExpo,    Ease::OutExpo,
+    Ease::InOutExpo,  Ease::InBack,       Ease::OutBack,   Ease::InOutBack, Ease::InElastic,
+    Ease::OutElastic, Ease::InOutElastic, Ease::InBounce,  Ease::OutBounce, Ease::InOutBounce};
 
 std::string_view NameOf(Ease ease) {
-  static const char* const kNames[] = {"Linear",    "InQuad",     "OutQuad",    "InOutQuad",    "InCubic",
-                                       "OutCubic",  "InOutCubic", "InQuart",    "OutQuart",     "InOutQuart",
-                                       "InSine",    "OutSine",    "InOutSine",  "InExpo",       "OutExpo",
-                                       "InOutExpo", "InBack",     "OutBack",    "InOutBack",    "InElastic",
-                                       "OutElastic", "InOutElastic", "InBounce", "OutBounce",  "InOutBounce"};
+  static const char* const kNames[] = {"Linear",     "InQuad",       "OutQuad",   "InOutQuad", "InCubic",
+                                       "OutCubic",   "InOutCubic",   "InQuart",   "OutQuart",  "InOutQuart",
+                                       "InSine",     "OutSine",      "InOutSine", "InExpo",    "OutExpo",
+                                       "InOutExpo",  "InBack",       "OutBack",   "InOutBack", "InElastic",
+                                       "OutElastic", "InOutElastic", "InBounce",  "OutBounce", "InOutBounce"};
   return kNames[static_cast<int>(ease)];
 }
 

@@ -37,9 +37,9 @@ class GameObject;
 bool ParseEaseName(std::string_view name, Ease& out);
 
 struct TweenReport {
-  std::string method;           // the method called by name
-  Handle<GameObject> target;    // who receives it
-  MessageArg argument;          // what it receives
+  std::string method;         // the method called by name
+  Handle<GameObject> target;  // who receives it
+  MessageArg argument;        // what it receives
 };
 
 struct TweenArgs {

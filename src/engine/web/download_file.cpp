@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/fs/fs.h"
 #include "engine/digest/digest.h"
+#include "engine/fs/fs.h"
 
 namespace kelvo {
 
@@ -62,7 +62,8 @@ bool DownloadFile::OpenResumable(const std::filesystem::path& target) {
   resumeOffset_ = 0;
   resumable_ = true;
   target_ = target;
-  if (target.empty() || !target.has_filename()) return Fail("cannot download to \"" + target.string() + "\": no file name");
+  if (target.empty() || !target.has_filename())
+    return Fail("cannot download to \"" + target.string() + "\": no file name");
   temp_ = PartialPath(target);
   digest_ = std::make_unique<Digest>();
   const int fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -96,7 +97,8 @@ bool DownloadFile::Open(const std::filesystem::path& target) {
   finalMd5_.clear();
   bytesWritten_ = 0;
   target_ = target;
-  if (target.empty() || !target.has_filename()) return Fail("cannot download to \"" + target.string() + "\": no file name");
+  if (target.empty() || !target.has_filename())
+    return Fail("cannot download to \"" + target.string() + "\": no file name");
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   std::string pattern = (folder / ("." + target.filename().string() + ".part-XXXXXX")).string();
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -139,7 +141,8 @@ bool DownloadFile::Commit() {
   fd_ = -1;
   if (closed != 0) return Fail(Describe("cannot close the download for", target_, errno));
   kelvo::fs::DurableWritePoint("rename", target_.native());
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(Describe("cannot put the download in place at", target_, errno));
+  if (::rename(temp_.c_str(), target_.c_str()) != 0)
+    return Fail(Describe("cannot put the download in place at", target_, errno));
   temp_.clear();
   finalMd5_ = actual;
   SyncFolder(target_.has_parent_path() ? target_.parent_path() : std::filesystem::path("."));

@@ -1,12 +1,12 @@
-#include "engine/digest/digest.h"
 #include "engine/web/web_request.h"
+#include "engine/digest/digest.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -33,41 +33,71 @@ std::string_view Trim(std::string_view text) {
 
 const char* StandardReason(long code) {
   switch (code) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 410: return "Gone";
-    case 413: return "Payload Too Large";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "";
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 202:
+      return "Accepted";
+    case 204:
+      return "No Content";
+    case 206:
+      return "Partial Content";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 304:
+      return "Not Modified";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 408:
+      return "Request Timeout";
+    case 409:
+      return "Conflict";
+    case 410:
+      return "Gone";
+    case 413:
+      return "Payload Too Large";
+    case 429:
+      return "Too Many Requests";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    case 504:
+      return "Gateway Timeout";
+    default:
+      return "";
   }
 }
 
 WebErrorKind KindOf(CURLcode code) {
   switch (code) {
-    case CURLE_OK: return WebErrorKind::None;
-    case CURLE_OPERATION_TIMEDOUT: return WebErrorKind::Timeout;
-    case CURLE_ABORTED_BY_CALLBACK: return WebErrorKind::Aborted;
+    case CURLE_OK:
+      return WebErrorKind::None;
+    case CURLE_OPERATION_TIMEDOUT:
+      return WebErrorKind::Timeout;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return WebErrorKind::Aborted;
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
@@ -79,7 +109,8 @@ WebErrorKind KindOf(CURLcode code) {
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
       return WebErrorKind::Connection;
-    default: return WebErrorKind::Protocol;
+    default:
+      return WebErrorKind::Protocol;
   }
 }
 
@@ -94,7 +125,7 @@ std::optional<std::uint64_t> ContentRangeStart(std::string_view value) {
   return first;
 }
 
-std::string g_caFile;  // empty = libcurl's built-in system bundle
+std::string g_caFile;       // empty = libcurl's built-in system bundle
 std::string g_extraCaFile;  // beside the system's certificate folder
 constexpr const char* kSystemCertificateFolder = "/etc/ssl/certs";
 std::uint64_t g_defaultMaxBodyBytes = WebRequest::kDefaultMaxBodyBytes;
@@ -134,22 +165,30 @@ bool RestrictToHttp(CURL* easy, bool httpsOnlyRedirects, std::string& error) {
   return false;
 }
 
-
 bool IsSuccess(long status) { return status >= 200 && status < 300; }
 
 }  // namespace
 
 const char* WebErrorKindName(WebErrorKind kind) {
   switch (kind) {
-    case WebErrorKind::None: return "None";
-    case WebErrorKind::Connection: return "Connection";
-    case WebErrorKind::Protocol: return "Protocol";
-    case WebErrorKind::Timeout: return "Timeout";
-    case WebErrorKind::Aborted: return "Aborted";
-    case WebErrorKind::HttpStatus: return "HttpStatus";
-    case WebErrorKind::BodyTooLarge: return "BodyTooLarge";
-    case WebErrorKind::File: return "File";
-    case WebErrorKind::Digest: return "Digest";
+    case WebErrorKind::None:
+      return "None";
+    case WebErrorKind::Connection:
+      return "Connection";
+    case WebErrorKind::Protocol:
+      return "Protocol";
+    case WebErrorKind::Timeout:
+      return "Timeout";
+    case WebErrorKind::Aborted:
+      return "Aborted";
+    case WebErrorKind::HttpStatus:
+      return "HttpStatus";
+    case WebErrorKind::BodyTooLarge:
+      return "BodyTooLarge";
+    case WebErrorKind::File:
+      return "File";
+    case WebErrorKind::Digest:
+      return "Digest";
   }
   return "Unknown";
 }
@@ -209,7 +248,8 @@ struct WebRequest::Private {
   static void Perform() {
     int running = 0;
     const CURLMcode code = curl_multi_perform(multi().handle, &running);
-    if (code != CURLM_OK) Log::Error(std::string("WebRequest: curl_multi_perform failed: ") + curl_multi_strerror(code));
+    if (code != CURLM_OK)
+      Log::Error(std::string("WebRequest: curl_multi_perform failed: ") + curl_multi_strerror(code));
     CollectFinished();
   }
 };
@@ -350,8 +390,8 @@ bool WebRequest::Configure(std::string& error) {
       ok = SetOption(easy, CURLOPT_MIMEPOST, mime, "multipart form", error);
     } else {
       ok = SetOption(easy, CURLOPT_POST, 1L, "POST mode", error);
-      ok = ok && SetOption(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requestBody_.size()),
-                           "body size", error);
+      ok = ok && SetOption(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requestBody_.size()), "body size",
+                           error);
       ok = ok && SetOption(easy, CURLOPT_POSTFIELDS, requestBody_.data(), "body", error);
     }
   } else if (method_ != "GET") {
@@ -398,7 +438,8 @@ void WebRequest::Send() {
   }
   if (!downloadTarget_.empty()) {
     downloadFile_ = std::make_unique<DownloadFile>();
-    const bool opened = resumable_ ? downloadFile_->OpenResumable(downloadTarget_) : downloadFile_->Open(downloadTarget_);
+    const bool opened =
+        resumable_ ? downloadFile_->OpenResumable(downloadTarget_) : downloadFile_->Open(downloadTarget_);
     if (!opened) {
       FinishWith(WebErrorKind::File, downloadFile_->error());
       return;
@@ -566,7 +607,8 @@ void WebRequest::Finish(int curlCode) {
     FinishWith(KindOf(code), errorBuffer_[0] ? std::string(errorBuffer_) : std::string(curl_easy_strerror(code)));
     return;
   }
-  if (responseCode_ == 416 && downloadFile_) downloadFile_->DiscardPartial();  // the kept bytes do not fit the file any more
+  if (responseCode_ == 416 && downloadFile_)
+    downloadFile_->DiscardPartial();  // the kept bytes do not fit the file any more
   if (responseCode_ >= 400) {
     std::string status = statusLine_;
     // HTTP/2 status lines carry no reason phrase.

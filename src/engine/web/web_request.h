@@ -45,7 +45,7 @@ enum class WebErrorKind {
   Protocol,    // malformed answer, bad URL, too many redirects, ...
   Timeout,
   Aborted,
-  HttpStatus,  // the server answered with a status of 400 or above
+  HttpStatus,    // the server answered with a status of 400 or above
   BodyTooLarge,  // the in-memory body would pass its cap
   File,          // the download file could not be written or put in place
   Digest,        // the downloaded bytes do not have the expected MD5
@@ -146,7 +146,7 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // Response. responseCode() is 0 when no answer arrived.
   long responseCode() const { return responseCode_; }
   const std::string& statusLine() const { return statusLine_; }  // "HTTP/1.1 404 Not Found"
-  std::string statusDescription() const;                            // "Not Found"
+  std::string statusDescription() const;                         // "Not Found"
   // The in-memory body (empty for a body that went to a file).
   const std::string& bytes() const { return body_; }
   const std::string& text() const { return body_; }
@@ -215,9 +215,9 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   std::string expectedMd5_;
   std::unique_ptr<DownloadFile> downloadFile_;
 
-  void* easy_ = nullptr;     // CURL*
+  void* easy_ = nullptr;        // CURL*
   void* headerList_ = nullptr;  // curl_slist*
-  void* mime_ = nullptr;     // curl_mime*
+  void* mime_ = nullptr;        // curl_mime*
   char errorBuffer_[256] = {};
 
   bool sent_ = false;

@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "base/CoroutineManager.h"
-#include "engine/log/log.h"
 #include "base/Logger.h"
+#include "engine/log/log.h"
 
 namespace Marlo::Net {
 
@@ -99,8 +99,8 @@ kelvo::Routine VantorHttpClient::HttpPostRequest(VantorHttpArgument argument) {
     const auto& [key, value] = argument.Args()[i];
     body += (i == 0 ? "" : "&") + key + "=" + value;  // UTF-8 already
   }
-  auto web = kelvo::WebRequest::Post(argument.Address(), std::move(body),
-                                     "application/x-www-form-urlencoded;charset=utf8");
+  auto web =
+      kelvo::WebRequest::Post(argument.Address(), std::move(body), "application/x-www-form-urlencoded;charset=utf8");
   web->SetTimeoutMs(FormPostTimeoutMs);
 
   // The answer is awaited inside this step: the frame does not advance.
@@ -111,8 +111,8 @@ kelvo::Routine VantorHttpClient::HttpPostRequest(VantorHttpArgument argument) {
     kelvo::Log::Error("HttpPostRequest " + argument.Address() + " failed: " + web->error());
     co_return;
   }
-  kelvo::Log::Warning("StatusCode：" + std::to_string(web->responseCode()) + "， description:" +
-                      web->statusDescription());
+  kelvo::Log::Warning("StatusCode：" + std::to_string(web->responseCode()) +
+                      "， description:" + web->statusDescription());
 
   if (web->responseCode() == 200) {
     if (HasHeaderContainingContentDisposition(*web)) {

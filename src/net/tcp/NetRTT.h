@@ -29,7 +29,7 @@ class NetRTT {
   static constexpr std::int64_t DiscardAgeTicks = 50000000;   // 5 seconds
   static constexpr std::int32_t MaxMilliseconds = 5000;
 
-  using TickClock = std::function<std::int64_t()>;  // steady-clock ticks of 100 ns
+  using TickClock = std::function<std::int64_t()>;   // steady-clock ticks of 100 ns
   using Percentile = std::function<std::int32_t()>;  // a random integer 0..99
 
   static NetRTT* Instance();

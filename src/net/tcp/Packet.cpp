@@ -48,8 +48,8 @@ OutputPacket::OutputPacket(std::int32_t cmdId, std::int16_t mark, std::int32_t s
 OutputPacket::OutputPacket(std::int32_t cmdId, std::int16_t mark, const Bytes& body, std::int32_t size) {
   const std::int32_t capacity = CheckedCapacity(size);
   if (static_cast<std::int64_t>(body.size()) > size) {
-    throw std::out_of_range("OutputPacket: body of " + std::to_string(body.size()) +
-                            " bytes exceeds the capacity " + std::to_string(size));
+    throw std::out_of_range("OutputPacket: body of " + std::to_string(body.size()) + " bytes exceeds the capacity " +
+                            std::to_string(size));
   }
   // Only the room past the body is cut: an oversized body stays whole, so
   // sending refuses it with its true size.
@@ -148,7 +148,8 @@ InputPacket::InputPacket(const Bytes& input, bool isProtoBuf) {
     throw std::out_of_range("InputPacket: a frame of " + std::to_string(input.size()) + " bytes has no header");
   }
   const auto length = static_cast<std::int32_t>(GetLittleEndian(input.data(), 4));
-  if (length < HEAD_LENGTH || static_cast<std::int64_t>(length) + PACK_LENGTH > static_cast<std::int64_t>(input.size())) {
+  if (length < HEAD_LENGTH ||
+      static_cast<std::int64_t>(length) + PACK_LENGTH > static_cast<std::int64_t>(input.size())) {
     throw std::out_of_range("InputPacket: length field " + std::to_string(length) + " does not fit a frame of " +
                             std::to_string(input.size()) + " bytes");
   }

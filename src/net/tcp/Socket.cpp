@@ -105,7 +105,8 @@ SocketResult Socket::ConnectOne(const void* address, unsigned addressLength, int
     if (errno != EINPROGRESS) return SocketResult::FromErrno("connect", errno);
     SocketResult waited = WaitFor(attempt.fd(), POLLOUT, deadline, wake, "connect");
     if (!waited.ok()) {
-      if (waited.status == SocketStatus::TimedOut) waited.text = "connect: no answer within " + std::to_string(timeout.count()) + " ms";
+      if (waited.status == SocketStatus::TimedOut)
+        waited.text = "connect: no answer within " + std::to_string(timeout.count()) + " ms";
       return waited;
     }
     int error = 0;
@@ -124,11 +125,12 @@ SocketResult Socket::ConnectOne(const void* address, unsigned addressLength, int
   return SocketResult::Success();
 }
 
-SocketResult Socket::Connect(const std::string& host, int port, Family family,
-                             std::chrono::milliseconds attemptTimeout, const WakeSignal* wake, Socket& out) {
+SocketResult Socket::Connect(const std::string& host, int port, Family family, std::chrono::milliseconds attemptTimeout,
+                             const WakeSignal* wake, Socket& out) {
   if (port < 0 || port > 65535) return {SocketStatus::Failed, EINVAL, "port " + std::to_string(port) + " out of range"};
   if (attemptTimeout.count() <= 0) {
-    return {SocketStatus::Failed, EINVAL, "connect time-out must be positive, not " + std::to_string(attemptTimeout.count())};
+    return {SocketStatus::Failed, EINVAL,
+            "connect time-out must be positive, not " + std::to_string(attemptTimeout.count())};
   }
   addrinfo hints{};
   hints.ai_family = family == Family::V6 ? AF_INET6 : AF_UNSPEC;
@@ -149,7 +151,8 @@ SocketResult Socket::Connect(const std::string& host, int port, Family family,
 SocketResult Socket::ConnectToAny(const addrinfo* addresses, std::chrono::milliseconds attemptTimeout,
                                   const WakeSignal* wake, Socket& out) {
   if (attemptTimeout.count() <= 0) {
-    return {SocketStatus::Failed, EINVAL, "connect time-out must be positive, not " + std::to_string(attemptTimeout.count())};
+    return {SocketStatus::Failed, EINVAL,
+            "connect time-out must be positive, not " + std::to_string(attemptTimeout.count())};
   }
   SocketResult last{SocketStatus::Failed, 0, "no address to connect to"};
   for (const addrinfo* at = addresses; at != nullptr; at = at->ai_next) {

@@ -85,8 +85,7 @@ class Socket {
 
   // Writes every byte before `deadline` (one deadline for the whole buffer,
   // however slowly the peer drains it).
-  SocketResult WriteAll(const std::uint8_t* data, std::size_t size, Clock::time_point deadline,
-                        const WakeSignal* wake);
+  SocketResult WriteAll(const std::uint8_t* data, std::size_t size, Clock::time_point deadline, const WakeSignal* wake);
   // One blocking receive; `got` is 0 at the end of the stream.
   SocketResult ReceiveSome(std::uint8_t* buffer, std::size_t size, std::size_t& got);
 

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "engine/log/log.h"
 #include "base/Logger.h"
+#include "engine/log/log.h"
 
 namespace Marlo::TCP {
 namespace {
@@ -14,15 +14,18 @@ namespace {
 // Building a log text per packet costs more than the packet itself when the
 // log is switched off; skip the text then.
 bool InforWritten() {
-  return kelvo::Log::Enabled() &&
-         static_cast<int>(Logger::Level.load(std::memory_order_relaxed)) <= static_cast<int>(LogLevel::InformationLevel);
+  return kelvo::Log::Enabled() && static_cast<int>(Logger::Level.load(std::memory_order_relaxed)) <=
+                                      static_cast<int>(LogLevel::InformationLevel);
 }
 
 const EVP_CIPHER* CipherForKey(std::size_t keyLength) {
   switch (keyLength) {
-    case 16: return EVP_aes_128_ecb();
-    case 24: return EVP_aes_192_ecb();
-    case 32: return EVP_aes_256_ecb();
+    case 16:
+      return EVP_aes_128_ecb();
+    case 24:
+      return EVP_aes_192_ecb();
+    case 32:
+      return EVP_aes_256_ecb();
     default:
       throw std::invalid_argument("TcpClient.Encrypt: the key must be 16, 24 or 32 bytes long, not " +
                                   std::to_string(keyLength));
@@ -99,16 +102,13 @@ void TcpClient::sendPbf(std::int32_t id, const Bytes& mes) {
   send(std::make_shared<OutputPacket>(id, static_cast<std::int16_t>(encrypt ? 1 : 0), chosen, capacity));
 }
 
-void TcpClient::sendPbf(std::int32_t id, std::string_view mes) {
-  sendPbf(id, Bytes(mes.begin(), mes.end()));
-}
+void TcpClient::sendPbf(std::int32_t id, std::string_view mes) { sendPbf(id, Bytes(mes.begin(), mes.end())); }
 
 Bytes TcpClient::Encrypt(const Bytes& bytes, const std::string& key) {
   const EVP_CIPHER* cipher = CipherForKey(key.size());
   std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter> context(EVP_CIPHER_CTX_new());
-  if (!context ||
-      EVP_EncryptInit_ex(context.get(), cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                         nullptr) != 1) {
+  if (!context || EVP_EncryptInit_ex(context.get(), cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                                     nullptr) != 1) {
     throw std::runtime_error("TcpClient.Encrypt: cipher set-up failed");
   }
   Bytes out(bytes.size() + 16);
@@ -179,9 +179,8 @@ void TcpClient::PumpSendQueue() {
     }
     sendQueue.pop_front();
     if (InforWritten()) {
-      Logger::Infor("[TCP]send packet success\nID" + std::to_string(pack->CommandID()) +
-                    "\tmsgLen = " + std::to_string(pack->BodyLength() + 14) +
-                    "\tindex = " + std::to_string(pack->IndexID()));
+      Logger::Infor("[TCP]send packet success\nID" + std::to_string(pack->CommandID()) + "\tmsgLen = " +
+                    std::to_string(pack->BodyLength() + 14) + "\tindex = " + std::to_string(pack->IndexID()));
     }
     SendTcpHanler(pack);
   }

@@ -108,9 +108,9 @@ class SocketStream : public ByteSource {
 // by connection.socket. Returns why it failed otherwise.
 SocketResult ConnectSocket(Connection& connection) {
   Socket socket;
-  SocketResult result = Socket::Connect(connection.host, connection.port,
-                                        connection.ipv6 ? Socket::Family::V6 : Socket::Family::Any,
-                                        std::chrono::milliseconds(connection.connectTimeout), &connection.wake, socket);
+  SocketResult result =
+      Socket::Connect(connection.host, connection.port, connection.ipv6 ? Socket::Family::V6 : Socket::Family::Any,
+                      std::chrono::milliseconds(connection.connectTimeout), &connection.wake, socket);
   if (!result.ok()) return result;
   result = socket.SetNoDelay(connection.noDelay);
   if (!result.ok()) return result;
@@ -214,8 +214,7 @@ void Common::SendLoop(int connectionId, std::shared_ptr<Connection> connection) 
   connection->receiveQueue->Abort();
 }
 
-bool Common::ReadMessageBlocking(FrameReader& reader, FrameRun& run, Bytes& large, Bytes&& spare,
-                                 std::string& error) {
+bool Common::ReadMessageBlocking(FrameReader& reader, FrameRun& run, Bytes& large, Bytes&& spare, std::string& error) {
   switch (reader.NextRun(run, large, std::move(spare))) {
     case FrameStatus::Frame:
       return true;
@@ -394,7 +393,8 @@ void Client::JoinReceiveThread() {
 
 bool Client::SettingsValid() {
   std::string refused;
-  if (SendTimeoutMs <= 0) refused = "SendTimeoutMs must be a positive number of milliseconds, not " + std::to_string(SendTimeoutMs);
+  if (SendTimeoutMs <= 0)
+    refused = "SendTimeoutMs must be a positive number of milliseconds, not " + std::to_string(SendTimeoutMs);
   if (ConnectTimeoutMs <= 0) {
     refused = "ConnectTimeoutMs must be a positive number of milliseconds, not " + std::to_string(ConnectTimeoutMs);
   }

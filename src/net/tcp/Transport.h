@@ -23,10 +23,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <thread>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/tcp/FrameReader.h"
@@ -135,8 +135,7 @@ class Common : public TcpSettings {
   // Reads at least one frame (see FrameReader::NextRun); false when the
   // stream ended or a length field was refused, with `error` set when an
   // error ended it.
-  static bool ReadMessageBlocking(FrameReader& reader, FrameRun& run, Bytes& large, Bytes&& spare,
-                                  std::string& error);
+  static bool ReadMessageBlocking(FrameReader& reader, FrameRun& run, Bytes& large, Bytes&& spare, std::string& error);
   // Writes one batch of frames in one write from this thread's `payload`;
   // the whole batch must be written within `sendTimeout` milliseconds.
   static bool SendMessagesBlocking(Connection& connection, const std::vector<Bytes>& frames, Bytes& payload);

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/app/application.h"
 #include "base/Logger.h"
+#include "engine/app/application.h"
 #include "net/tcp/Socket.h"
 
 const std::string NetWorkUtils::NET_WORK_PERMISSION = "android.permission.INTERNET";
@@ -133,7 +133,8 @@ int TcpConnectTime(Target target, std::uint16_t port, const PingState& state) {
   entry.ai_addrlen = target.length;
   const auto start = Clock::now();
   Marlo::TCP::Socket socket;
-  const Marlo::TCP::SocketResult result = Marlo::TCP::Socket::ConnectToAny(&entry, kTcpConnectWait, &state.wake, socket);
+  const Marlo::TCP::SocketResult result =
+      Marlo::TCP::Socket::ConnectToAny(&entry, kTcpConnectWait, &state.wake, socket);
   const bool refused = result.status == Marlo::TCP::SocketStatus::Failed && result.error == ECONNREFUSED;
   return result.ok() || refused ? ElapsedMs(start) : -1;
 }
@@ -242,8 +243,8 @@ class PingProbe {
 
 std::string FormatAddress(const addrinfo& entry) {
   if (entry.ai_family == AF_INET) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(
-        &reinterpret_cast<const sockaddr_in*>(entry.ai_addr)->sin_addr);
+    const auto* bytes =
+        reinterpret_cast<const unsigned char*>(&reinterpret_cast<const sockaddr_in*>(entry.ai_addr)->sin_addr);
     return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." + std::to_string(bytes[2]) + "." +
            std::to_string(bytes[3]);
   }
@@ -309,8 +310,8 @@ kelvo::Routine NetWorkUtils::PingCheck(std::string hostName, PingCallback callba
   const int time = ping->isDone() ? ping->time() : -1;
   // A resolver that has not answered by the time the ping gives up counts
   // as a temporary lookup failure.
-  const std::string error = ping->resolved() ? ping->resolveError()
-                                             : std::to_string(EAI_AGAIN) + ">>" + ::gai_strerror(EAI_AGAIN);
+  const std::string error =
+      ping->resolved() ? ping->resolveError() : std::to_string(EAI_AGAIN) + ">>" + ::gai_strerror(EAI_AGAIN);
   ping.reset();
   if (callback) callback(time, error);
 }

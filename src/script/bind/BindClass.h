@@ -38,8 +38,7 @@ struct SetterValue<R (C::*)(V) noexcept> {
 
 // Creates the class's tables; members are added by the builder.
 // Registering a class twice in one VM is refused (BindError).
-ClassInfo& BeginClass(lua_State* L, std::string_view fullName, TypeKey type,
-                      bool (*isInstance)(kelvo::Object*));
+ClassInfo& BeginClass(lua_State* L, std::string_view fullName, TypeKey type, bool (*isInstance)(kelvo::Object*));
 void SetParent(lua_State* L, ClassInfo& cls, const ClassInfo& parent, void* (*toParent)(void*));
 // The builder's Lua-facing steps.
 Method& AddMethod(lua_State* L, ClassInfo& cls, const std::string& name, bool isStatic, bool constructor);
@@ -94,8 +93,7 @@ class Class {
   template <class B>
   Class& Base() {
     static_assert(std::is_base_of_v<B, T>);
-    SetParent(L_, cls_, RequireClassOf<B>(L_),
-              [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); });
+    SetParent(L_, cls_, RequireClassOf<B>(L_), [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); });
     return *this;
   }
 
@@ -228,9 +226,8 @@ class Class {
 
   void RegisterAnyPushers() {
     if constexpr (kIsEngine<T>) {
-      AddAnyPusher(L_, typeid(T*), [](lua_State* L, const std::any& any) {
-        Conv<T*>::Push(L, std::any_cast<T*>(any));
-      });
+      AddAnyPusher(L_, typeid(T*),
+                   [](lua_State* L, const std::any& any) { Conv<T*>::Push(L, std::any_cast<T*>(any)); });
       AddAnyPusher(L_, typeid(kelvo::Handle<T>), [](lua_State* L, const std::any& any) {
         Conv<kelvo::Handle<T>>::Push(L, std::any_cast<const kelvo::Handle<T>&>(any));
       });

@@ -46,8 +46,7 @@ struct Conv {
 inline bool IsWhole(lua_Number n) { return std::isfinite(n) && std::floor(n) == n; }
 
 template <class T>
-  requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-struct Conv<T> {
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) struct Conv<T> {
   static int Score(lua_State* L, int i) {
     if (lua_type(L, i) != LUA_TNUMBER) return 0;
     const lua_Number n = lua_tonumber(L, i);
@@ -83,7 +82,7 @@ struct Conv<T> {
 };
 
 template <class T>
-  requires std::is_floating_point_v<T>
+requires std::is_floating_point_v<T>
 struct Conv<T> {
   static int Score(lua_State* L, int i) {
     if (lua_type(L, i) != LUA_TNUMBER) return 0;
@@ -94,7 +93,7 @@ struct Conv<T> {
 };
 
 template <class T>
-  requires std::is_enum_v<T>
+requires std::is_enum_v<T>
 struct Conv<T> {
   using U = std::underlying_type_t<T>;
   static int Score(lua_State* L, int i) { return Conv<U>::Score(L, i) == 3 ? 3 : 0; }

@@ -8,8 +8,8 @@
 
 #include "engine/log/log.h"
 #include "script/bind/LuaBind.h"
-#include "script/bind/ScriptCallScope.h"
 #include "script/bind/LuaCall.h"
+#include "script/bind/ScriptCallScope.h"
 
 namespace LuaFramework::bind {
 
@@ -28,7 +28,7 @@ struct BindState {
   // The most derived registered class per dynamic C++ type of an engine
   // object; emptied when a class is registered.
   std::unordered_map<std::type_index, const ClassInfo*> classOfDynamicType;
-  int proxiesRef = LUA_NOREF;  // engine objects' proxies: weak values, keyed by instance id
+  int proxiesRef = LUA_NOREF;                              // engine objects' proxies: weak values, keyed by instance id
   std::map<std::string, std::unique_ptr<Method>> methods;  // "<class>.<name>" or "<class>:<name>"
   std::vector<std::unique_ptr<PropertyBase>> properties;
   std::unordered_map<std::type_index, AnyPusher> anyPushers;
@@ -45,7 +45,7 @@ struct BindState {
     const ClassInfo* cls;
     std::string name;
     bool isStatic;
-    const Method* method;          // or
+    const Method* method;  // or
     const PropertyBase* property;
   };
   std::vector<MemberRecord> members;
@@ -163,8 +163,8 @@ int AssignMember(lua_State* L, int members, const ClassInfo& cls) {
   const bool isMethod = lua_isfunction(L, -1);
   lua_pop(L, 1);
   PushMemberName(L, 2);
-  lua_pushfstring(L, isMethod ? "method %s.%s cannot be assigned" : "%s has no member named '%s'",
-                  cls.fullName.c_str(), lua_tostring(L, -1));
+  lua_pushfstring(L, isMethod ? "method %s.%s cannot be assigned" : "%s has no member named '%s'", cls.fullName.c_str(),
+                  lua_tostring(L, -1));
   lua_remove(L, -2);
   return RaiseError(L);
 }
@@ -287,9 +287,9 @@ int ReturnSelf(lua_State* L) {
 // registration named the parameters, what each overload expects:
 // "; expected (key: string, luaEvtID: string)".
 ArgumentMismatch NoOverloadFits(lua_State* L, const Method& method) {
-  std::string text = std::string(method.constructor ? "invalid arguments to ctor method: "
-                                                    : "invalid arguments to method: ") +
-                     method.fullName;
+  std::string text =
+      std::string(method.constructor ? "invalid arguments to ctor method: " : "invalid arguments to method: ") +
+      method.fullName;
   std::string expected;
   for (const auto& overload : method.overloads) {
     if (overload->names.empty()) continue;
@@ -440,8 +440,7 @@ void PushNamespace(lua_State* L, std::string_view path) {
   }
 }
 
-ClassInfo& BeginClass(lua_State* L, std::string_view fullName, TypeKey type,
-                      bool (*isInstance)(kelvo::Object*)) {
+ClassInfo& BeginClass(lua_State* L, std::string_view fullName, TypeKey type, bool (*isInstance)(kelvo::Object*)) {
   BindState& state = EnsureState(L);
   if (state.byType.count(type) != 0) throw BindError("class registered twice: " + std::string(fullName));
   auto owned = std::make_unique<ClassInfo>();

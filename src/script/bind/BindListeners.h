@@ -36,7 +36,8 @@ void AssignScriptListener(lua_State* L, kelvo::Multicast<Args...>& list, int val
     for (const std::uint64_t token : tokens) list.Remove(token);
     return;
   }
-  if (type != LUA_TFUNCTION) throw BindError(std::string("a function or nil is needed, got ") + luaL_typename(L, value));
+  if (type != LUA_TFUNCTION)
+    throw BindError(std::string("a function or nil is needed, got ") + luaL_typename(L, value));
   bool listening = false;
   list.ForEach([&](std::uint64_t, const auto& fn) {
     const Callback* callback = fn.template target<Callback>();

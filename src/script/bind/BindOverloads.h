@@ -39,9 +39,9 @@ struct IsValueConv<std::function<F>> : std::true_type {};
 // A non-const reference to a number or string is an out parameter: it takes
 // no argument and is returned after the result.
 template <class P>
-constexpr bool kIsOut = std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>> &&
-                        (std::is_arithmetic_v<std::remove_reference_t<P>> ||
-                         std::is_same_v<std::remove_reference_t<P>, std::string>);
+constexpr bool kIsOut =
+    std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>> &&
+    (std::is_arithmetic_v<std::remove_reference_t<P>> || std::is_same_v<std::remove_reference_t<P>, std::string>);
 
 template <class P>
 struct Param {
@@ -277,9 +277,7 @@ template <class F, class R, class Tuple>
 struct MakeOverloadT;
 template <class F, class R, class... P>
 struct MakeOverloadT<F, R, std::tuple<P...>> {
-  static std::unique_ptr<Overload> Make(F fn) {
-    return std::make_unique<FunctionOverload<F, R, P...>>(std::move(fn));
-  }
+  static std::unique_ptr<Overload> Make(F fn) { return std::make_unique<FunctionOverload<F, R, P...>>(std::move(fn)); }
 };
 
 // A free function or lambda as one overload.

@@ -19,7 +19,6 @@ class GameObject;
 
 namespace LuaFramework::bind {
 
-
 // A fault the binding itself finds (wrong kind of value, a dead object).
 class BindError : public std::runtime_error {
  public:
@@ -56,17 +55,17 @@ struct ClassInfo {
   std::string fullName;  // "Marlo.TCP.Packet"
   TypeKey type = nullptr;
   const ClassInfo* parent = nullptr;
-  void* (*toParent)(void*) = nullptr;          // plain classes: this class's pointer as the parent's
+  void* (*toParent)(void*) = nullptr;            // plain classes: this class's pointer as the parent's
   bool (*isInstance)(kelvo::Object*) = nullptr;  // engine classes: dynamic type test
   bool engineObject = false;
   bool component = false;  // a scene component: GetComponent and AddComponent name it
   // Component classes that can be made without arguments: attaches a new one.
   kelvo::Component* (*attach)(kelvo::GameObject&) = nullptr;
-  int depth = 0;             // parents above
+  int depth = 0;                 // parents above
   int membersRef = LUA_NOREF;    // instance members: name -> function | property
   int metatableRef = LUA_NOREF;  // metatable of the objects
   int classTableRef = LUA_NOREF;
-  int staticsRef = LUA_NOREF;    // static properties: name -> property
+  int staticsRef = LUA_NOREF;  // static properties: name -> property
 };
 
 // The box at `index` when it is one of ours, else null. (Light userdata and

@@ -19,10 +19,9 @@ namespace {
 using Kind = MemberDescription::Kind;
 
 bool IsKeyword(const std::string& word) {
-  static const std::set<std::string> keywords = {"and",   "break", "do",  "else", "elseif", "end",
-                                                 "false", "for",   "function", "goto", "if", "in",
-                                                 "local", "nil",   "not", "or",   "repeat", "return",
-                                                 "then",  "true",  "until", "while"};
+  static const std::set<std::string> keywords = {"and",      "break",  "do",   "else", "elseif", "end",  "false", "for",
+                                                 "function", "goto",   "if",   "in",   "local",  "nil",  "not",   "or",
+                                                 "repeat",   "return", "then", "true", "until",  "while"};
   return keywords.count(word) != 0;
 }
 
@@ -112,8 +111,8 @@ void WriteFunction(std::ostream& out, const ClassDescription& cls, const MemberD
   } else if (!method && IsIdentifier(member.name)) {
     out << "function " << cls.fullName << "." << member.name << "(" << names << ") end\n\n";
   } else {
-    out << Path(cls.fullName, member.name) << " = function(" << (method ? "self" : "") << (method && !names.empty() ? ", " : "")
-        << names << ") end\n\n";
+    out << Path(cls.fullName, member.name) << " = function(" << (method ? "self" : "")
+        << (method && !names.empty() ? ", " : "") << names << ") end\n\n";
   }
 }
 
@@ -127,7 +126,8 @@ std::string FieldLine(const MemberDescription& member) {
       arguments += (i ? ", " : "") + ParameterName(member, 0, i) + ": " + Type(member.valueKinds[i]);
     }
     return "---@field " + member.name + " boolean|nil|fun(" + arguments +
-           ") listeners: assign a function to add it, nil to remove the scripts' functions; reads whether any are set\n";
+           ") listeners: assign a function to add it, nil to remove the scripts' functions; reads whether any are "
+           "set\n";
   }
   std::string line = "---@field " + member.name + " " + value;
   if (member.readOnly) line += " read-only";
@@ -201,7 +201,8 @@ std::string LuaApiAnnotations(const ApiDescription& api) {
   for (const std::string& name : namespaces) {
     entries.push_back({Depth(name), [&out, &name] { out << name << " = " << name << " or {}\n\n"; }});
   }
-  for (const ClassDescription& cls : api.classes) entries.push_back({Depth(cls.fullName), [&out, &cls] { WriteClass(out, cls); }});
+  for (const ClassDescription& cls : api.classes)
+    entries.push_back({Depth(cls.fullName), [&out, &cls] { WriteClass(out, cls); }});
   for (const EnumDescription& e : api.enums) entries.push_back({Depth(e.fullName), [&out, &e] { WriteEnum(out, e); }});
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.depth < b.depth; });
   for (const Entry& entry : entries) entry.write();
@@ -218,7 +219,8 @@ std::string WriteLuaApiFile(const ApiDescription& api, const std::filesystem::pa
   }
   const fs::path file = folder / kLuaApiFileName;
   std::string why;
-  if (!kelvo::fs::AtomicReplace(file, LuaApiAnnotations(api), &why)) return file.string() + ": cannot be written (" + why + ")";
+  if (!kelvo::fs::AtomicReplace(file, LuaApiAnnotations(api), &why))
+    return file.string() + ": cannot be written (" + why + ")";
   return {};
 }
 

@@ -54,8 +54,8 @@ struct MemberDescription {
 };
 struct ClassDescription {
   std::string fullName;
-  std::string baseName;  // empty without a registered base
-  bool callable = false;  // objects can be called (Instance)
+  std::string baseName;                    // empty without a registered base
+  bool callable = false;                   // objects can be called (Instance)
   std::vector<MemberDescription> members;  // in the order they were registered
 };
 struct EnumDescription {

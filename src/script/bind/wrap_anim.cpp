@@ -131,8 +131,9 @@ void RegisterRenderers(lua_State* L) {
   using R = kelvo::RendererComponent;
   Class<R>(L, "Renderer")
       .Base<kelvo::Behaviour>()
-      .Property("sharedMaterial", [](R& r) { return r.sharedMaterial(); },
-                [](R& r, const std::shared_ptr<kelvo::Material>& m) { r.setSharedMaterial(m); })
+      .Property(
+          "sharedMaterial", [](R& r) { return r.sharedMaterial(); },
+          [](R& r, const std::shared_ptr<kelvo::Material>& m) { r.setSharedMaterial(m); })
       .ReadOnly("material", [](R& r) { return r.material(); });
   Class<kelvo::LineRenderer>(L, "LineRenderer")
       .Base<R>()
@@ -158,22 +159,29 @@ void RegisterRenderers(lua_State* L) {
                 MainValue<MainModule>(&ParticleSystem::MainModule::maxParticles).second)
       .Property("gravityModifier", MainValue<MainModule>(&ParticleSystem::MainModule::gravityModifier).first,
                 MainValue<MainModule>(&ParticleSystem::MainModule::gravityModifier).second)
-      .Property("startLifetime", [](MainModule& m) { return SystemOf(m).main.startLifetime.max; },
-                [](MainModule& m, float v) { SystemOf(m).main.startLifetime = v; })
-      .Property("startSpeed", [](MainModule& m) { return SystemOf(m).main.startSpeed.max; },
-                [](MainModule& m, float v) { SystemOf(m).main.startSpeed = v; })
-      .Property("startSize", [](MainModule& m) { return SystemOf(m).main.startSize.max; },
-                [](MainModule& m, float v) { SystemOf(m).main.startSize = v; });
+      .Property(
+          "startLifetime", [](MainModule& m) { return SystemOf(m).main.startLifetime.max; },
+          [](MainModule& m, float v) { SystemOf(m).main.startLifetime = v; })
+      .Property(
+          "startSpeed", [](MainModule& m) { return SystemOf(m).main.startSpeed.max; },
+          [](MainModule& m, float v) { SystemOf(m).main.startSpeed = v; })
+      .Property(
+          "startSize", [](MainModule& m) { return SystemOf(m).main.startSize.max; },
+          [](MainModule& m, float v) { SystemOf(m).main.startSize = v; });
   Class<EmissionModule>(L, "ParticleSystem.EmissionModule")
-      .Property("enabled", [](EmissionModule& m) { return SystemOf(m).emission.enabled; },
-                [](EmissionModule& m, bool v) { SystemOf(m).emission.enabled = v; })
-      .Property("rateOverTime", [](EmissionModule& m) { return SystemOf(m).emission.rateOverTime; },
-                [](EmissionModule& m, float v) { SystemOf(m).emission.rateOverTime = v; });
+      .Property(
+          "enabled", [](EmissionModule& m) { return SystemOf(m).emission.enabled; },
+          [](EmissionModule& m, bool v) { SystemOf(m).emission.enabled = v; })
+      .Property(
+          "rateOverTime", [](EmissionModule& m) { return SystemOf(m).emission.rateOverTime; },
+          [](EmissionModule& m, float v) { SystemOf(m).emission.rateOverTime = v; });
   Class<ShapeModule>(L, "ParticleSystem.ShapeModule")
-      .Property("angle", [](ShapeModule& m) { return SystemOf(m).shape.angle; },
-                [](ShapeModule& m, float v) { SystemOf(m).shape.angle = v; })
-      .Property("radius", [](ShapeModule& m) { return SystemOf(m).shape.radius; },
-                [](ShapeModule& m, float v) { SystemOf(m).shape.radius = v; });
+      .Property(
+          "angle", [](ShapeModule& m) { return SystemOf(m).shape.angle; },
+          [](ShapeModule& m, float v) { SystemOf(m).shape.angle = v; })
+      .Property(
+          "radius", [](ShapeModule& m) { return SystemOf(m).shape.radius; },
+          [](ShapeModule& m, float v) { SystemOf(m).shape.radius = v; });
   Class<ParticleSystem>(L, "ParticleSystem")
       .Base<R>()
       .Method("Play", &ParticleSystem::Play)
@@ -202,7 +210,8 @@ void RegisterAnimations(lua_State* L) {
       .ReadOnly("trackTime", [](const T& e) { return e.trackTime(); })
       .ReadOnly("animationEnd", [](const T& e) { return e.animationEnd(); })
       .ReadOnly("alpha", [](const T& e) { return e.alpha(); })
-      .Property("loop", [](T& e) { return e.loop(); }, [](T& e, bool v) { e.setLoop(v); });
+      .Property(
+          "loop", [](T& e) { return e.loop(); }, [](T& e, bool v) { e.setLoop(v); });
   using K = kelvo::SkeletonAnimation;
   Class<K>(L, "SkeletonAnimation")
       .Base<kelvo::RendererComponent>()
@@ -240,12 +249,14 @@ void RegisterWidgets(lua_State* L) {
       .Field("StartDelay", &FrameAnimPlayer::StartDelay)
       .Field("ConfigText", &FrameAnimPlayer::ConfigText)
       // Reads as whether a handler is set; assigning a function sets it.
-      .Property("onFinish", [](FrameAnimPlayer& p) { return static_cast<bool>(p.onFinish); },
-                [](FrameAnimPlayer& p, const std::function<void(GameObject*)>& f) { p.onFinish = f; })
+      .Property(
+          "onFinish", [](FrameAnimPlayer& p) { return static_cast<bool>(p.onFinish); },
+          [](FrameAnimPlayer& p, const std::function<void(GameObject*)>& f) { p.onFinish = f; })
       .Field("IsAutoPlay", &FrameAnimPlayer::IsAutoPlay);
   Class<SpineWidget>(L, "SpineWidget")
       .Base<kelvo::gui::UIWidget>()
-      .Property("IsTempMat", [](SpineWidget& w) { return w.IsTempMat(); }, [](SpineWidget& w, bool v) { w.setIsTempMat(v); })
+      .Property(
+          "IsTempMat", [](SpineWidget& w) { return w.IsTempMat(); }, [](SpineWidget& w, bool v) { w.setIsTempMat(v); })
       .Method("SetCustomMaterialOverrides", &SpineWidget::SetCustomMaterialOverrides)
       .Method("RemoveCustomMaterialOverrides", &SpineWidget::RemoveCustomMaterialOverrides);
   using C = SkeletonRendererNguiClip;
@@ -293,8 +304,10 @@ void RegisterWidgets(lua_State* L) {
       .Listener("onFinish", &TargetTrace::onFinish);
   Class<TestFollow>(L, "TestFollow")
       .Base<kelvo::Behaviour>()
-      .Property("aim", [](TestFollow& f) { return f.aim(); }, [](TestFollow& f, kelvo::Transform* t) { f.setAim(t); })
-      .Property("offset", [](TestFollow& f) { return f.offset(); }, [](TestFollow& f, const Vector3& v) { f.setOffset(v); });
+      .Property(
+          "aim", [](TestFollow& f) { return f.aim(); }, [](TestFollow& f, kelvo::Transform* t) { f.setAim(t); })
+      .Property(
+          "offset", [](TestFollow& f) { return f.offset(); }, [](TestFollow& f, const Vector3& v) { f.setOffset(v); });
   Class<NumberLabelChange>(L, "NumberLabelChange")
       .Base<kelvo::Behaviour>()
       .Method("ChangeNum",

@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "engine/core/transform.h"
 #include "res/VersionManager.h"
 #include "res/WWWFileUtil.h"
 #include "script/bind/BindCore.h"
 #include "script/bind/Registrations.h"
-#include "engine/core/transform.h"
 #include "toolkit/UITexture.h"
 
 namespace LuaFramework::bind {

@@ -106,9 +106,9 @@ Component* AddComponentByName(lua_State* L, GameObject& object, const std::strin
 // Members every engine object shares.
 template <class T>
 Class<T>& ObjectMembers(Class<T>& cls) {
-  return cls
-      .Property("name", &T::name, &T::setName)
-      .Method("GetInstanceID", [](T& self) { return self.GetInstanceID(); });
+  return cls.Property("name", &T::name, &T::setName).Method("GetInstanceID", [](T& self) {
+    return self.GetInstanceID();
+  });
 }
 
 void RegisterObject(lua_State* L) {
@@ -157,16 +157,21 @@ void RegisterComponent(lua_State* L) {
       .ReadOnly("gameObject", &Component::gameObject)
       .ReadOnly("transform", &Component::transform)
       .Method("CompareTag", [](Component& self, const std::string& tag) { return self.CompareTag(tag); }, {"tag"})
-      .Method("GetComponent", [](lua_State* L, Component& self, const std::string& type) {
-        return FindComponent(L, *self.gameObject(), type);
-      }, {"type"})
-      .Method("GetComponentInChildren", [](lua_State* L, Component& self, const std::string& type) {
-        return FindComponentInChildren(L, *self.gameObject(), type);
-      }, {"type"})
+      .Method("GetComponent",
+              [](lua_State* L, Component& self, const std::string& type) {
+                return FindComponent(L, *self.gameObject(), type);
+              },
+              {"type"})
+      .Method("GetComponentInChildren",
+              [](lua_State* L, Component& self, const std::string& type) {
+                return FindComponentInChildren(L, *self.gameObject(), type);
+              },
+              {"type"})
       .Method("GetComponentsInChildren",
               [](lua_State* L, Component& self, const std::string& type, bool includeInactive) {
                 return FindComponentsInChildren(L, *self.gameObject(), type, includeInactive);
-              }, {"type", "includeInactive"});
+              },
+              {"type", "includeInactive"});
 
   Class<kelvo::Behaviour>(L, "Behaviour")
       .Base<Component>()
@@ -207,9 +212,7 @@ void RegisterTransform(lua_State* L) {
 
 // Assets are shared: a script's reference keeps one alive.
 void RegisterAssets(lua_State* L) {
-  Class<kelvo::Asset>(L, "Asset")
-      .Base<Object>()
-      .ReadOnly("typeName", &kelvo::Asset::typeName);
+  Class<kelvo::Asset>(L, "Asset").Base<Object>().ReadOnly("typeName", &kelvo::Asset::typeName);
   Class<kelvo::TextAsset>(L, "TextAsset")
       .Base<kelvo::Asset>()
       .ReadOnly("text", &kelvo::TextAsset::text)
@@ -229,9 +232,10 @@ void RegisterResources(lua_State* L) {
   struct ResourcesClass {};
   Class<ResourcesClass>(L, "Resources")
       .Static("Load", [](const std::string& path) { return kelvo::Resources::Load(path); }, {"path"})
-      .Static("Load",
-              [](const std::string& path, const std::string& typeName) { return kelvo::Resources::Load(path, typeName); },
-              {"path", "typeName"})
+      .Static(
+          "Load",
+          [](const std::string& path, const std::string& typeName) { return kelvo::Resources::Load(path, typeName); },
+          {"path", "typeName"})
       .Static("UnloadUnusedAssets", [] { kelvo::Resources::UnloadUnusedAssets(); });
 }
 
@@ -284,8 +288,10 @@ void RegisterAnimation(lua_State* L) {
   };
   Class<Animation>(L, "Animation")
       .Base<kelvo::Behaviour>()
-      .Method("AddClip", [](Animation& self, std::shared_ptr<kelvo::AnimationClip> clip,
-                            const std::string& name) { return self.AddClip(std::move(clip), name); },
+      .Method("AddClip",
+              [](Animation& self, std::shared_ptr<kelvo::AnimationClip> clip, const std::string& name) {
+                return self.AddClip(std::move(clip), name);
+              },
               {"clip", "newName"})
       .Method("RemoveClip", [](Animation& self, const std::string& name) { self.RemoveClip(name); }, {"clipName"})
       .Method("GetClip", [](const Animation& self, const std::string& name) { return self.GetClip(name); }, {"name"})

@@ -32,14 +32,14 @@ struct Conv<std::pair<std::string, std::string>> {
 
 namespace {
 
+using Marlo::Net::VantorHttpArgument;
+using Marlo::Net::VantorHttpClient;
 using Marlo::TCP::Bytes;
 using Marlo::TCP::InputPacket;
 using Marlo::TCP::NetRTT;
 using Marlo::TCP::OutputPacket;
 using Marlo::TCP::Packet;
 using Marlo::TCP::TcpClient;
-using Marlo::Net::VantorHttpArgument;
-using Marlo::Net::VantorHttpClient;
 using WebRequestPtr = VantorHttpClient::WebRequestPtr;
 
 void RegisterPackets(lua_State* L) {
@@ -172,7 +172,8 @@ void RegisterHttp(lua_State* L) {
   Class<VantorHttpArgument>(L, "Marlo.Net.VantorHttpArgument")
       .Constructor<std::string, std::string, std::string>({"protocol", "host", "api"})
       .Constructor<std::string, std::string, std::int32_t, std::string>({"protocol", "host", "port", "api"})
-      .Constructor<std::string, std::string, std::string, std::int32_t, std::string>({"cmdId", "protocol", "host", "port", "api"})
+      .Constructor<std::string, std::string, std::string, std::int32_t, std::string>(
+          {"cmdId", "protocol", "host", "port", "api"})
       .Method("addArgument",
               [](VantorHttpArgument& self, const std::string& key, const std::string& value) {
                 return self.addArgument(key, value);
@@ -183,8 +184,10 @@ void RegisterHttp(lua_State* L) {
                 return self.addArgument(key, value);
               },
               {"key", "value"})
-      .Method("addArgument", [](VantorHttpArgument& self, const std::string& key,
-                                float value) { return self.addArgument(key, value); }, {"key", "value"})
+      .Method(
+          "addArgument",
+          [](VantorHttpArgument& self, const std::string& key, float value) { return self.addArgument(key, value); },
+          {"key", "value"})
       .Field("Protocol", &VantorHttpArgument::Protocol)
       .Field("Host", &VantorHttpArgument::Host)
       .Field("Port", &VantorHttpArgument::Port)
@@ -248,9 +251,10 @@ void RegisterNetWorkUtils(lua_State* L) {
                 Marlo::CoroutineManager::AddCoroutine(NetWorkUtils::PingCheck(host, std::move(callback)));
               },
               {"hostName", "callback"})
-      .Static("ResolveHostNameToIP", [](const std::string& host, std::string& error) {
-        return NetWorkUtils::ResolveHostNameToIP(host, error);
-      }, {"host"});
+      .Static(
+          "ResolveHostNameToIP",
+          [](const std::string& host, std::string& error) { return NetWorkUtils::ResolveHostNameToIP(host, error); },
+          {"host"});
 }
 
 }  // namespace

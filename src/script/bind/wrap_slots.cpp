@@ -63,8 +63,9 @@ using Names = TableOf<std::string>;
 // A weak reference field: the object (nil when gone) both ways.
 template <class C, class T>
 auto HandleProperty(kelvo::Handle<T> C::*member) {
-  return std::make_pair([member](C& self) { return (self.*member).get(); },
-                        [member](C& self, T* object) { self.*member = object != nullptr ? object->template handle<T>() : nullptr; });
+  return std::make_pair(
+      [member](C& self) { return (self.*member).get(); },
+      [member](C& self, T* object) { self.*member = object != nullptr ? object->template handle<T>() : nullptr; });
 }
 
 template <class C, class M>
@@ -118,8 +119,16 @@ std::vector<Handle<T>> Handles(const std::vector<T*>& objects) {
 void RegisterEnums(lua_State* L) {
   RegisterEnum(L, "SpinType", {{"Vertical", 0}, {"Horizontal", 1}});
   RegisterEnum(L, "SlotsDirection", {{"UpToDown", 0}, {"DownToUp", 1}, {"LeftToRight", 2}, {"RightToLeft", 3}});
-  RegisterEnum(L, "Theme2SlotsReelType", {{"Type5_3", 1}, {"Type4_3", 2}, {"Type5_2", 3}, {"Type3_3", 4}, {"Type4_2", 5},
-                                          {"Type3_2", 6}, {"Type2_3", 7}, {"Type2_2", 8}, {"Type1_1", 9}});
+  RegisterEnum(L, "Theme2SlotsReelType",
+               {{"Type5_3", 1},
+                {"Type4_3", 2},
+                {"Type5_2", 3},
+                {"Type3_3", 4},
+                {"Type4_2", 5},
+                {"Type3_2", 6},
+                {"Type2_3", 7},
+                {"Type2_2", 8},
+                {"Type1_1", 9}});
 }
 
 void RegisterSharedValues(lua_State* L) {

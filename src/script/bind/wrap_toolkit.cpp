@@ -11,7 +11,7 @@
 namespace LuaFramework::bind {
 
 void RegisterToolkitClasses(lua_State* L) {
-  using namespace toolkit_wrap;  // NOLINT: the steps of this area
+  using namespace toolkit_wrap;             // NOLINT: the steps of this area
   kelvo::gui::RegisterToolkitComponents();  // templates name the toolkit's components; a second call does nothing
   RegisterValueTypes(L);
   RegisterRender(L);

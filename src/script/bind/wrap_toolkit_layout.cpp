@@ -65,7 +65,8 @@ void RegisterLayout(lua_State* L) {
       .ReadOnly("shouldMove", &UIScrollView::shouldMove)
       .Method("StopMomentum", [](UIScrollView& s) { s.StopMomentum(); })
       .Method("MoveRelative", [](UIScrollView& s, const Vector3& offset) { s.MoveRelative(offset); }, {"offset"})
-      .Method("RestrictWithinBounds", [](UIScrollView& s, bool instant) { return s.RestrictWithinBounds(instant); }, {"instant"})
+      .Method("RestrictWithinBounds", [](UIScrollView& s, bool instant) { return s.RestrictWithinBounds(instant); },
+              {"instant"})
       .Method("Scroll", [](UIScrollView& s, float delta) { s.Scroll(delta); }, {"delta"})
       .Listener("onDragStarted", &UIScrollView::onDragStarted)
       .Listener("onDragFinished", &UIScrollView::onDragFinished)
@@ -82,9 +83,11 @@ void RegisterLayout(lua_State* L) {
       .Field("target", &SpringPanel::target)
       .Field("strength", &SpringPanel::strength)
       .Listener("onFinished", &SpringPanel::onFinished)
-      .Static("Begin", [](GameObject* object, const Vector3& position, float strength) {
-        return SpringPanel::Begin(object, position, strength);
-      }, {"object", "position", "strength"});
+      .Static("Begin",
+              [](GameObject* object, const Vector3& position, float strength) {
+                return SpringPanel::Begin(object, position, strength);
+              },
+              {"object", "position", "strength"});
 
   Class<UICenterOnChild>(L, "UICenterOnChild")
       .Base<Behaviour>()

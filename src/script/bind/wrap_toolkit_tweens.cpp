@@ -17,7 +17,8 @@ Class<T> TweenClass(lua_State* L, const std::string& name) {
           "to", [](T& t) { return t.to; }, [](T& t, const V& v) { t.to = v; })
       .ReadOnly("value", &T::value)
       .Static("Begin",
-              [](GameObject* object, float duration, const V& target) { return T::Begin(object, duration, target); }, {"object", "duration", "target"});
+              [](GameObject* object, float duration, const V& target) { return T::Begin(object, duration, target); },
+              {"object", "duration", "target"});
   return cls;
 }
 
@@ -70,7 +71,8 @@ void RegisterTweens(lua_State* L) {
       .Method("Play", [](UITweener& t, bool forward) { t.Play(forward); }, {"forward"})
       .Method("Toggle", [](UITweener& t) { t.Toggle(); })
       .Method("ResetToBeginning", [](UITweener& t) { t.ResetToBeginning(); })
-      .Method("Sample", [](UITweener& t, float factor, bool isFinished) { t.Sample(factor, isFinished); }, {"factor", "isFinished"})
+      .Method("Sample", [](UITweener& t, float factor, bool isFinished) { t.Sample(factor, isFinished); },
+              {"factor", "isFinished"})
       .Listener("onFinished", &UITweener::onFinished)
       .StaticReadOnly("current", [] { return UITweener::current(); });
 

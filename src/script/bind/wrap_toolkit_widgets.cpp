@@ -33,7 +33,8 @@ void RegisterWidgets(lua_State* L) {
       .ReadOnly("mainTexture", &UIWidget::mainTexture)
       .Property("shader", &UIWidget::shader, &UIWidget::setShader)
       .Property("isGray", &UIWidget::isGray, &UIWidget::setIsGray)
-      .Method("SetDimensions", [](UIWidget& w, int width, int height) { w.SetDimensions(width, height); }, {"width", "height"})
+      .Method("SetDimensions", [](UIWidget& w, int width, int height) { w.SetDimensions(width, height); },
+              {"width", "height"})
       .Method("MakePixelPerfect", [](UIWidget& w) { w.MakePixelPerfect(); })
       .Method("MarkAsChanged", [](UIWidget& w) { w.MarkAsChanged(); })
       .Method("ResizeCollider", [](UIWidget& w) { w.ResizeCollider(); })
@@ -52,7 +53,8 @@ void RegisterWidgets(lua_State* L) {
       .Property("effectColor", &UILabel::effectColor, &UILabel::setEffectColor)
       .Property("effectDistance", &UILabel::effectDistance, &UILabel::setEffectDistance)
       .Property("applyGradient", &UILabel::applyGradient, &UILabel::setApplyGradient)
-      .Method("SetGradient", [](UILabel& l, const Color& top, const Color& bottom) { l.setGradient(top, bottom); }, {"top", "bottom"})
+      .Method("SetGradient", [](UILabel& l, const Color& top, const Color& bottom) { l.setGradient(top, bottom); },
+              {"top", "bottom"})
       .Property(
           "overflowMethod", [](UILabel& l) { return l.overflowMethod(); },
           [](UILabel& l, int v) { l.setOverflowMethod(EnumValue(UILabel::kOverflowNames, v)); })
@@ -78,9 +80,9 @@ void RegisterWidgets(lua_State* L) {
       .Method("ProcessText", [](UILabel& l) { l.ProcessText(); })
       .Static("StripSymbols", [](const std::string& text) { return UILabel::StripSymbols(text); }, {"text"});
 
-  Class<UIAtlas>(L, "UIAtlas").Base<Behaviour>().Static("Load", [](const std::string& path) {
-    return UIAtlas::Load(path);
-  }, {"path"});
+  Class<UIAtlas>(L, "UIAtlas")
+      .Base<Behaviour>()
+      .Static("Load", [](const std::string& path) { return UIAtlas::Load(path); }, {"path"});
 
   Class<UISprite>(L, "UISprite")
       .Base<UIWidget>()

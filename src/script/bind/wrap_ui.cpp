@@ -12,9 +12,9 @@
 #include "engine/math/quaternion.h"
 #include "engine/math/vector3.h"
 #include "res/ResourceManager.h"
-#include "script/bind/ResourceManagerAccess.h"
 #include "script/bind/BindCore.h"
 #include "script/bind/Registrations.h"
+#include "script/bind/ResourceManagerAccess.h"
 #include "script/bind/UIToolsEvents.h"
 #include "toolkit/UIPanel.h"
 #include "ui/IMO.h"
@@ -40,14 +40,18 @@ void RegisterMultiLanguageUtil(lua_State* L) {
   using M = MultiLanguageUtil;
   Class<M>(L, "MultiLanguageUtil")
       .Constructor<>()
-      .Static("FindLableInfoByPath", [](const std::string& path,
-                                        const std::string& language) { return M::FindLableInfoByPath(path, language); }, {"path", "language"})
+      .Static(
+          "FindLableInfoByPath",
+          [](const std::string& path, const std::string& language) { return M::FindLableInfoByPath(path, language); },
+          {"path", "language"})
       .Static("ReadLanguageLabelInfo",
-              [](const std::string& language, bool usedCash) { return M::ReadLanguageLabelInfo(language, usedCash); }, {"language", "usedCash"})
+              [](const std::string& language, bool usedCash) { return M::ReadLanguageLabelInfo(language, usedCash); },
+              {"language", "usedCash"})
       .Static("GetCSLocalizableText",
               [](const std::string& language, const std::string& key, bool usedCash) {
                 return M::GetCSLocalizableText(language, key, usedCash);
-              }, {"language", "key", "usedCash"})
+              },
+              {"language", "key", "usedCash"})
       .Static("GetPlayerLanguageShort", [] { return M::GetPlayerLanguageShort(); })
       .Static("GetSupportLanguage", [] { return M::GetSupportLanguage(); })
       .Static("GetCommonLanguage", [] { return M::GetCommonLanguage(); })
@@ -99,10 +103,11 @@ void RegisterIMO(lua_State* L) {
       .Static("OnRelease", [] { IMO::OnRelease(); })
       .StaticProperty(
           "_3dCamera", [] { return IMO::SceneCamera(); }, [](GameObject* camera) { IMO::setSceneCamera(camera); })
-      .StaticReadOnly("ResourcesManager", [] {
-        IMO::ResourcesManager();  // starts the manager as the C++ property does
-        return ResourceManagerAccess{};
-      })
+      .StaticReadOnly("ResourcesManager",
+                      [] {
+                        IMO::ResourcesManager();  // starts the manager as the C++ property does
+                        return ResourceManagerAccess{};
+                      })
       .StaticReadOnly("PanelManager", [] { return PanelManagerAccess{}; })
       .StaticReadOnly("UIRoot", [] { return IMO::UIRoot(); })
       .StaticReadOnly("pixelSize", [] { return IMO::pixelSize(); })
@@ -121,22 +126,32 @@ void RegisterUIToolsLookup(Class<UITools>& tools) {
   using U = UITools;
   tools
       .Static("GetGameObject",
-              [](const std::string& cascadePath, Object* fromRoot) { return U::GetGameObject(cascadePath, fromRoot); }, {"cascadePath", "fromRoot"})
+              [](const std::string& cascadePath, Object* fromRoot) { return U::GetGameObject(cascadePath, fromRoot); },
+              {"cascadePath", "fromRoot"})
       .Static("GetGameObject", [](Object* obj) { return U::GetGameObject(obj); }, {"obj"})
-      .Static("GetChildObject", [](const std::string& name, Object* widget) { return U::GetChildObject(name, widget); }, {"name", "widget"})
+      .Static("GetChildObject", [](const std::string& name, Object* widget) { return U::GetChildObject(name, widget); },
+              {"name", "widget"})
       .Static("GetGameObjectPath",
-              [](Object* obj, bool includeUIRoot) { return U::GetGameObjectPath(obj, includeUIRoot); }, {"obj", "includeUIRoot"})
-      .Static("SetParent", [](Object* parentObj, Object* subObj) { return U::SetParent(parentObj, subObj); }, {"parentObj", "subObj"})
+              [](Object* obj, bool includeUIRoot) { return U::GetGameObjectPath(obj, includeUIRoot); },
+              {"obj", "includeUIRoot"})
+      .Static("SetParent", [](Object* parentObj, Object* subObj) { return U::SetParent(parentObj, subObj); },
+              {"parentObj", "subObj"})
       .Static("SetParentNoReset",
-              [](Object* parentObj, Object* subObj) { return U::SetParentNoReset(parentObj, subObj); }, {"parentObj", "subObj"})
-      .Static("CloneGameObject", [](Object* srcObj, Object* rootObj,
-                                    const std::string& name) { return U::CloneGameObject(srcObj, rootObj, name); }, {"srcObj", "rootObj", "name"})
-      .Static("SetGameObjectName", [](Object* obj, const std::string& name) { U::SetGameObjectName(obj, name); }, {"obj", "name"})
+              [](Object* parentObj, Object* subObj) { return U::SetParentNoReset(parentObj, subObj); },
+              {"parentObj", "subObj"})
+      .Static("CloneGameObject",
+              [](Object* srcObj, Object* rootObj, const std::string& name) {
+                return U::CloneGameObject(srcObj, rootObj, name);
+              },
+              {"srcObj", "rootObj", "name"})
+      .Static("SetGameObjectName", [](Object* obj, const std::string& name) { U::SetGameObjectName(obj, name); },
+              {"obj", "name"})
       .Static("ShowHide", [](Object* obj, bool state) { U::ShowHide(obj, state); }, {"obj", "state"})
-      .Static("SetComponentEnable", [](Object* obj, bool value) { U::SetComponentEnable(obj, value); }, {"obj", "value"})
+      .Static("SetComponentEnable", [](Object* obj, bool value) { U::SetComponentEnable(obj, value); },
+              {"obj", "value"})
       .Static("SetGameObjectLayer", [](Object* obj, int layer) { U::SetGameObjectLayer(obj, layer); }, {"obj", "layer"})
-      .Static("SetGameObjectLayer",
-              [](Object* obj, const std::string& layer) { U::SetGameObjectLayer(obj, layer); }, {"obj", "layer"});
+      .Static("SetGameObjectLayer", [](Object* obj, const std::string& layer) { U::SetGameObjectLayer(obj, layer); },
+              {"obj", "layer"});
 }
 
 void RegisterUIToolsTransforms(Class<UITools>& tools) {
@@ -145,14 +160,19 @@ void RegisterUIToolsTransforms(Class<UITools>& tools) {
   tools.Static("SetPosition2", [](Object* obj, float x, float y) { U::SetPosition2(obj, x, y); }, {"obj", "x", "y"})
       .Static("SetPosition", [](Object* obj, const Vector3& pos) { U::SetPosition(obj, pos); }, {"obj", "pos"})
       .Static("SetPositionByObject", [](Object* obj, Object* to) { U::SetPositionByObject(obj, to); }, {"obj", "to"})
-      .Static("SetLocalPosition2", [](Object* obj, float x, float y) { U::SetLocalPosition2(obj, x, y); }, {"obj", "x", "y"})
-      .Static("SetLocalPosition", [](Object* obj, const Vector3& pos) { U::SetLocalPosition(obj, pos); }, {"obj", "pos"})
-      .Static("SetLocalPositionByObject", [](Object* obj, Object* to) { U::SetLocalPositionByObject(obj, to); }, {"obj", "to"})
+      .Static("SetLocalPosition2", [](Object* obj, float x, float y) { U::SetLocalPosition2(obj, x, y); },
+              {"obj", "x", "y"})
+      .Static("SetLocalPosition", [](Object* obj, const Vector3& pos) { U::SetLocalPosition(obj, pos); },
+              {"obj", "pos"})
+      .Static("SetLocalPositionByObject", [](Object* obj, Object* to) { U::SetLocalPositionByObject(obj, to); },
+              {"obj", "to"})
       .Static("SetScale2", [](Object* obj, float x, float y) { U::SetScale2(obj, x, y); }, {"obj", "x", "y"})
       .Static("SetScale", [](Object* obj, const Vector3& scale) { U::SetScale(obj, scale); }, {"obj", "scale"})
       .Static("SetScaleByObject", [](Object* obj, Object* to) { U::SetScaleByObject(obj, to); }, {"obj", "to"})
-      .Static("SetRotation3", [](Object* obj, float x, float y, float z) { U::SetRotation3(obj, x, y, z); }, {"obj", "x", "y", "z"})
-      .Static("SetRotation", [](Object* obj, const kelvo::Quaternion& rotation) { U::SetRotation(obj, rotation); }, {"obj", "rotation"});
+      .Static("SetRotation3", [](Object* obj, float x, float y, float z) { U::SetRotation3(obj, x, y, z); },
+              {"obj", "x", "y", "z"})
+      .Static("SetRotation", [](Object* obj, const kelvo::Quaternion& rotation) { U::SetRotation(obj, rotation); },
+              {"obj", "rotation"});
 }
 
 void RegisterUIToolsWidgets(Class<UITools>& tools) {
@@ -160,12 +180,14 @@ void RegisterUIToolsWidgets(Class<UITools>& tools) {
   tools.Static("SetAlphaVal", [](Object* root, float alpha) { U::SetAlphaVal(root, alpha); }, {"root", "alpha"})
       .Static("SetWidgetDepth", [](Object* obj, int depth) { U::SetWidgetDepth(obj, depth); }, {"obj", "depth"})
       .Static("AddNGUIDepth", [](Object* obj, int value) { U::AddNGUIDepth(obj, value); }, {"obj", "value"})
-      .Static("SetUIWidgetSize", [](Object* obj, int width, int height) { U::SetUIWidgetSize(obj, width, height); }, {"obj", "width", "height"})
+      .Static("SetUIWidgetSize", [](Object* obj, int width, int height) { U::SetUIWidgetSize(obj, width, height); },
+              {"obj", "width", "height"})
       .Static("NGUISetFlip", [](Object* obj, int flip) { U::NGUISetFlip(obj, flip); }, {"obj", "flip"})
       .Static("GetPanelList", [](Object* go) { return AsComponents(U::GetPanelList(go)); }, {"go"})
       .Static("ChangePanelDepth", [](Object* go, int depth) { return U::ChangePanelDepth(go, depth); }, {"go", "depth"})
       .Static("ChangePanelRenderQueue",
-              [](Object* go, int renderQueue) { return U::ChangePanelRenderQueue(go, renderQueue); }, {"go", "renderQueue"})
+              [](Object* go, int renderQueue) { return U::ChangePanelRenderQueue(go, renderQueue); },
+              {"go", "renderQueue"})
       .Static("SetRootGrey", [](Object* root) { U::SetRootGrey(root); }, {"root"})
       .Static("SetRootNorFromGrey", [](Object* root) { U::SetRootNorFromGrey(root); }, {"root"})
       .Static("SetRootDark", [](Object* root) { U::SetRootDark(root); }, {"root"})

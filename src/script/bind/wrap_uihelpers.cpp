@@ -8,9 +8,9 @@
 #include "script/bind/BindCore.h"
 #include "script/bind/Registrations.h"
 #include "script/bind/UIToolsEvents.h"
+#include "toolkit/UIWidget.h"
 #include "ui/GuestureCheck.h"
 #include "ui/GuideMask.h"
-#include "toolkit/UIWidget.h"
 #include "ui/ScrollViewAnimController.h"
 #include "ui/UIContainer.h"
 #include "ui/UIEventHandle.h"
@@ -38,9 +38,9 @@ void AddUIToolsEventMembers(Class<UITools>& tools) {
 namespace {
 
 void RegisterUIEventHandle(lua_State* L) {
-  Class<UIEventHandle>(L, "UIEventHandle")
-      .Base<kelvo::Behaviour>()
-      .ReadOnly("EvtID", [](const UIEventHandle& handle) { return handle.EvtID(); });
+  Class<UIEventHandle>(L, "UIEventHandle").Base<kelvo::Behaviour>().ReadOnly("EvtID", [](const UIEventHandle& handle) {
+    return handle.EvtID();
+  });
 }
 
 void RegisterGuestureCheck(lua_State* L) {

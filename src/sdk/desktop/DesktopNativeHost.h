@@ -8,8 +8,8 @@
 
 #include <filesystem>
 #include <functional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "sdk/NativeHost.h"
 

@@ -115,8 +115,7 @@ std::shared_ptr<ScriptedNativeHost> ScriptedNativeHost::FromJson(const std::stri
       products.push_back({p["id"].get<std::string>(), p.value("price", ""), p.value("priceCurrencyCode", ""),
                           p.value("priceValue", 0.0)});
     }
-    const std::filesystem::path file =
-        std::filesystem::path(kelvo::Application::persistentDataFolder()) / kStoreFile;
+    const std::filesystem::path file = std::filesystem::path(kelvo::Application::persistentDataFolder()) / kStoreFile;
     host->store_ = std::make_shared<StoreStandIn>(file, store.value("receiptKey", std::string(kDefaultReceiptKey)));
     host->store_->SetProducts(std::move(products));
   }
@@ -215,8 +214,8 @@ bool ScriptedNativeHost::AnswerFromStore(const std::string& method, const std::v
   if (method == "initIAP") {
     nlohmann::json list = nlohmann::json::array();
     for (const StoreStandIn::Product& p : store_->Products()) {
-      list.push_back({{"id", p.id}, {"price", p.price}, {"priceCurrencyCode", p.priceCurrencyCode},
-                      {"priceValue", p.priceValue}});
+      list.push_back(
+          {{"id", p.id}, {"price", p.price}, {"priceCurrencyCode", p.priceCurrencyCode}, {"priceValue", p.priceValue}});
     }
     PostTo("SDKMgr", "AndroidNotifyHandle", {{"Method", "ProductList"}, {"stateCode", "0"}, {"dataList", list}});
     return true;
@@ -261,7 +260,8 @@ Result ScriptedNativeHost::Convert(const HostCall& call, const nlohmann::json& r
     return Result::Fail(std::string("scenario answer of the wrong kind for ") + call.method);
   };
   switch (call.result) {
-    case Kind::Void: return Result::Ok();
+    case Kind::Void:
+      return Result::Ok();
     case Kind::Bool:
       if (given && !result.is_boolean()) return mismatch();
       return Result::Ok(given && result.get<bool>());

@@ -86,7 +86,8 @@ std::vector<std::string> ZipNames(const stdfs::path& archive) {
   int error = 0;
   zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &error);
   if (!zip) return names;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) names.push_back(zip_get_name(zip, static_cast<zip_uint64_t>(i), 0));
+  for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i)
+    names.push_back(zip_get_name(zip, static_cast<zip_uint64_t>(i), 0));
   zip_close(zip);
   return names;
 }
@@ -136,16 +137,16 @@ void BootWorld::SetUpTestSuite() {
 
   const std::string url = ServerUrl();
   const stdfs::path infoFolder = Folder("content") / kInfoPath;
-  Pack({"--package", Folder("package").string(), "--content", Folder("content").string(), "--server-url", url,
-        "--sign", Folder("sign.pem").string()});
+  Pack({"--package", Folder("package").string(), "--content", Folder("content").string(), "--server-url", url, "--sign",
+        Folder("sign.pem").string()});
   infos_[100] = nlohmann::json::parse(ReadText(infoFolder / "default.txt"));
   // Revision 101: a changed script archive, a changed bundle and with it the manifest bundle.
   const stdfs::path overlay = Folder("overlay-101");
   stdfs::copy(stdfs::path(GAME_DIR) / "revision-2", overlay, stdfs::copy_options::recursive);
   WriteText(overlay / "Resources/Language/PrefabLabelIn_EN.txt",
             ReadText(stdfs::path(GAME_DIR) / "Resources/Language/PrefabLabelIn_EN.txt") + "\n");
-  Pack({"--overlay", overlay.string(), "--revision", "101", "--content", Folder("content").string(), "--server-url", url,
-        "--sign", Folder("sign.pem").string()});
+  Pack({"--overlay", overlay.string(), "--revision", "101", "--content", Folder("content").string(), "--server-url",
+        url, "--sign", Folder("sign.pem").string()});
   infos_[101] = nlohmann::json::parse(ReadText(infoFolder / "default.txt"));
   // Revision 102: 6 MB more, past the size a mobile network downloads without asking.
   const stdfs::path big = Folder("overlay-102");
@@ -221,10 +222,21 @@ ShellRun BootWorld::RunShell(const stdfs::path& data, const RunOptions& options)
   WriteText(settingsFile, settings.dump(2));
   const stdfs::path cache = data.parent_path() / (data.filename().string() + "-cache");
   stdfs::create_directories(cache);
-  std::vector<std::string> args = {"--package", (options.package.empty() ? Folder("package") : options.package).string(),
-                                   "--data", data.string(), "--cache", cache.string(), "--settings",
-                                   settingsFile.string(), "--ca-file", certs_.caFile.string(), "--log", "--headless",
-                                   "--quit-after-boot", "--frames", std::to_string(options.frames)};
+  std::vector<std::string> args = {"--package",
+                                   (options.package.empty() ? Folder("package") : options.package).string(),
+                                   "--data",
+                                   data.string(),
+                                   "--cache",
+                                   cache.string(),
+                                   "--settings",
+                                   settingsFile.string(),
+                                   "--ca-file",
+                                   certs_.caFile.string(),
+                                   "--log",
+                                   "--headless",
+                                   "--quit-after-boot",
+                                   "--frames",
+                                   std::to_string(options.frames)};
   args.insert(args.end(), options.args.begin(), options.args.end());
   ShellRun run;
   run.result = testing_support::RunProgram(SHELL_PLAYER_PATH, args, std::chrono::seconds(60), options.environment);
@@ -293,7 +305,8 @@ std::string BootWorld::Consistency(const stdfs::path& data, bool complete) const
   if (complete) {
     for (const auto* list : {&luaList, &bundleList}) {
       for (const auto& [name, md5] : *list) {
-        if (record.value(name, "") != md5) problems << "the record does not hold " << name << " of revision " << svn << "; ";
+        if (record.value(name, "") != md5)
+          problems << "the record does not hold " << name << " of revision " << svn << "; ";
       }
     }
   } else {

@@ -42,11 +42,11 @@ struct ShellRun {
 };
 
 struct RunOptions {
-  std::vector<std::string> args;              // more player options
+  std::vector<std::string> args;                       // more player options
   nlohmann::json settings = nlohmann::json::object();  // merged over the release settings
-  std::vector<std::string> environment;       // "NAME=value"
-  int frames = 150;                           // real-time frames at 30 per second at most
-  std::filesystem::path package;              // empty: the revision-100 package
+  std::vector<std::string> environment;                // "NAME=value"
+  int frames = 150;                                    // real-time frames at 30 per second at most
+  std::filesystem::path package;                       // empty: the revision-100 package
 };
 
 class BootWorld : public ::testing::Test {

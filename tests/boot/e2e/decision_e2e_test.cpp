@@ -19,11 +19,11 @@ namespace stdfs = std::filesystem;
 
 struct DecisionCase {
   const char* name;
-  std::function<void()> publish;  // the content server's side
+  std::function<void()> publish;        // the content server's side
   std::function<RunOptions()> options;  // read when the row runs (keys exist only then)
-  const char* decision;  // the "decision ..." log line's state, or "" when none is reached
-  const char* dialog;    // the dialog the boot stops at, or "" when it reaches the run state
-  int revision;          // the stored revision afterwards
+  const char* decision;                 // the "decision ..." log line's state, or "" when none is reached
+  const char* dialog;                   // the dialog the boot stops at, or "" when it reaches the run state
+  int revision;                         // the stored revision afterwards
   bool scriptsRun = true;  // the game's Main runs (local-hotfix content must be plain scripts; this package's are not)
 };
 
@@ -75,58 +75,98 @@ RunOptions With(std::vector<std::string> args, nlohmann::json settings = nlohman
 
 const DecisionCase kCases[] = {
     {"DataOffered", [] { BootWorld::PublishInfoFor(101); }, nullptr, "HaveNewerData", "", 101},
-    {"DataRequired",
-     [] { BootWorld::PublishInfoJson(Info(101, [](nlohmann::json& i) { i["MinSvnVersion"] = 101; })); }, nullptr,
-     "MustHotUpdateData", "", 101},
+    {"DataRequired", [] { BootWorld::PublishInfoJson(Info(101, [](nlohmann::json& i) { i["MinSvnVersion"] = 101; })); },
+     nullptr, "MustHotUpdateData", "", 101},
     {"NothingToDo", [] { BootWorld::PublishInfoFor(100); }, nullptr, "NotHotUpdate", "", 100},
     {"AppRequired",
      [] { BootWorld::PublishInfoJson(Info(101, [](nlohmann::json& i) { i["MinVersion"] = i["Version"] = "2.0"; })); },
-     {}, "MustUpdateAPP", "UpdateApp", 100},
-    {"AppOffered", [] { BootWorld::PublishInfoJson(Info(101, [](nlohmann::json& i) { i["Version"] = "1.1"; })); }, nullptr,
-     "HaveNewerApp", "UpdateApp", 100},
+     {},
+     "MustUpdateAPP",
+     "UpdateApp",
+     100},
+    {"AppOffered", [] { BootWorld::PublishInfoJson(Info(101, [](nlohmann::json& i) { i["Version"] = "1.1"; })); },
+     nullptr, "HaveNewerApp", "UpdateApp", 100},
     {"AppNewerThanTheServer",
      [] { BootWorld::PublishInfoJson(Info(101, [](nlohmann::json& i) { i["MinVersion"] = i["Version"] = "0.9"; })); },
-     {}, "NotHotUpdate", "", 100},
+     {},
+     "NotHotUpdate",
+     "",
+     100},
     // The channel's own file wins over the default one; without one the default serves.
     {"ChannelFileWins",
      [] {
        BootWorld::PublishInfoFor(100);
        testing_support::WriteText(DecisionE2E::InfoFolder() / "2001_dev.txt", BootWorld::InfoOf(101).dump());
      },
-     {}, "HaveNewerData", "", 101},
+     {},
+     "HaveNewerData",
+     "",
+     101},
     {"DefaultFileForAChannelWithoutOne",
      [] {
        BootWorld::PublishInfoFor(101);
        stdfs::remove(DecisionE2E::InfoFolder() / "2001_dev.txt");
      },
-     {}, "HaveNewerData", "", 101},
-    {"InfoUnreachable", [] {}, [] { return With({}, {{"HotUpdateURLHost", "127.0.0.1:1"}}); }, "", "netError", 100},
-    {"InfoNotJson", [] { testing_support::WriteText(DecisionE2E::InfoFolder() / "2001_dev.txt", "<html>"); }, nullptr, "",
-     "netError", 100},
-    {"BadVersionText", [] { BootWorld::PublishInfoJson(Info(101, [](nlohmann::json& i) { i["Version"] = "1.x"; })); },
-     {}, "", "InitFaild", 100},
-    {"MobileLargeUpdateAsks", [] { BootWorld::PublishInfoFor(102); }, [] { return With({"--reachability", "mobile"}); },
+     {},
+     "HaveNewerData",
+     "",
+     101},
+    {"InfoUnreachable", [] {},
+     [] {
+       return With({}, {{"HotUpdateURLHost", "127.0.0.1:1"}});
+     },
+     "", "netError", 100},
+    {"InfoNotJson", [] { testing_support::WriteText(DecisionE2E::InfoFolder() / "2001_dev.txt", "<html>"); }, nullptr,
+     "", "netError", 100},
+    {"BadVersionText",
+     [] { BootWorld::PublishInfoJson(Info(101, [](nlohmann::json& i) { i["Version"] = "1.x"; })); },
+     {},
+     "",
+     "InitFaild",
+     100},
+    {"MobileLargeUpdateAsks", [] { BootWorld::PublishInfoFor(102); },
+     [] {
+       return With({"--reachability", "mobile"});
+     },
      "HaveNewerData", "update", 100},
-    {"MobileSmallUpdateGoesOn", [] { BootWorld::PublishInfoFor(101); }, [] { return With({"--reachability", "mobile"}); },
+    {"MobileSmallUpdateGoesOn", [] { BootWorld::PublishInfoFor(101); },
+     [] {
+       return With({"--reachability", "mobile"});
+     },
      "HaveNewerData", "", 101},
-    {"WifiLargeUpdateGoesOn", [] { BootWorld::PublishInfoFor(102); }, [] { return With({"--reachability", "wifi"}); },
+    {"WifiLargeUpdateGoesOn", [] { BootWorld::PublishInfoFor(102); },
+     [] {
+       return With({"--reachability", "wifi"});
+     },
      "HaveNewerData", "", 102},
-    {"NoNetworkAtAll", [] { BootWorld::PublishInfoFor(101); }, [] { return With({"--reachability", "none"}); }, "HaveNewerData",
-     "DownLoadRes", 100},
+    {"NoNetworkAtAll", [] { BootWorld::PublishInfoFor(101); },
+     [] {
+       return With({"--reachability", "none"});
+     },
+     "HaveNewerData", "DownLoadRes", 100},
     {"SignedContent",
      [] {
        BootWorld::PublishInfoFor(101);
        BootWorld::SignPublishedInfo(DecisionE2E::SignKey());
      },
-     [] { return With({}, {{"ContentPublicKey", DecisionE2E::PublicKey()}}); }, "HaveNewerData", "", 101},
+     [] {
+       return With({}, {{"ContentPublicKey", DecisionE2E::PublicKey()}});
+     },
+     "HaveNewerData", "", 101},
     {"WronglySignedContent",
      [] {
        BootWorld::PublishInfoFor(101);
        BootWorld::SignPublishedInfo(DecisionE2E::SignKey());
      },
-     [] { return With({}, {{"ContentPublicKey", DecisionE2E::OtherKey()}}); }, "", "netError", 100},
+     [] {
+       return With({}, {{"ContentPublicKey", DecisionE2E::OtherKey()}});
+     },
+     "", "netError", 100},
     {"UnsignedContentWithAKey", [] { BootWorld::PublishInfoFor(101); },
-     [] { return With({}, {{"ContentPublicKey", DecisionE2E::PublicKey()}}); }, "", "netError", 100},
+     [] {
+       return With({}, {{"ContentPublicKey", DecisionE2E::PublicKey()}});
+     },
+     "", "netError", 100},
     // The local-hotfix mode asks the project folder and goes by the minimum revision only.
     {"LocalHotfix",
      [] {
@@ -134,12 +174,16 @@ const DecisionCase kCases[] = {
        testing_support::WriteText(DecisionE2E::InfoFolder() / "CardsDev/HotUpdate.txt",
                                   Info(101, [](nlohmann::json& i) { i["MinSvnVersion"] = 101; }).dump());
      },
-     [] { return With({}, {{"LocalHotfix", true}, {"LocalHotfixProjectName", "CardsDev"}}); }, "MustHotUpdateData", "", 101,
-     false},
+     [] {
+       return With({}, {{"LocalHotfix", true}, {"LocalHotfixProjectName", "CardsDev"}});
+     },
+     "MustHotUpdateData", "", 101, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, DecisionE2E, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<DecisionCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DecisionCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 class StartsE2E : public BootWorld {};
 

@@ -24,12 +24,9 @@ struct FileKind {
 };
 
 const FileKind kFiles[] = {
-    {"Info", "/version/upgrade/client_update_config"},
-    {"LuaList", "/rev/101/lua/Lua_MD5"},
-    {"LuaArchive", "/rev/101/lua/Game.zip"},
-    {"BundleList", "/rev/101/ab/android/Info.zip"},
-    {"Bundle", "/rev/101/ab/android/language"},
-    {"ManifestBundle", "/rev/101/ab/android/AssetBundle.zip"},
+    {"Info", "/version/upgrade/client_update_config"}, {"LuaList", "/rev/101/lua/Lua_MD5"},
+    {"LuaArchive", "/rev/101/lua/Game.zip"},           {"BundleList", "/rev/101/ab/android/Info.zip"},
+    {"Bundle", "/rev/101/ab/android/language"},        {"ManifestBundle", "/rev/101/ab/android/AssetBundle.zip"},
 };
 
 struct Fault {
@@ -155,8 +152,8 @@ class SmallDisk {
  public:
   SmallDisk(const std::filesystem::path& folder, const std::string& size) : folder_(folder) {
     std::filesystem::create_directories(folder);
-    const auto result = testing_support::RunProgram("/bin/mount", {"-t", "tmpfs", "-o", "size=" + size, "tmpfs",
-                                                                  folder.string()});
+    const auto result =
+        testing_support::RunProgram("/bin/mount", {"-t", "tmpfs", "-o", "size=" + size, "tmpfs", folder.string()});
     mounted_ = result.exitCode == 0;
   }
   ~SmallDisk() {

@@ -6,9 +6,9 @@
 // and the stored revision not ahead of the files.
 
 #include <csignal>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 

@@ -18,12 +18,14 @@ namespace {
 // equal to the slope make the Hermite curve a straight line).
 std::shared_ptr<AnimationClip> RampClip(const std::string& curves, const std::string& wrapMode = "Default") {
   std::string error;
-  auto clip = AnimationClip::FromJson("Ramp", R"({"wrapMode": ")" + wrapMode + R"(", "curves": [)" + curves + "]}", &error);
+  auto clip =
+      AnimationClip::FromJson("Ramp", R"({"wrapMode": ")" + wrapMode + R"(", "curves": [)" + curves + "]}", &error);
   EXPECT_NE(clip, nullptr) << error;
   return clip;
 }
 
-std::string Ramp(const std::string& path, const std::string& property, float to = 1, const std::string& type = "Transform") {
+std::string Ramp(const std::string& path, const std::string& property, float to = 1,
+                 const std::string& type = "Transform") {
   const std::string slope = std::to_string(to);
   return R"({"path": ")" + path + R"(", "type": ")" + type + R"(", "property": ")" + property +
          R"(", "keys": [[0, 0, )" + slope + ", " + slope + "], [1, " + slope + ", " + slope + ", " + slope + "]]}";
@@ -59,9 +61,9 @@ struct WrapCase {
 
 TEST_F(AnimationTest, WrapModesMapFrameTimeOntoTheClip) {
   const WrapCase cases[] = {
-      {"Once", 5, 0.5f, true},           {"Once", 12, 1.0f, false},        {"Default", 15, 1.0f, false},
-      {"Loop", 13, 0.3f, true},          {"Loop", 27, 0.7f, true},         {"PingPong", 13, 0.7f, true},
-      {"PingPong", 24, 0.4f, true},      {"ClampForever", 15, 1.0f, true}, {"ClampForever", 4, 0.4f, true},
+      {"Once", 5, 0.5f, true},      {"Once", 12, 1.0f, false},        {"Default", 15, 1.0f, false},
+      {"Loop", 13, 0.3f, true},     {"Loop", 27, 0.7f, true},         {"PingPong", 13, 0.7f, true},
+      {"PingPong", 24, 0.4f, true}, {"ClampForever", 15, 1.0f, true}, {"ClampForever", 4, 0.4f, true},
   };
   for (const WrapCase& c : cases) {
     SCOPED_TRACE(std::string(c.wrapMode) + " after " + std::to_string(c.frames) + " frames");
@@ -110,7 +112,8 @@ TEST_F(AnimationTest, PlayStartsOverAndStopsTheOthers) {
 
 TEST_F(AnimationTest, CurvesReachObjectsAtChildPathsOnly) {
   const std::string curves = Ramp("Body/Icon", "localScale.y", 3) + "," + Ramp("Body/Icon", "localEulerAngles.z", 90) +
-                             "," + Ramp("Body/Icon", "localEulerAngles.x", 30) + "," + Ramp("Body", "localPosition.z", 2);
+                             "," + Ramp("Body/Icon", "localEulerAngles.x", 30) + "," +
+                             Ramp("Body", "localPosition.z", 2);
   animation->AddClip(RampClip(curves, "ClampForever"), "grow");
   animation->Play("grow");
   StepFrames(5, 0.1);

@@ -80,7 +80,8 @@ TEST(SkeletonPose, BoneTransformsAtChosenTimesMatchHandComputedOnes) {
     at = row.time;
     state.Apply(skeleton);
     skeleton.UpdateWorldTransform();
-    for (const auto& [name, expected] : {std::pair{"root", row.root}, std::pair{"arm", row.arm}, std::pair{"hand", row.hand}}) {
+    for (const auto& [name, expected] :
+         {std::pair{"root", row.root}, std::pair{"arm", row.arm}, std::pair{"hand", row.hand}}) {
       const Pose got = World(skeleton, name);
       EXPECT_NEAR(got.x, expected.x, 1e-3) << name << " at " << row.time;
       EXPECT_NEAR(got.y, expected.y, 1e-3) << name << " at " << row.time;
@@ -127,8 +128,8 @@ class TrackTest : public ::testing::Test {
 
 TEST_F(TrackTest, QueuedEntriesFollowTheirDelays) {
   state->SetAnimation(0, "short", false);
-  auto second = state->AddAnimation(0, "long", false, 0);      // when "short" ends (0.5 s)
-  auto third = state->AddAnimation(0, "short", true, 0.3f);    // 0.3 s after "long" starts
+  auto second = state->AddAnimation(0, "long", false, 0);    // when "short" ends (0.5 s)
+  auto third = state->AddAnimation(0, "short", true, 0.3f);  // 0.3 s after "long" starts
   ASSERT_NE(second, nullptr);
   ASSERT_NE(third, nullptr);
   EXPECT_FLOAT_EQ(second->delay(), 0.5f);
@@ -142,7 +143,8 @@ TEST_F(TrackTest, QueuedEntriesFollowTheirDelays) {
   Step(1);  // 0.8 s: "long" at 0.3 -> the looping "short"
   EXPECT_EQ(Current(), "short");
   Step(10);  // 1 s of a 0.5 s loop: two loop completions
-  const std::vector<std::string> expected{"complete short", "end short", "end long", "complete short", "complete short"};
+  const std::vector<std::string> expected{"complete short", "end short", "end long", "complete short",
+                                          "complete short"};
   EXPECT_EQ(journal, expected);
 }
 

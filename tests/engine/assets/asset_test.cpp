@@ -99,15 +99,16 @@ TEST_F(BuiltinResources, ModulesPlugTheirTypesIn) {
     Probe(std::string name, std::string bytes) : Asset(std::move(name), "Probe"), size(bytes.size()) {}
     std::size_t size;
   };
-  kelvo::AssetLoaders::Register(
-      {"Probe", {".prb"}, [](const std::string& name, const std::string& bytes, const std::string&, std::string* error)
-                              -> std::shared_ptr<kelvo::Asset> {
-         if (bytes.empty()) {
-           *error = "empty probe";
-           return nullptr;
-         }
-         return std::make_shared<Probe>(name, bytes);
-       }});
+  kelvo::AssetLoaders::Register({"Probe",
+                                 {".prb"},
+                                 [](const std::string& name, const std::string& bytes, const std::string&,
+                                    std::string* error) -> std::shared_ptr<kelvo::Asset> {
+                                   if (bytes.empty()) {
+                                     *error = "empty probe";
+                                     return nullptr;
+                                   }
+                                   return std::make_shared<Probe>(name, bytes);
+                                 }});
   Write("Probes/full.prb", "12345");
   Write("Probes/empty.prb", "");
   auto probe = std::dynamic_pointer_cast<Probe>(Resources::Load("Probes/full"));
@@ -144,13 +145,12 @@ TEST_F(BuiltinResources, TemplateAssetsInstantiateAsNamedClones) {
 
 TEST(AnimationClips, CurvesPassThroughTheirKeysAndWrap) {
   std::string error;
-  auto clip = kelvo::AnimationClip::FromJson(
-      "Bounce",
-      R"({"frameRate": 30, "wrapMode": "PingPong",
+  auto clip = kelvo::AnimationClip::FromJson("Bounce",
+                                             R"({"frameRate": 30, "wrapMode": "PingPong",
           "curves": [{"path": "Icon", "type": "Transform", "property": "localScale.x",
                       "keys": [[1, 3], {"time": 0, "value": 1}, [2, 1, 0, 0]]}],
           "events": [{"time": 0.5, "function": "OnHalf", "string": "s", "int": 2}]})",
-      &error);
+                                             &error);
   ASSERT_NE(clip, nullptr) << error;
   EXPECT_FLOAT_EQ(clip->length(), 2.0f);
   EXPECT_FLOAT_EQ(clip->frameRate(), 30.0f);
@@ -171,11 +171,15 @@ TEST(AnimationClips, CurvesPassThroughTheirKeysAndWrap) {
     float time;
     float expected;
   };
-  for (const Wrap& w : std::vector<Wrap>{{"PingPong", 2.5f, 1.5f}, {"PingPong", 4.5f, 0.5f}, {"Loop", 2.5f, 0.5f},
-                                         {"Loop", -0.5f, 1.5f}, {"Once", 3.0f, 2.0f}, {"ClampForever", -1.0f, 0.0f}}) {
+  for (const Wrap& w : std::vector<Wrap>{{"PingPong", 2.5f, 1.5f},
+                                         {"PingPong", 4.5f, 0.5f},
+                                         {"Loop", 2.5f, 0.5f},
+                                         {"Loop", -0.5f, 1.5f},
+                                         {"Once", 3.0f, 2.0f},
+                                         {"ClampForever", -1.0f, 0.0f}}) {
     SCOPED_TRACE(std::string(w.mode) + " at " + std::to_string(w.time));
-    auto wrapped = kelvo::AnimationClip::FromJson(
-        "w", std::string(R"({"length": 2, "wrapMode": ")") + w.mode + "\"}", &error);
+    auto wrapped =
+        kelvo::AnimationClip::FromJson("w", std::string(R"({"length": 2, "wrapMode": ")") + w.mode + "\"}", &error);
     ASSERT_NE(wrapped, nullptr) << error;
     EXPECT_NEAR(wrapped->WrapTime(w.time), w.expected, 1e-5);
   }

@@ -116,7 +116,9 @@ TEST_F(AudioClipAssets, BytesThatAreNoUsableWavAreRefusedWithTheReason) {
     EXPECT_FALSE(error.empty());
   }
 
-  BundleWriter().Add("Sound/Broken", "AudioClip", "plain text").Add("Sound/Good", "AudioClip", Wav(Ramp(8, 1), 1, 8000))
+  BundleWriter()
+      .Add("Sound/Broken", "AudioClip", "plain text")
+      .Add("Sound/Good", "AudioClip", Wav(Ramp(8, 1), 1, 8000))
       .Write(dir_ / "sounds");
   auto bundle = kelvo::AssetBundle::LoadFromFile(dir_ / "sounds");
   ASSERT_NE(bundle, nullptr);

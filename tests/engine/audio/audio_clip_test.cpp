@@ -27,10 +27,10 @@ TEST(AudioClipTest, ReadsWrapAroundTheEndAsOftenAsNeeded) {
   };
   const Case cases[] = {
       {1, 0, 4, {0, 1, 2, 3}},
-      {1, 3, 3, {3, 0, 1}},              // past the end: back to the start
-      {1, 6, 2, {2, 3}},                 // offset beyond the length wraps too
+      {1, 3, 3, {3, 0, 1}},                    // past the end: back to the start
+      {1, 6, 2, {2, 3}},                       // offset beyond the length wraps too
       {1, 1, 9, {1, 2, 3, 0, 1, 2, 3, 0, 1}},  // longer than the clip
-      {2, 3, 4, {6, 7, 0, 1}},           // offsets count sample frames
+      {2, 3, 4, {6, 7, 0, 1}},                 // offsets count sample frames
   };
   for (const Case& c : cases) {
     auto clip = Ramp(4, c.channels);

@@ -15,9 +15,9 @@
 
 namespace {
 
-using kelvo::Audio::Install;
 using kelvo::FileAudioBackend;
 using kelvo::Microphone;
+using kelvo::Audio::Install;
 
 class MicrophoneTest : public testing_support::EngineTest {
  protected:

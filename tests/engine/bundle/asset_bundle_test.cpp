@@ -18,8 +18,8 @@ namespace {
 
 using kelvo::AssetBundle;
 using kelvo::TextAsset;
-using testing_support::BundleWriter;
 using ::testing::ElementsAre;
+using testing_support::BundleWriter;
 
 class AssetBundles : public testing_support::EngineTest {
  protected:
@@ -124,39 +124,48 @@ TEST_F(AssetBundles, RefusesMissingAndDamagedFiles) {
   };
   const std::vector<Case> cases = {
       {"missing file", [&] { return dir_ / "absent"; }},
-      {"a folder", [&] {
+      {"a folder",
+       [&] {
          std::filesystem::create_directories(dir_ / "folder");
          return dir_ / "folder";
        }},
-      {"not a zip", [&] {
+      {"not a zip",
+       [&] {
          std::ofstream(dir_ / "garbage") << "this is no zip archive at all";
          return dir_ / "garbage";
        }},
-      {"empty file", [&] {
+      {"empty file",
+       [&] {
          std::ofstream(dir_ / "empty").flush();
          return dir_ / "empty";
        }},
-      {"truncated", [&] {
+      {"truncated",
+       [&] {
          std::ofstream(dir_ / "cut", std::ios::binary) << goodBytes.substr(0, goodBytes.size() / 2);
          return dir_ / "cut";
        }},
-      {"no index", [&] {
+      {"no index",
+       [&] {
          BundleWriter().OmitIndex().AddText("A", "x").Write(dir_ / "noindex");
          return dir_ / "noindex";
        }},
-      {"index without assets", [&] {
+      {"index without assets",
+       [&] {
          BundleWriter().AddRawEntry("bundle.json", "{}").Write(dir_ / "badindex0");
          return dir_ / "badindex0";
        }},
-      {"index not JSON", [&] {
+      {"index not JSON",
+       [&] {
          BundleWriter().AddRawEntry("bundle.json", "{not json").Write(dir_ / "badindex1");
          return dir_ / "badindex1";
        }},
-      {"record without entry", [&] {
+      {"record without entry",
+       [&] {
          BundleWriter().AddRawEntry("bundle.json", R"({"assets": [{"key": "A"}]})").Write(dir_ / "badindex2");
          return dir_ / "badindex2";
        }},
-      {"entry missing from the zip", [&] {
+      {"entry missing from the zip",
+       [&] {
          BundleWriter()
              .AddRawEntry("bundle.json", R"({"assets": [{"key": "A", "entry": "A.txt"}]})")
              .Write(dir_ / "badindex3");
@@ -224,9 +233,13 @@ TEST_F(AssetBundles, ManifestGivesDependenciesNearestFirstAndEndsCycles) {
 }
 
 TEST_F(AssetBundles, MalformedManifestsAreRefused) {
-  const std::vector<std::string> texts = {
-      "", "[]", R"({"bundles": []})", R"({"bundles": {"a": 1}})", R"({"bundles": {"a": {"dependencies": "b"}}})",
-      R"({"bundles": {"a": {"dependencies": [""]}}})", R"({"bundles": {"a": {"hash": 5}}})"};
+  const std::vector<std::string> texts = {"",
+                                          "[]",
+                                          R"({"bundles": []})",
+                                          R"({"bundles": {"a": 1}})",
+                                          R"({"bundles": {"a": {"dependencies": "b"}}})",
+                                          R"({"bundles": {"a": {"dependencies": [""]}}})",
+                                          R"({"bundles": {"a": {"hash": 5}}})"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     std::string error;

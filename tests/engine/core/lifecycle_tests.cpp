@@ -162,8 +162,8 @@ TEST_F(Lifecycle, FixedStepsFollowScaledTime) {
     int frames;
     int fixedSteps;
   };
-  for (const Case& c : {Case{0.02, 1.0f, 5, 5}, Case{0.05, 1.0f, 2, 5}, Case{0.02, 0.5f, 4, 2},
-                        Case{0.02, 0.0f, 3, 0}, Case{0.01, 1.0f, 4, 2}}) {
+  for (const Case& c : {Case{0.02, 1.0f, 5, 5}, Case{0.05, 1.0f, 2, 5}, Case{0.02, 0.5f, 4, 2}, Case{0.02, 0.0f, 3, 0},
+                        Case{0.01, 1.0f, 4, 2}}) {
     kelvo::Player::Reset();
     GameObject* a = GameObject::Create("a");
     Add(a);

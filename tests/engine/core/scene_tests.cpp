@@ -27,7 +27,8 @@ class Scenes : public testing_support::EngineTest {
     SceneManager::sceneLoaded().Remove(loadedToken_);
   }
   void RegisterRecorded(const std::string& scene, const std::string& object) {
-    SceneManager::RegisterScene(scene, [this, object] { GameObject::Create(object)->AddComponent<Recorder>(&events_); });
+    SceneManager::RegisterScene(scene,
+                                [this, object] { GameObject::Create(object)->AddComponent<Recorder>(&events_); });
   }
   Events events_;
   std::vector<std::string> loaded_;

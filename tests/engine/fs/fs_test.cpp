@@ -1,7 +1,7 @@
 #include "engine/fs/fs.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -23,8 +23,8 @@ using testing_support::TempDir;
 
 namespace {
 
-using testing_support::WriteText;
 using testing_support::ReadText;
+using testing_support::WriteText;
 
 unsigned ModeOf(const stdfs::path& path) {
   struct stat info {};
@@ -151,10 +151,8 @@ TEST(AtomicReplace, SweepsOnlyTheTargetsAbandonedTemporaryFiles) {
     bool swept;
   };
   const Case cases[] = {
-      {".data.json.tmp-Ab12Cd", false, true},
-      {".data.json.tmp-Zz99yy", true, false},
-      {".other.json.tmp-Ab12Cd", false, false},
-      {".data.json.tmp-Ab12Cd7", false, false},
+      {".data.json.tmp-Ab12Cd", false, true},   {".data.json.tmp-Zz99yy", true, false},
+      {".other.json.tmp-Ab12Cd", false, false}, {".data.json.tmp-Ab12Cd7", false, false},
       {"data.json.tmp-Ab12Cd", false, false},
   };
   std::vector<int> locks;

@@ -29,13 +29,14 @@ TEST_P(QuaternionRotation, RotatesVectors) {
   ExpectNear(c.expected, Quaternion::Euler(c.euler) * c.input);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Axes, QuaternionRotation,
-    ::testing::Values(RotationCase{{0, 90, 0}, {0, 0, 1}, {1, 0, 0}}, RotationCase{{90, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-                      RotationCase{{0, 0, 90}, {1, 0, 0}, {0, 1, 0}}, RotationCase{{0, 0, 0}, {1, 2, 3}, {1, 2, 3}},
-                      RotationCase{{0, 180, 0}, {1, 0, 0}, {-1, 0, 0}},
-                      // Z first, then X, then Y: right → up (Z) → forward (X) → right (Y)
-                      RotationCase{{90, 90, 90}, {1, 0, 0}, {1, 0, 0}}));
+INSTANTIATE_TEST_SUITE_P(Axes, QuaternionRotation,
+                         ::testing::Values(RotationCase{{0, 90, 0}, {0, 0, 1}, {1, 0, 0}},
+                                           RotationCase{{90, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                                           RotationCase{{0, 0, 90}, {1, 0, 0}, {0, 1, 0}},
+                                           RotationCase{{0, 0, 0}, {1, 2, 3}, {1, 2, 3}},
+                                           RotationCase{{0, 180, 0}, {1, 0, 0}, {-1, 0, 0}},
+                                           // Z first, then X, then Y: right → up (Z) → forward (X) → right (Y)
+                                           RotationCase{{90, 90, 90}, {1, 0, 0}, {1, 0, 0}}));
 
 class EulerRoundTrip : public ::testing::TestWithParam<Vector3> {};
 

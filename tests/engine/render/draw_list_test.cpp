@@ -68,7 +68,7 @@ TEST_F(DrawListTest, CamerasByDepthThenQueueThenSubmissionOrder) {
   Add("c3000", 3000, 5);
   StepFrames(1);
   EXPECT_EQ(Drawn(), (std::vector<std::string>{"world:w2000", "ui:a3000", "ui:c3000", "ui:b3001", "all:w2000",
-                                                "all:a3000", "all:c3000", "all:b3001"}));
+                                               "all:a3000", "all:c3000", "all:b3001"}));
   EXPECT_EQ(null_->presentedCount(), 1);
 }
 
@@ -106,8 +106,7 @@ TEST_F(DrawListTest, OrthographicCameraMapsWorldToScreenPixels) {
   } cases[] = {
       {{10, 20, 0}, {100, 50, 5}}, {{6, 18, 0}, {0, 0, 5}}, {{14, 22, 0}, {200, 100, 5}}, {{11, 19, 0}, {125, 25, 5}}};
   for (const Case& c : cases) {
-    EXPECT_TRUE(Vector3::Approximately(camera->WorldToScreenPoint(c.world), c.screen))
-        << c.world.x << "," << c.world.y;
+    EXPECT_TRUE(Vector3::Approximately(camera->WorldToScreenPoint(c.world), c.screen)) << c.world.x << "," << c.world.y;
     EXPECT_TRUE(Vector3::Approximately(camera->ScreenToWorldPoint(c.screen), c.world));
   }
 }

@@ -38,7 +38,9 @@ class OffscreenBackendPicture : public testing_support::EngineTest {
   }
   static DrawCommand Quad(float x0, float y0, float x1, float y1, Color color) {
     DrawCommand c;
-    c.vertices = {{{x0, y0, 0}, {0, 0}, color}, {{x0, y1, 0}, {0, 1}, color}, {{x1, y1, 0}, {1, 1}, color},
+    c.vertices = {{{x0, y0, 0}, {0, 0}, color},
+                  {{x0, y1, 0}, {0, 1}, color},
+                  {{x1, y1, 0}, {1, 1}, color},
                   {{x1, y0, 0}, {1, 0}, color}};
     return c;
   }
@@ -100,7 +102,7 @@ TEST_F(OffscreenBackendPicture, SoftClipFadesTowardsTheEdge) {
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(picture->GetPixel32(50, 50), (Color32{0, 255, 0, 255}));  // inside the fade: full colour
   EXPECT_EQ(picture->GetPixel32(45, 50), (Color32{0, 255, 0, 255}));
-  const Color32 halfway = picture->GetPixel32(35, 50);                 // half faded: green over blue
+  const Color32 halfway = picture->GetPixel32(35, 50);  // half faded: green over blue
   EXPECT_NEAR(halfway.g, 128, 20);
   EXPECT_NEAR(halfway.b, 128, 20);
   const Color32 nearEdge = picture->GetPixel32(31, 50);

@@ -11,10 +11,10 @@ namespace {
 // shows.
 Texture2D Sample() {
   Texture2D t(3, 2);
-  t.SetPixel32(0, 0, {255, 0, 0, 255});    // bottom-left red
+  t.SetPixel32(0, 0, {255, 0, 0, 255});  // bottom-left red
   t.SetPixel32(1, 0, {0, 255, 0, 255});
   t.SetPixel32(2, 0, {0, 0, 255, 128});
-  t.SetPixel32(0, 1, {10, 20, 30, 255});   // top-left
+  t.SetPixel32(0, 1, {10, 20, 30, 255});  // top-left
   t.SetPixel32(1, 1, {200, 200, 200, 0});
   t.SetPixel32(2, 1, {255, 255, 255, 255});
   return t;

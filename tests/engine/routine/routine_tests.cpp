@@ -114,15 +114,15 @@ TEST_P(TimedWaits, ResumeOnTheExpectedFrame) {
   EXPECT_EQ(c.expectedFrame, resumedAt);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TimedWaits,
-    ::testing::Values(TimedCase{"Scaled", false, 0.1, 1.0f, 0.02, 5}, TimedCase{"HalfSpeed", false, 0.1, 0.5f, 0.02, 10},
-                      TimedCase{"DoubleSpeed", false, 0.1, 2.0f, 0.02, 3},
-                      TimedCase{"RealIgnoresScale", true, 0.1, 0.5f, 0.02, 5},
-                      TimedCase{"RealWhilePaused", true, 0.1, 0.0f, 0.05, 2},
-                      TimedCase{"ZeroWaitsAFrame", false, 0.0, 1.0f, 0.02, 1},
-                      TimedCase{"PausedNeverEnds", false, 0.1, 0.0f, 0.02, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, TimedWaits,
+                         ::testing::Values(TimedCase{"Scaled", false, 0.1, 1.0f, 0.02, 5},
+                                           TimedCase{"HalfSpeed", false, 0.1, 0.5f, 0.02, 10},
+                                           TimedCase{"DoubleSpeed", false, 0.1, 2.0f, 0.02, 3},
+                                           TimedCase{"RealIgnoresScale", true, 0.1, 0.5f, 0.02, 5},
+                                           TimedCase{"RealWhilePaused", true, 0.1, 0.0f, 0.05, 2},
+                                           TimedCase{"ZeroWaitsAFrame", false, 0.0, 1.0f, 0.02, 1},
+                                           TimedCase{"PausedNeverEnds", false, 0.1, 0.0f, 0.02, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Routines, RealTimeWaitFollowsTheInjectedClockNotFrames) {
   bool done = false;
@@ -305,9 +305,8 @@ TEST_F(Routines, ExceptionEndsOnlyThatRoutine) {
 
 TEST_F(Routines, ThrowingPredicateIsLoggedAndEndsTheRoutine) {
   testing_support::LogCapture log;
-  RoutineHandle handle = host_->StartCoroutine([]() -> Routine {
-    co_await kelvo::WaitUntil([]() -> bool { throw std::runtime_error("predicate broke"); });
-  }());
+  RoutineHandle handle = host_->StartCoroutine(
+      []() -> Routine { co_await kelvo::WaitUntil([]() -> bool { throw std::runtime_error("predicate broke"); }); }());
   StepFrames(2);
   EXPECT_EQ(1, log.Count(kelvo::LogType::Exception, "predicate broke"));
   EXPECT_FALSE(handle.running());

@@ -76,11 +76,16 @@ TEST(TweenEaseNameTest, AcceptsLinearAndTheEngineEasesInAnyCase) {
     bool accepted;
     kelvo::Ease ease;
   };
-  const Case cases[] = {{"linear", true, kelvo::Ease::Linear},       {"", true, kelvo::Ease::Linear},
-                        {"Linear", true, kelvo::Ease::Linear},       {"easeOutQuad", true, kelvo::Ease::OutQuad},
-                        {"OUTQUAD", true, kelvo::Ease::OutQuad},     {"inoutback", true, kelvo::Ease::InOutBack},
-                        {"easeInOutBounce", true, kelvo::Ease::InOutBounce}, {"spring", false, kelvo::Ease::Linear},
-                        {"ease", false, kelvo::Ease::Linear},        {"easeOut", false, kelvo::Ease::Linear},
+  const Case cases[] = {{"linear", true, kelvo::Ease::Linear},
+                        {"", true, kelvo::Ease::Linear},
+                        {"Linear", true, kelvo::Ease::Linear},
+                        {"easeOutQuad", true, kelvo::Ease::OutQuad},
+                        {"OUTQUAD", true, kelvo::Ease::OutQuad},
+                        {"inoutback", true, kelvo::Ease::InOutBack},
+                        {"easeInOutBounce", true, kelvo::Ease::InOutBounce},
+                        {"spring", false, kelvo::Ease::Linear},
+                        {"ease", false, kelvo::Ease::Linear},
+                        {"easeOut", false, kelvo::Ease::Linear},
                         {"OutQuadX", false, kelvo::Ease::Linear}};
   for (const Case& c : cases) {
     kelvo::Ease ease = kelvo::Ease::InBack;

@@ -243,9 +243,9 @@ TEST_F(DownloadToFileTest, InMemoryBodiesHaveACap) {
     std::uint64_t requestCap;  // 0 = the default
     WebErrorKind kind;
   };
-  for (const Case& c : {Case{0, 0, WebErrorKind::None}, Case{0, 4096, WebErrorKind::None},
-                        Case{0, 4095, WebErrorKind::BodyTooLarge}, Case{1000, 0, WebErrorKind::BodyTooLarge},
-                        Case{1000, 8192, WebErrorKind::None}}) {
+  for (const Case& c :
+       {Case{0, 0, WebErrorKind::None}, Case{0, 4096, WebErrorKind::None}, Case{0, 4095, WebErrorKind::BodyTooLarge},
+        Case{1000, 0, WebErrorKind::BodyTooLarge}, Case{1000, 8192, WebErrorKind::None}}) {
     SCOPED_TRACE(std::to_string(c.defaultCap) + "/" + std::to_string(c.requestCap));
     WebRequest::SetDefaultMaxBodyBytes(c.defaultCap);
     auto request = WebRequest::Get(server_.url("/small"));

@@ -179,8 +179,8 @@ TEST(WebRequestMultipart, SectionsNamedAndUnnamedAsSent) {
   const std::size_t boundaryAt = typeAt + typeHeader.size();
   const std::string boundary = raw.substr(boundaryAt, raw.find("\r\n", boundaryAt) - boundaryAt);
   const std::string body = server.lastBody();
-  EXPECT_EQ(body, "--" + boundary + "\r\nContent-Disposition: form-data\r\n\r\na=1&b=x\r\n" +
-                      "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"pic.png\"\r\n" +
+  EXPECT_EQ(body, "--" + boundary + "\r\nContent-Disposition: form-data\r\n\r\na=1&b=x\r\n" + "--" + boundary +
+                      "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"pic.png\"\r\n" +
                       "Content-Type: image/png\r\n\r\nPNG..\r\n--" + boundary + "--\r\n");
 }
 

@@ -64,9 +64,8 @@ class HttpClientTest : public testing_support::EngineTest {
     });
     http.Get("/missing", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
     http.Post("/missing", [](const httplib::Request&, httplib::Response& response) { response.status = 404; });
-    http.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
-      response.set_redirect("/elsewhere?x=1");
-    });
+    http.Get("/moved",
+             [](const httplib::Request&, httplib::Response& response) { response.set_redirect("/elsewhere?x=1"); });
     const auto attachment = [](const httplib::Request&, httplib::Response& response) {
       response.set_header("content-disposition", "attachment; filename=\"blob.bin\"");
       response.set_content(std::string("\x01\x00\x02", 3), "application/octet-stream");
@@ -146,8 +145,7 @@ TEST_F(HttpClientTest, NotFoundDeliversAnErrorResultOnTheNextPump) {
 
   client_->releaseMessage();
   EXPECT_EQ(texts_, (std::vector<Delivery>{{"error:news", "HttpClient error : HTTP/1.1 404 Not Found"}}));
-  EXPECT_TRUE(log.Contains(kelvo::LogType::Warning, "HttpClient request error : HTTP/1.1 404 Not Found"))
-      << log.Dump();
+  EXPECT_TRUE(log.Contains(kelvo::LogType::Warning, "HttpClient request error : HTTP/1.1 404 Not Found")) << log.Dump();
 }
 
 TEST_F(HttpClientTest, ConnectionFailureAndTimeOutBecomeErrorResults) {
@@ -203,8 +201,7 @@ TEST_F(HttpClientTest, FormPostIsUrlEncodedFormAndSynchronous) {
 
   const auto requests = raw.requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_NE(requests[0].find("\r\nContent-Type: application/x-www-form-urlencoded;charset=utf8\r\n"),
-            std::string::npos)
+  EXPECT_NE(requests[0].find("\r\nContent-Type: application/x-www-form-urlencoded;charset=utf8\r\n"), std::string::npos)
       << requests[0];
   EXPECT_EQ(raw.lastBody(), "name=中文&n=5");
   EXPECT_TRUE(log.Contains(kelvo::LogType::Warning, "StatusCode：200， description:OK")) << log.Dump();

@@ -196,7 +196,7 @@ TEST(ReceiveQueueTest, RunsAreSplitInOrderBetweenSingleEventsAndTheirChunksComeB
                                            EventType::Disconnected}));
   for (std::uint8_t i = 1; i <= 3; ++i) {
     ASSERT_EQ(data[i].size(), 10u + i);
-    EXPECT_EQ(data[i][0], i);                           // command id
+    EXPECT_EQ(data[i][0], i);  // command id
     EXPECT_EQ(Bytes(data[i].begin() + 10, data[i].end()), Bytes(i, i));
   }
   EXPECT_EQ(queue.Count(), 0);

@@ -93,7 +93,8 @@ bool LoopbackPeer::ReadExactly(std::size_t count, Bytes& out, std::chrono::milli
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::size_t have = 0;
   while (have < count) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left <= 0ms || !WaitReadable(fd_, left)) return false;
     const ssize_t got = ::recv(fd_, out.data() + have, count - have, 0);
     if (got <= 0) return false;
@@ -116,7 +117,8 @@ bool LoopbackPeer::WaitForEnd(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::uint8_t sink[4096];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left <= 0ms || !WaitReadable(fd_, left)) return false;
     const ssize_t got = ::recv(fd_, sink, sizeof sink, 0);
     if (got <= 0) return true;  // end of stream, or reset

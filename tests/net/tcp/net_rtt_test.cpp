@@ -69,7 +69,7 @@ TEST_F(NetRTTTest, ReplyPassesOverOlderRequestsWhichCanStillBeMatchedLate) {
   Sent(1001, 10003);
   now += 40 * kMs;
   Reply(1001, 10002);
-  EXPECT_EQ(rtt.WaitingCount(), 1);  // 10003
+  EXPECT_EQ(rtt.WaitingCount(), 1);   // 10003
   EXPECT_EQ(rtt.DiscardCount(), 1u);  // 10001
   EXPECT_EQ(rtt.GetRttList(), (std::vector<std::int32_t>{1001, 40, 1}));
 
@@ -216,9 +216,9 @@ TEST(NetRTTIndexOrderTest, FollowsTheCounterAcrossItsWrap) {
     std::int32_t a, b;
     bool after;
   };
-  for (const Case c : {Case{10001, 10000, true}, Case{10000, 10001, false}, Case{10000, 2147483647, true},
-                       Case{2147483647, 10000, false}, Case{12000, 2147480000, true}, Case{5, 4, true},
-                       Case{10000, 10000, false}}) {
+  for (const Case c :
+       {Case{10001, 10000, true}, Case{10000, 10001, false}, Case{10000, 2147483647, true},
+        Case{2147483647, 10000, false}, Case{12000, 2147480000, true}, Case{5, 4, true}, Case{10000, 10000, false}}) {
     EXPECT_EQ(NetRTT::IndexAfter(c.a, c.b), c.after) << c.a << " after " << c.b;
   }
 }

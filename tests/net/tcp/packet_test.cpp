@@ -31,8 +31,7 @@ TEST(OutputPacketTest, FrameCarriesHeaderLittleEndianAndOnlyTheWrittenBody) {
   OutputPacket packet(0x1234, 1, Bytes{0xAA, 0xBB, 0xCC}, 64);
   ASSERT_EQ(packet.IndexID(), 10001);
   EXPECT_EQ(packet.BodyLength(), 3);
-  EXPECT_EQ(FrameOf(packet),
-            (Bytes{0x0D, 0, 0, 0, 0x34, 0x12, 0x11, 0x27, 0, 0, 0x01, 0, 0, 0, 0xAA, 0xBB, 0xCC}));
+  EXPECT_EQ(FrameOf(packet), (Bytes{0x0D, 0, 0, 0, 0x34, 0x12, 0x11, 0x27, 0, 0, 0x01, 0, 0, 0, 0xAA, 0xBB, 0xCC}));
   packet.setErrorCode(-2);
   EXPECT_EQ(FrameOf(packet)[12], 0xFE);
   EXPECT_EQ(FrameOf(packet)[13], 0xFF);
@@ -73,7 +72,11 @@ TEST(OutputPacketTest, WritersAppendBigEndian) {
       {"long", [](OutputPacket& p) { p.WriteLong(0x0102030405060708); }, {1, 2, 3, 4, 5, 6, 7, 8}},
       {"string", [](OutputPacket& p) { p.WriteString("h\xC3\xA9"); }, {0, 0, 0, 3, 'h', 0xC3, 0xA9}},
       {"empty string", [](OutputPacket& p) { p.WriteString(""); }, {0, 0, 0, 0}},
-      {"byte buffer prefix", [](OutputPacket& p) { p.WriteByteBuffer({9, 8, 7}, 2); }, {9, 8}},
+      {"byte buffer prefix",
+       [](OutputPacket& p) {
+         p.WriteByteBuffer({9, 8, 7}, 2);
+       },
+       {9, 8}},
   };
   for (const WriterCase& c : cases) {
     OutputPacket packet(5, 0, 32);
@@ -116,8 +119,8 @@ TEST(OutputPacketTest, ConstructorWithBodyLeavesTheCursorAfterIt) {
 }
 
 TEST(InputPacketTest, ReadersTakeLittleEndianAndAdvanceTheCursor) {
-  InputPacket packet(9, Bytes{0xF1, 0x02, 0x01, 0x01, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF,
-                              8, 7, 6, 5, 4, 3, 2, 1, 0xAA, 0xBB, 0xCC});
+  InputPacket packet(
+      9, Bytes{0xF1, 0x02, 0x01, 0x01, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 8, 7, 6, 5, 4, 3, 2, 1, 0xAA, 0xBB, 0xCC});
   EXPECT_EQ(packet.CommandID(), 9);
   EXPECT_EQ(packet.BodyLength(), 0);
   EXPECT_EQ(packet.ReadByte(), 0xF1);
@@ -250,10 +253,10 @@ TEST(InputPacketTest, HeaderAloneGivesAnEmptyBody) {
 }
 
 TEST(InputPacketTest, MalformedFramesAreRefused) {
-  EXPECT_THROW(InputPacket(Bytes(9, 0), 9, false), std::out_of_range);       // shorter than the header
-  EXPECT_THROW(InputPacket(Bytes(12, 0), 13, false), std::out_of_range);     // length beyond the bytes
-  EXPECT_THROW(InputPacket(Bytes(13, 0), false), std::out_of_range);         // no room for a header
-  Bytes lying{0x20, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};                  // says 32, has 10
+  EXPECT_THROW(InputPacket(Bytes(9, 0), 9, false), std::out_of_range);    // shorter than the header
+  EXPECT_THROW(InputPacket(Bytes(12, 0), 13, false), std::out_of_range);  // length beyond the bytes
+  EXPECT_THROW(InputPacket(Bytes(13, 0), false), std::out_of_range);      // no room for a header
+  Bytes lying{0x20, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};               // says 32, has 10
   EXPECT_THROW(InputPacket(lying, false), std::out_of_range);
   Bytes negative{0xF0, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_THROW(InputPacket(negative, false), std::out_of_range);

@@ -107,9 +107,13 @@ TEST(SocketTest, FailuresNameTheAddressAndTheCause) {
   };
   const std::vector<Case> cases = {
       // The cause is the system's own text, in whatever language it speaks.
-      {"refused", {closed}, SocketStatus::Failed,
+      {"refused",
+       {closed},
+       SocketStatus::Failed,
        "127.0.0.1:" + std::to_string(closed) + " connect: " + std::strerror(ECONNREFUSED)},
-      {"black hole last", {closed, hole.port()}, SocketStatus::TimedOut,
+      {"black hole last",
+       {closed, hole.port()},
+       SocketStatus::TimedOut,
        "127.0.0.1:" + std::to_string(hole.port()) + " connect: no answer within 200 ms"},
       {"no address", {}, SocketStatus::Failed, "no address to connect to"},
   };
@@ -136,7 +140,8 @@ TEST(SocketTest, BadArgumentsAreRefusedBeforeAnyAttempt) {
     const SocketResult result = Socket::Connect("127.0.0.1", 80, Socket::Family::Any, timeout, nullptr, socket);
     EXPECT_EQ(result.text, "connect time-out must be positive, not " + std::to_string(timeout.count()));
   }
-  const SocketResult unresolved = Socket::Connect("no-such-host.invalid", 80, Socket::Family::Any, 1000ms, nullptr, socket);
+  const SocketResult unresolved =
+      Socket::Connect("no-such-host.invalid", 80, Socket::Family::Any, 1000ms, nullptr, socket);
   EXPECT_EQ(unresolved.status, SocketStatus::Failed);
   EXPECT_EQ(unresolved.text.rfind("resolve no-such-host.invalid: ", 0), 0u) << unresolved.text;
   EXPECT_FALSE(socket.valid());

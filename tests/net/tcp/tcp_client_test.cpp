@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/log/log.h"
 #include "base/Logger.h"
+#include "engine/log/log.h"
 #include "loopback_peer.h"
 #include "support/log_capture.h"
 #include "support/machine.h"
@@ -62,7 +62,8 @@ class TcpClientTest : public ::testing::Test {
 
   // Ticks the pump until `done` holds; false on time-out.
   bool TickUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
-    return tcp_test::PumpUntil(done, [this] { tcp->TickClient(); }, timeout);
+    return tcp_test::PumpUntil(
+        done, [this] { tcp->TickClient(); }, timeout);
   }
 
   // Connects to the peer and ticks until the connected listener ran.
@@ -92,9 +93,8 @@ TEST_F(TcpClientTest, PacketsQueuedBeforeTheConnectionIsUpLeaveInQueueOrder) {
   LoopbackPeer peer;
   std::vector<std::string> events;
   tcp->TcpConnectHandler.Add([&](const std::string& err) { events.push_back("connected:" + err); });
-  tcp->SendTcpHanler.Add([&](const std::shared_ptr<OutputPacket>& p) {
-    events.push_back("sent:" + std::to_string(p->CommandID()));
-  });
+  tcp->SendTcpHanler.Add(
+      [&](const std::shared_ptr<OutputPacket>& p) { events.push_back("sent:" + std::to_string(p->CommandID())); });
   tcp->connectWithIP(peer.host(), peer.port());
   TcpClient::sendPbf(101, Bytes{'a'});
   TcpClient::sendPbf(102, std::string_view("bb"));
@@ -134,7 +134,8 @@ TEST_F(TcpClientTest, ATicksPacketsLeaveInOneWriteAndThoseOfTheNextTickInAnother
     SCOPED_TRACE(bodies.size());
     const std::uint64_t before = TcpClient::client->BatchesWritten();
     TcpClient::sendPbf(1, Bytes(bodies[0], 0x11));
-    for (std::size_t i = 1; i < bodies.size(); ++i) TcpClient::sendPbf(static_cast<std::int32_t>(100 + i), Bytes(bodies[i], 0x22));
+    for (std::size_t i = 1; i < bodies.size(); ++i)
+      TcpClient::sendPbf(static_cast<std::int32_t>(100 + i), Bytes(bodies[i], 0x22));
     tcp->TickClient();
     std::vector<std::uint16_t> commands;
     for (std::size_t i = 0; i <= bodies.size(); ++i) {

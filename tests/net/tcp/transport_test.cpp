@@ -155,8 +155,8 @@ TEST_F(TransportTest, UnresolvableHostGivesOneDisconnectedAndNoConnected) {
   EXPECT_FALSE(client.GetNextMessage(extra));
   EXPECT_FALSE(client.Connected());
   EXPECT_TRUE(PumpUntil([&] { return !client.Connecting(); }, nullptr));
-  EXPECT_EQ(log.Count(kelvo::LogType::Log, "Client Recv: failed to connect to ip=no-such-host.invalid port=4000 reason="),
-            1)
+  EXPECT_EQ(
+      log.Count(kelvo::LogType::Log, "Client Recv: failed to connect to ip=no-such-host.invalid port=4000 reason="), 1)
       << log.Dump();
 }
 
@@ -312,9 +312,9 @@ TEST_F(TransportTest, BlackHoledServerGivesTheLossEventWithinTheConnectDeadline)
   EXPECT_FALSE(client.Connecting());
   EXPECT_FALSE(client.Connected());
   kelvo::Log::DeliverPending();
-  EXPECT_EQ(log.Count(kelvo::LogType::Log, "Client Recv: failed to connect to ip=127.0.0.1 port=" +
-                                               std::to_string(hole.port()) + " reason=127.0.0.1:" +
-                                               std::to_string(hole.port()) + " connect: no answer within 300 ms"),
+  EXPECT_EQ(log.Count(kelvo::LogType::Log,
+                      "Client Recv: failed to connect to ip=127.0.0.1 port=" + std::to_string(hole.port()) +
+                          " reason=127.0.0.1:" + std::to_string(hole.port()) + " connect: no answer within 300 ms"),
             1)
       << log.Dump();
 }
@@ -348,10 +348,14 @@ TEST_F(TransportTest, SettingsOutOfRangeAreRefusedWithALossEventAndNoConnection)
     const char* line;
   };
   const Case cases[] = {
-      {"send time-out 0", [](Client& c) { c.SendTimeoutMs = 0; }, "Client.Connect: SendTimeoutMs must be a positive number of milliseconds, not 0"},
-      {"send time-out -1", [](Client& c) { c.SendTimeoutMs = -1; }, "Client.Connect: SendTimeoutMs must be a positive number of milliseconds, not -1"},
-      {"connect time-out 0", [](Client& c) { c.ConnectTimeoutMs = 0; }, "Client.Connect: ConnectTimeoutMs must be a positive number of milliseconds, not 0"},
-      {"high-water mark 0", [](Client& c) { c.ReceiveHighWaterBytes = 0; }, "Client.Connect: ReceiveHighWaterBytes must be positive, not 0"},
+      {"send time-out 0", [](Client& c) { c.SendTimeoutMs = 0; },
+       "Client.Connect: SendTimeoutMs must be a positive number of milliseconds, not 0"},
+      {"send time-out -1", [](Client& c) { c.SendTimeoutMs = -1; },
+       "Client.Connect: SendTimeoutMs must be a positive number of milliseconds, not -1"},
+      {"connect time-out 0", [](Client& c) { c.ConnectTimeoutMs = 0; },
+       "Client.Connect: ConnectTimeoutMs must be a positive number of milliseconds, not 0"},
+      {"high-water mark 0", [](Client& c) { c.ReceiveHighWaterBytes = 0; },
+       "Client.Connect: ReceiveHighWaterBytes must be positive, not 0"},
   };
   LoopbackPeer peer;
   for (const Case& c : cases) {

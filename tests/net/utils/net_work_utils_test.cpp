@@ -63,8 +63,8 @@ TEST(NetWorkUtilsResolve, UnresolvableNameGivesEmptyAndCodeWithMessage) {
 TEST(NetWorkUtilsReachability, FollowsTheEngineAndLogsWhenOffline) {
   using kelvo::NetworkReachability;
   for (const auto& [reachability, expected] : {std::pair{NetworkReachability::NotReachable, false},
-                                              std::pair{NetworkReachability::ReachableViaCarrierDataNetwork, true},
-                                              std::pair{NetworkReachability::ReachableViaLocalAreaNetwork, true}}) {
+                                               std::pair{NetworkReachability::ReachableViaCarrierDataNetwork, true},
+                                               std::pair{NetworkReachability::ReachableViaLocalAreaNetwork, true}}) {
     kelvo::Application::SetReachabilityOverride(reachability);
     LogCapture log;
     EXPECT_EQ(NetWorkUtils::IsConnectedNetwork(), expected) << static_cast<int>(reachability);

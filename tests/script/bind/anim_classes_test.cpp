@@ -60,7 +60,8 @@ class BindAnim : public testing_support::EngineTest {
 
 TEST_F(BindAnim, SkeletonsThroughUITools) {
   Check({
-      {"hero = GameObject.Find('Hero'); e = UITools.PlaySpineAnim(hero, 0, 'jump', false); return UITools.SpineAnimTime(e)",
+      {"hero = GameObject.Find('Hero'); e = UITools.PlaySpineAnim(hero, 0, 'jump', false); return "
+       "UITools.SpineAnimTime(e)",
        "0.5"},
       {"UITools.AddSpineAnim(hero, 0, 'idle', true, 0); return UITools.GetSpineAnimName(hero)", "jump"},
       {"return e.animationName .. ',' .. e.trackIndex .. ',' .. tostring(e.loop)", "jump,0,false"},
@@ -74,12 +75,14 @@ TEST_F(BindAnim, SkeletonsThroughUITools) {
 
 TEST_F(BindAnim, ParticlesModulesAndCounting) {
   Check({
-      {"ps = GameObject.Find('Burst'):GetComponent('ParticleSystem'); ps.main.maxParticles = 7; return ps.main.maxParticles",
+      {"ps = GameObject.Find('Burst'):GetComponent('ParticleSystem'); ps.main.maxParticles = 7; return "
+       "ps.main.maxParticles",
        "7"},
       {"UITools.SetParticleStartColor(ps, Color.New(1, 0, 0, 1)); return ps.main.startColor.g", "0"},
       {"ps.emission.rateOverTime = 0; ps:Play(); ps:Emit(20); return ps.particleCount", "7"},
       {"ps.shape.angle = 10; return ps.shape.angle", "10"},
-      {"label = GameObject.Find('Count'); UITools.NumLabelChange(label, 15, 1); return label:GetComponent('UILabel').text",
+      {"label = GameObject.Find('Count'); UITools.NumLabelChange(label, 15, 1); return "
+       "label:GetComponent('UILabel').text",
        "5"},
       {"return TessalBlurEffect1.SwitchBlur", "false"},
       {"TessalBlurEffect1.SwitchBlur = true; return TessalBlurEffect1.SwitchBlur", "true"},

@@ -44,7 +44,9 @@ class TypeParser {
   std::string Name() {
     Spaces();
     const std::size_t start = pos_;
-    while (pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_' || s_[pos_] == '.')) ++pos_;
+    while (pos_ < s_.size() &&
+           (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_' || s_[pos_] == '.'))
+      ++pos_;
     return s_.substr(start, pos_ - start);
   }
   bool Union() {
@@ -275,7 +277,8 @@ class Reader {
     const std::size_t open = text.find('(');
     std::string owner, name;
     bool colon = false;
-    if (open == std::string::npos || !text.ends_with(") end") || !SplitMember(text.substr(0, open), owner, name, colon)) {
+    if (open == std::string::npos || !text.ends_with(") end") ||
+        !SplitMember(text.substr(0, open), owner, name, colon)) {
       return Error("not understood: " + line);
     }
     Function(owner, name, colon, SplitNames(text.substr(open + 1, text.size() - open - 1 - 5)));
@@ -293,7 +296,8 @@ class Reader {
   void ReferAll(const std::string& type, bool list, const std::string& what) {
     std::set<std::string> names;
     TypeParser parser(type, names);
-    if (!parser.ParseAll(list) || !parser.rest().empty()) return Error("the type of " + what + " does not parse: " + type);
+    if (!parser.ParseAll(list) || !parser.rest().empty())
+      return Error("the type of " + what + " does not parse: " + type);
     for (const auto& name : names) Refer(name);
   }
 
@@ -319,7 +323,8 @@ class Reader {
     pendingClass_.clear();
   }
 
-  void Function(const std::string& owner, const std::string& name, bool colon, const std::vector<std::string>& parameters) {
+  void Function(const std::string& owner, const std::string& name, bool colon,
+                const std::vector<std::string>& parameters) {
     if (!pendingClass_.empty() || !enumName_.empty()) FlushPending("function " + name);
     auto cls = file_.classes.find(owner);
     if (cls == file_.classes.end()) {
@@ -351,8 +356,10 @@ class Reader {
     if (line.rfind("  ", 0) == 0 && assign != std::string::npos && line.ends_with(",")) {
       std::string key = line.substr(2, assign - 2);
       const std::string value = line.substr(assign + 3, line.size() - assign - 4);
-      if (key.size() > 4 && key.rfind("[\"", 0) == 0 && key.ends_with("\"]")) key = key.substr(2, key.size() - 4);
-      else if (!IsWord(key)) key.clear();
+      if (key.size() > 4 && key.rfind("[\"", 0) == 0 && key.ends_with("\"]"))
+        key = key.substr(2, key.size() - 4);
+      else if (!IsWord(key))
+        key.clear();
       if (!key.empty() && IsNumber(value)) {
         file_.enums[enumName_].push_back(key);
         return;

@@ -13,17 +13,17 @@
 namespace bind_test {
 
 struct AnnotatedFunction {
-  bool colon = false;                    // defined as a method (self implied)
-  std::vector<std::string> parameters;   // the names in the definition
-  std::vector<std::string> paramTypes;   // from ---@param, in order
-  std::vector<std::string> returns;      // one type per ---@return line
-  std::vector<std::string> overloads;    // each ---@overload fun(...) type
+  bool colon = false;                   // defined as a method (self implied)
+  std::vector<std::string> parameters;  // the names in the definition
+  std::vector<std::string> paramTypes;  // from ---@param, in order
+  std::vector<std::string> returns;     // one type per ---@return line
+  std::vector<std::string> overloads;   // each ---@overload fun(...) type
 };
 
 struct AnnotatedClass {
   std::string base;
-  bool callable = false;  // an ---@overload on the class itself
-  std::map<std::string, std::string> fields;          // name -> type text
+  bool callable = false;                               // an ---@overload on the class itself
+  std::map<std::string, std::string> fields;           // name -> type text
   std::map<std::string, AnnotatedFunction> functions;  // by member name
 };
 

@@ -28,7 +28,8 @@ using LuaFramework::bind::EnumDescription;
 using LuaFramework::bind::MemberDescription;
 using Kind = MemberDescription::Kind;
 
-const std::set<std::string> kBuiltinTypes = {"nil", "any", "boolean", "integer", "number", "string", "function", "table"};
+const std::set<std::string> kBuiltinTypes = {"nil",    "any",    "boolean",  "integer",
+                                             "number", "string", "function", "table"};
 
 // Runs the file in a bare VM (no classes registered) and gives the Lua type
 // of each path after it ran, or the load/run error.
@@ -115,7 +116,8 @@ void ExpectAnnotationsMatch(const ApiDescription& api, const std::string& text) 
           EXPECT_EQ(overload.find("self: ") != std::string::npos, member.kind == Kind::Method) << overload;
         }
         for (std::size_t i = 0; i < member.parameterKinds.size(); ++i) {
-          kinds.insert(kinds.end(), member.parameterKinds[i].begin() + static_cast<long>(self), member.parameterKinds[i].end());
+          kinds.insert(kinds.end(), member.parameterKinds[i].begin() + static_cast<long>(self),
+                       member.parameterKinds[i].end());
           kinds.insert(kinds.end(), member.resultKinds[i].begin(), member.resultKinds[i].end());
         }
       } else {
@@ -156,7 +158,8 @@ void ExpectAnnotationsMatch(const ApiDescription& api, const std::string& text) 
   std::string error;
   const std::vector<std::string> types = LuaTypesAfterRunning(text, paths, error);
   ASSERT_EQ(error, "") << "the file is not valid Lua";
-  for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(types[i], expected[i]) << paths[i] << " after running the file";
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    EXPECT_EQ(types[i], expected[i]) << paths[i] << " after running the file";
 }
 
 TEST(LuaApiAnnotations, TheWholeScriptSurfaceReadsBack) {
@@ -230,7 +233,8 @@ TEST(LuaApiAnnotations, TheReaderCatchesBrokenFiles) {
   const std::vector<Case> cases = {
       {"---@meta\n---@class A\n---@field x Missing\nA = {}\n", "", "Missing"},
       {"---@meta\n---@class A\nB = {}\n", "is not the annotated class", ""},
-      {"---@meta\n---@class A\nA = {}\n---@param arg1 integer\nfunction A.f(other) end\n", "are not its parameters", ""},
+      {"---@meta\n---@class A\nA = {}\n---@param arg1 integer\nfunction A.f(other) end\n", "are not its parameters",
+       ""},
       {"---@meta\n---@class A\nA = {}\n---@return integer\n", "function annotations before", ""},
       {"---@meta\nfunction A.f() end\n", "no class declared before it", ""},
       {"---@meta\n---@class A\n---@field x fun(arg1\nA = {}\n", "does not parse", ""},
@@ -262,7 +266,8 @@ TEST(LuaApiAnnotations, TheFileIsWrittenIntoItsFolderOrRefusedWithTheReason) {
   std::stringstream content;
   content << written.rdbuf();
   EXPECT_EQ(content.str(), LuaFramework::bind::LuaApiAnnotations(api));
-  const auto entries = std::distance(std::filesystem::directory_iterator(folder / "new"), std::filesystem::directory_iterator());
+  const auto entries =
+      std::distance(std::filesystem::directory_iterator(folder / "new"), std::filesystem::directory_iterator());
   EXPECT_EQ(entries, 1) << "a temporary file was left behind";
 
   EXPECT_NE(LuaFramework::bind::WriteLuaApiFile(api, folder / "a-file").find("not a folder"), std::string::npos);

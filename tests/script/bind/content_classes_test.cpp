@@ -7,22 +7,22 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include "engine/app/application.h"
+#include "engine/assets/instantiate.h"
 #include "engine/core/game_object.h"
 #include "log/ADLocalLog.h"
 #include "log/GameLogUtil.h"
-#include "ui/UITools.h"
-#include "res/VersionManager.h"
-#include "ui/GuideMask.h"
-#include "toolkit/UITexture.h"
-#include "ui/ScrollViewAnimController.h"
-#include "engine/assets/instantiate.h"
-#include <nlohmann/json.hpp>
-#include "ui/UIEventHandle.h"
 #include "lua_vm.h"
+#include "res/VersionManager.h"
 #include "support/engine_world.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
+#include "toolkit/UITexture.h"
+#include "ui/GuideMask.h"
+#include "ui/ScrollViewAnimController.h"
+#include "ui/UIEventHandle.h"
+#include "ui/UITools.h"
 
 namespace {
 
@@ -64,9 +64,9 @@ TEST_F(BindLogFiles, ScriptsWriteAndManageTheirLogFiles) {
   EXPECT_EQ(Run("return GameLogUtil.FileExists('" + root + "a.log')"), "true");
   EXPECT_EQ(Run("return GameLogUtil.DirectorySize('" + root + "')"), "6");
   EXPECT_EQ(Run("return GameLogUtil.FileDelete('/etc/passwd')"), "false");
-  EXPECT_EQ(Run("return GameLogUtil.SendFileSegmentToServer('id', 'http://127.0.0.1:9/', '" + root +
-                "a.log', 0, 99, 'txt')"),
-            "false");
+  EXPECT_EQ(
+      Run("return GameLogUtil.SendFileSegmentToServer('id', 'http://127.0.0.1:9/', '" + root + "a.log', 0, 99, 'txt')"),
+      "false");
   EXPECT_EQ(testing_support::ReadText(dir_ / "data" / "logs" / "a.log"), "hello\n");
 }
 
@@ -89,9 +89,10 @@ TEST_F(BindLogFiles, UrlDownloadsAreOneInstanceWithTheirOperations) {
   EXPECT_EQ(Run("local ok, name = WWWFileUtil.ChangeURLToNative('http://h/a/b.png?x=1'); return tostring(ok) .. name"),
             "trueab.pngx=1");
   EXPECT_EQ(Run("return type(WWWFileUtil.Instance.DownloadTexture)"), "function");
-  EXPECT_EQ(Run("WWWFileUtil.Instance:AddDownloadCoroutine('u'); WWWFileUtil.Instance:RemoveDownloadCoroutine('u', true); "
-                "return 'ok'"),
-            "ok");
+  EXPECT_EQ(
+      Run("WWWFileUtil.Instance:AddDownloadCoroutine('u'); WWWFileUtil.Instance:RemoveDownloadCoroutine('u', true); "
+          "return 'ok'"),
+      "ok");
 }
 
 TEST_F(BindLogFiles, ScriptsRegisterAndRemoveWidgetEvents) {
@@ -119,8 +120,9 @@ TEST_F(BindLogFiles, ContainersFillScriptTablesAndListsCascade) {
                 "return t.title.name .. ',' .. t.items[1].name .. ',' .. t.items[2].name .. ',' .. t.info.value.name"),
             "Title,Value,Title,Value");
   EXPECT_EQ(Run("local t = {}; UIContainer.FillProperty(GameObject.Find('Card'), t); return t.title.name"), "Title");
-  EXPECT_EQ(Run("local t = {gameObject = 'not an object'}; UIContainer.FillProperty(t); return next(t) == 'gameObject'"),
-            "true");
+  EXPECT_EQ(
+      Run("local t = {gameObject = 'not an object'}; UIContainer.FillProperty(t); return next(t) == 'gameObject'"),
+      "true");
   EXPECT_NE(Run("UIContainer.FillProperty(5)").find("UIContainer.FillProperty: a script table is needed"),
             std::string::npos);
 
@@ -147,7 +149,8 @@ TEST_F(BindLogFiles, ScriptsOpenAndCloseTheGuideMask) {
 
 TEST_F(BindLogFiles, ScriptsRegisterAndQueryContentGroups) {
   EXPECT_EQ(Run("VersionManager.AddGroupData('Cards', {'Ace', 'King'}, true); "
-                "return tostring(VersionManager.IsAutoDownloadGroup('Cards')) .. VersionManager.GetDownloadProgress('Cards')"),
+                "return tostring(VersionManager.IsAutoDownloadGroup('Cards')) .. "
+                "VersionManager.GetDownloadProgress('Cards')"),
             "true-1");
   EXPECT_EQ(Run("VersionManager.Download('Cards', {}, true); return VersionManager.GetDownloadProgress('Cards') .. "
                 "tostring(VersionManager.IsDownloading('Cards'))"),
@@ -157,8 +160,10 @@ TEST_F(BindLogFiles, ScriptsRegisterAndQueryContentGroups) {
   EXPECT_EQ(Run("local got; VersionManager.GetDownloadSize('Cards', function(n) got = n end); return got"), "0");
   EXPECT_EQ(Run("return VersionManager.GetDownloadURL()"), (dir_ / "data" / "Bundles").string());
   // Loads of what was never downloaded answer nil; the overloads are told apart by their arguments.
-  EXPECT_EQ(Run("return tostring(VersionManager.LoadAndInstance('Nope')) .. tostring(VersionManager.LoadAndInstance('Nope', 'N')) "
-                ".. tostring(VersionManager.LoadAndInstance('Nope', 'N', nil)) .. tostring(VersionManager.LoadAudioClip('Nope'))"),
+  EXPECT_EQ(Run("return tostring(VersionManager.LoadAndInstance('Nope')) .. "
+                "tostring(VersionManager.LoadAndInstance('Nope', 'N')) "
+                ".. tostring(VersionManager.LoadAndInstance('Nope', 'N', nil)) .. "
+                "tostring(VersionManager.LoadAudioClip('Nope'))"),
             "nilnilnilnil");
   EXPECT_EQ(Run("VersionManager.LoadAsync('Nope', ''); VersionManager.LoadAudioClipAsync('Nope'); "
                 "VersionManager.LoadAndInstanceAsync('Nope'); VersionManager.PlayAnimation(nil, 'k', 'Nope', false); "

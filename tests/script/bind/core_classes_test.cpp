@@ -61,8 +61,7 @@ TEST_F(BindCoreClasses, RoderConstNamesAreWritableAndReachTheBoot) {
     EXPECT_EQ(vm_.Run("RoderConst." + name + " = '" + before + "'"), "nil") << name;
   }
   RoderConst::ResetSettingOverrides();
-  EXPECT_NE(vm_.Run("RoderConst.TipsViewPath = 42").find("RoderConst.TipsViewPath: invalid value"),
-            std::string::npos);
+  EXPECT_NE(vm_.Run("RoderConst.TipsViewPath = 42").find("RoderConst.TipsViewPath: invalid value"), std::string::npos);
   EXPECT_EQ(RoderConst::TipsViewPath, "UI/Reservation/Prefab/LocalTipsPanel");
 }
 

@@ -44,8 +44,8 @@ TEST_F(BindDescription, OverloadsPropertiesAndListenersAreDescribed) {
   const MemberDescription* ctor = FindMember(input, "New");
   ASSERT_NE(ctor, nullptr);
   EXPECT_EQ(ctor->kind, Kind::Constructor);
-  EXPECT_EQ(ctor->parameterKinds, (std::vector<Kinds>{{"integer", "string"}, {"string", "boolean"},
-                                                      {"string", "integer", "boolean"}}));
+  EXPECT_EQ(ctor->parameterKinds,
+            (std::vector<Kinds>{{"integer", "string"}, {"string", "boolean"}, {"string", "integer", "boolean"}}));
   EXPECT_EQ(ctor->resultKinds[0], Kinds{"Marlo.TCP.InputPacket"});
   const MemberDescription* read = FindMember(input, "ReadByteBuffer");
   ASSERT_NE(read, nullptr);
@@ -93,7 +93,8 @@ TEST_F(BindDescription, EveryMemberUsesOnlyExposedClasses) {
       std::vector<std::string> kinds = member.valueKinds;
       for (const auto& list : member.parameterKinds) kinds.insert(kinds.end(), list.begin(), list.end());
       for (const auto& list : member.resultKinds) kinds.insert(kinds.end(), list.begin(), list.end());
-      for (const auto& kind : kinds) EXPECT_EQ(kind.find("unexposed"), std::string::npos) << cls.fullName << "." << member.name;
+      for (const auto& kind : kinds)
+        EXPECT_EQ(kind.find("unexposed"), std::string::npos) << cls.fullName << "." << member.name;
     }
   }
 }

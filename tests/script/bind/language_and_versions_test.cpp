@@ -87,11 +87,13 @@ const Case kCases[] = {
      "9"},
     {"info text for the log",
      "local h = HotUpdateData.New(); h.MinVersion = '1.0.2'; h.SvnVersion = 40;"
-     "local s = h:ToString(); return s:find('MinVersion: 1.0.2', 1, true) ~= nil and s:find('SvnVersion:40', 1, true) ~= nil",
+     "local s = h:ToString(); return s:find('MinVersion: 1.0.2', 1, true) ~= nil and s:find('SvnVersion:40', 1, true) "
+     "~= nil",
      "true"},
     {"info revision refuses text", "HotUpdateData.New().SvnVersion = 'x'",
      "error: HotUpdateData.SvnVersion: invalid value (got string)"},
-    {"info built with arguments", "HotUpdateData.New('x')", "error: invalid arguments to ctor method: HotUpdateData.New"},
+    {"info built with arguments", "HotUpdateData.New('x')",
+     "error: invalid arguments to ctor method: HotUpdateData.New"},
     {"info method called with a dot", "HotUpdateData.New().GetLuaPath()",
      "error: invalid arguments to method: HotUpdateData.GetLuaPath"},
     {"no info before the update state fetched it", "return AppData.HotUpdateData", "nil"},
@@ -110,8 +112,8 @@ const Case kCases[] = {
      "Shop|Buy \"now\""},
     {"no labels for an unknown template", "return next(MultiLanguageUtil.FindLableInfoByPath('UI/None', 'en')) == nil",
      "true"},
-    {"no labels for a missing language", "return next(MultiLanguageUtil.FindLableInfoByPath('UI/Shop/Shop', 'pt')) == nil",
-     "true"},
+    {"no labels for a missing language",
+     "return next(MultiLanguageUtil.FindLableInfoByPath('UI/Shop/Shop', 'pt')) == nil", "true"},
     {"whole label file",
      "local d = MultiLanguageUtil.ReadLanguageLabelInfo('en', true);"
      "return d.language .. '|' .. d.allLabelData['UI/Shop/Shop']['Shop/Panel/Title']",
@@ -126,8 +128,8 @@ const Case kCases[] = {
     {"label file wants the cache switch", "MultiLanguageUtil.ReadLanguageLabelInfo('en')",
      "error: invalid arguments to method: MultiLanguageUtil.ReadLanguageLabelInfo"},
     {"program text", "return MultiLanguageUtil.GetCSLocalizableText('en', 'Quit', false)", "Leave"},
-    {"program text of an unknown key", "return '[' .. MultiLanguageUtil.GetCSLocalizableText('en', 'None', true) .. ']'",
-     "[]"},
+    {"program text of an unknown key",
+     "return '[' .. MultiLanguageUtil.GetCSLocalizableText('en', 'None', true) .. ']'", "[]"},
     {"program text of a missing language",
      "return '[' .. MultiLanguageUtil.GetCSLocalizableText('pt', 'Quit', false) .. ']'", "[]"},
     {"language util is constructible", "return type(MultiLanguageUtil.New())", "userdata"},
@@ -141,10 +143,9 @@ const Case kCases[] = {
      "local c = Marlo.ResourceManager.getInstance():LoadAudio('Sound/Win', false).clip;"
      "return c.name .. ' ' .. c.samples .. ' ' .. c.frequency",
      "Win 441 44100"},
-    {"no sound for a missing path",
-     "return Marlo.ResourceManager.getInstance():LoadAudio('Sound/None', false) == nil", "true"},
-    {"clip shape is read-only",
-     "Marlo.ResourceManager.getInstance():LoadAudio('Sound/Win', false).frequency = 8000",
+    {"no sound for a missing path", "return Marlo.ResourceManager.getInstance():LoadAudio('Sound/None', false) == nil",
+     "true"},
+    {"clip shape is read-only", "Marlo.ResourceManager.getInstance():LoadAudio('Sound/Win', false).frequency = 8000",
      "error: property AudioClipAsset.frequency is read-only"},
 };
 
@@ -164,7 +165,8 @@ TEST_P(ScriptRecordSnippets, Snippet) {
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   std::string name;
-  for (const char* p = info.param.name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  for (const char* p = info.param.name; *p != '\0'; ++p)
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return name;
 }
 

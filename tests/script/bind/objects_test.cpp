@@ -116,8 +116,7 @@ TEST(BindPlainObjects, OutputPacketBuiltInLuaReadsBackAsInputPacket) {
 TEST(BindLogger, LevelSetFromLuaFiltersTheShellsLog) {
   LuaVm vm;
   testing_support::LogCapture log;
-  EXPECT_EQ(vm.Run("Logger.Level = LogLevel.ErrorLevel; Logger.Warning('quiet one'); Logger.Error('loud one')"),
-            "nil");
+  EXPECT_EQ(vm.Run("Logger.Level = LogLevel.ErrorLevel; Logger.Warning('quiet one'); Logger.Error('loud one')"), "nil");
   EXPECT_EQ(Logger::Level, LogLevel::ErrorLevel);
   EXPECT_FALSE(log.Contains("quiet one"));
   EXPECT_TRUE(log.Contains(kelvo::LogType::Error, "loud one"));
@@ -168,8 +167,8 @@ TEST_F(BindListeners, AssignmentAddsOnceAndNilRemovesOnlyTheScripts) {
 }
 
 TEST_F(BindListeners, AnythingButAFunctionOrNilIsRefused) {
-  EXPECT_NE(vm_.Run("client.TcpConnectHandler = 3").find(
-                "Marlo.TCP.TcpClient.TcpConnectHandler: a function or nil is needed, got number"),
+  EXPECT_NE(vm_.Run("client.TcpConnectHandler = 3")
+                .find("Marlo.TCP.TcpClient.TcpConnectHandler: a function or nil is needed, got number"),
             std::string::npos);
   EXPECT_EQ(client().TcpConnectHandler.size(), 1u);
 }
@@ -205,8 +204,7 @@ TEST_F(BindListeners, TwoVmsKeepTheirOwnListeners) {
   EXPECT_EQ(other.Run("Marlo.TCP.TcpClient.getInstance().TcpConnectHandler = nil"), "nil");
   EXPECT_EQ(Fire(), "2,0") << "nil in one VM leaves the other VM's functions";
   EXPECT_EQ(other.Run("return hits"), "1");
-  ASSERT_EQ(other.Run("Marlo.TCP.TcpClient.getInstance().TcpConnectHandler = function() hits = hits + 1 end"),
-            "nil");
+  ASSERT_EQ(other.Run("Marlo.TCP.TcpClient.getInstance().TcpConnectHandler = function() hits = hits + 1 end"), "nil");
   other.Close();
   EXPECT_EQ(Fire(), "3,0");
   EXPECT_EQ(client().TcpConnectHandler.size(), 2u) << "the shell's listener and the first VM's";

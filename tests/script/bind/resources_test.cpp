@@ -52,8 +52,7 @@ TEST_F(BindResources, LoadsGiveObjectsAndTexts) {
   EXPECT_EQ(vm_.Run("local go = Marlo.ResourceManager.LoadAndInstance('UI/Panel');"
                     "return go.name .. ':' .. go.transform.childCount"),
             "Panel(Clone):1");
-  EXPECT_EQ(vm_.Run("local t = Marlo.ResourceManager.getInstance():Load('UI/Panel'); return t.typeName"),
-            "GameObject");
+  EXPECT_EQ(vm_.Run("local t = Marlo.ResourceManager.getInstance():Load('UI/Panel'); return t.typeName"), "GameObject");
   EXPECT_EQ(vm_.Run("return Marlo.ResourceManager.LoadAndInstance('UI/Missing')"), "nil");
   EXPECT_EQ(vm_.Run("local text = Marlo.ResourceManager.LoadAsync('Data/Hello'); return text.text"), "hello\n");
 }

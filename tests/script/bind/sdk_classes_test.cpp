@@ -18,9 +18,11 @@ TEST(SdkClasses, TheFifteenBridgesAndTheEventCatalogueAreInTheApi) {
   bind_test::LuaVm vm;
   const auto api = LuaFramework::bind::DescribeApi(vm.L());
   const std::map<std::string, std::vector<std::string>> expected = {
-      {"SDKMgr", {"RegisterOperateType", "AndroidNotifyHandle", "TextureNotifyHandle", "didReceiveConversionData", "Instance"}},
+      {"SDKMgr",
+       {"RegisterOperateType", "AndroidNotifyHandle", "TextureNotifyHandle", "didReceiveConversionData", "Instance"}},
       {"SDKUtils", {"InitSDK", "Login", "Pay", "ExitGame", "GotoScorePage", "IsInstalled", "GetDeviceUUID"}},
-      {"NativeToolkit", {"PickImage", "ShowConfirm", "RateApp", "SaveImage", "OnDownload", "FixAndroidOCrash", "Instance"}},
+      {"NativeToolkit",
+       {"PickImage", "ShowConfirm", "RateApp", "SaveImage", "OnDownload", "FixAndroidOCrash", "Instance"}},
       {"NativeUtils", {"CallBackToLua", "GetFreeDiskSpace", "OpenSysSetting", "GotoSetting"}},
       {"IAPManager", {"Instance", "IAPInit", "IAPPay", "ConsumeProduct", "QueryPurchases", "RefreshLocalPurchases"}},
       {"FBToolKit", {"FacebookLogin", "FacebookLogAppEvent", "BannerAd", "ShowRewardedVideoAD", "Instance"}},

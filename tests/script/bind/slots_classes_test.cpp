@@ -28,7 +28,8 @@ class SlotsClassesTest : public testing_support::EngineTest {
 TEST_F(SlotsClassesTest, AScriptBuildsSpinsAndStopsABoard) {
   ASSERT_EQ(vm.Run(R"(
     return tostring(SpinType.Horizontal) .. " " .. SlotsDirection.RightToLeft .. " " .. Theme2SlotsReelType.Type1_1
-  )"), "1 3 9");
+  )"),
+            "1 3 9");
   // Cell templates come from the engine side here; a script reaches them as ObjectTemplate values.
   std::vector<std::shared_ptr<kelvo::ObjectTemplate>> cells;
   for (const char* name : {"A", "B", "C"}) {
@@ -58,7 +59,8 @@ TEST_F(SlotsClassesTest, AScriptBuildsSpinsAndStopsABoard) {
     assert(reel:InitData({"A", "B", "C", "A", "B", "C", "A"}, 0))
     board:StartReelSpin(reel)
     return tostring(#board.slotReels) .. " " .. #reel.slotsCells
-  )"), "1 4");
+  )"),
+            "1 4");
   StepFrames(10, 1.0 / 30);
   EXPECT_EQ(vm.Run("return tostring(board:StopReelSpin(reel, {'C', 'B', 'A'})) .. ' ' .. "
                    "tostring(reel:StopSpin({'A', 'A', 'A'}))"),
@@ -81,8 +83,10 @@ TEST_F(SlotsClassesTest, AmountsCurvesAndSharedValues) {
     local before = speed:GetSpeedCurveFactor(0.25)
     speed.speedCurve = {{0, 0, 0, 0}, {1, 2, 0, 0}}
     return string.format("%.2f %.2f %d", before, speed:GetSpeedCurveFactor(2), #speed.speedCurve)
-  )"), "0.25 2.00 2");
-  EXPECT_NE(vm.Run("GameObject.New('S'):AddComponent('SlotsSpeed').speedCurve = {{0, 1}}").find("error:"), std::string::npos);
+  )"),
+            "0.25 2.00 2");
+  EXPECT_NE(vm.Run("GameObject.New('S'):AddComponent('SlotsSpeed').speedCurve = {{0, 1}}").find("error:"),
+            std::string::npos);
 }
 
 TEST_F(SlotsClassesTest, ATweenLibraryMoveReportsToAScript) {
@@ -96,7 +100,8 @@ TEST_F(SlotsClassesTest, ATweenLibraryMoveReportsToAScript) {
     TweenUtil.AddITweenPathPoint(Vector3.New(30, 0, 0))
     TweenUtil.AddITweenMove(mover, 0.2, 0, true, "", false, true, true)
     return #TweenUtil.path
-  )"), "1");
+  )"),
+            "1");
   StepFrames(20, 0.02);
   EXPECT_EQ(vm.Run("return done .. ' ' .. tostring(steps >= 10) .. ' ' .. mover.transform.localPosition.x"),
             "Mover true 30");
@@ -108,20 +113,73 @@ TEST_F(SlotsClassesTest, ATweenLibraryMoveReportsToAScript) {
 TEST_F(SlotsClassesTest, TheApiListsEveryPromisedMember) {
   const LuaFramework::bind::ApiDescription api = LuaFramework::bind::DescribeApi(vm.L());
   const std::map<std::string, std::vector<std::string>> promised = {
-      {"SlotsCell", {"ResetInfo", "GetLogicPos", "SetSymbolDepth", "slotReel", "isResult", "isShow", "occupyRowCount", "row",
-                     "col", "sprite", "symbolName", "longPicCell", "remainShowCnt", "awayLongCenterCnt", "parentSymbolName"}},
+      {"SlotsCell",
+       {"ResetInfo", "GetLogicPos", "SetSymbolDepth", "slotReel", "isResult", "isShow", "occupyRowCount", "row", "col",
+        "sprite", "symbolName", "longPicCell", "remainShowCnt", "awayLongCenterCnt", "parentSymbolName"}},
       {"SlotsController",
-       {"SetReel", "StartReelSpin", "StopReelSpin", "SpinEndFunc", "slotReels", "slotsCellList", "rowCount", "colCount",
-        "stopCount", "spinEndCallBack", "spinSpeed", "speedCurve", "spinLastTime", "symbolWidth", "symbolHeight",
-        "marginSize", "symbolSizePlusMargin", "dampingHeight", "dampingLastTime", "dampingSpeedCurve", "dampingOffset",
-        "spinType", "slotsDirection", "usingSymbols", "instanceSymbolCount", "usingReplaceSymbols", "ObjectPool",
-        "SymbolPbjMap", "longSymbolConfigs", "longSymbolConfigDic", "bet"}},
+       {"SetReel",
+        "StartReelSpin",
+        "StopReelSpin",
+        "SpinEndFunc",
+        "slotReels",
+        "slotsCellList",
+        "rowCount",
+        "colCount",
+        "stopCount",
+        "spinEndCallBack",
+        "spinSpeed",
+        "speedCurve",
+        "spinLastTime",
+        "symbolWidth",
+        "symbolHeight",
+        "marginSize",
+        "symbolSizePlusMargin",
+        "dampingHeight",
+        "dampingLastTime",
+        "dampingSpeedCurve",
+        "dampingOffset",
+        "spinType",
+        "slotsDirection",
+        "usingSymbols",
+        "instanceSymbolCount",
+        "usingReplaceSymbols",
+        "ObjectPool",
+        "SymbolPbjMap",
+        "longSymbolConfigs",
+        "longSymbolConfigDic",
+        "bet"}},
       {"SlotsData", {"New", "themeId", "bet", "speedLevel"}},
       {"SlotsReel",
-       {"InitData", "ResetBoard", "SetShowReel", "Spin", "SymbolShiftDown", "StopSpin", "GetSpeed", "GetDampingPos",
-        "Completed", "controller", "speed", "symbolPos", "slotsCells", "inSpin", "inStop", "inDamping", "spinLastTime",
-        "dampingLastTime", "showReel", "showImgIdx", "results", "col", "row", "onSetSprite", "stopedCallBack",
-        "initCallBack", "instanceSymbolCallBack", "startDampingCallBack", "resetBoardCallBack", "longPicCell",
+       {"InitData",
+        "ResetBoard",
+        "SetShowReel",
+        "Spin",
+        "SymbolShiftDown",
+        "StopSpin",
+        "GetSpeed",
+        "GetDampingPos",
+        "Completed",
+        "controller",
+        "speed",
+        "symbolPos",
+        "slotsCells",
+        "inSpin",
+        "inStop",
+        "inDamping",
+        "spinLastTime",
+        "dampingLastTime",
+        "showReel",
+        "showImgIdx",
+        "results",
+        "col",
+        "row",
+        "onSetSprite",
+        "stopedCallBack",
+        "initCallBack",
+        "instanceSymbolCallBack",
+        "startDampingCallBack",
+        "resetBoardCallBack",
+        "longPicCell",
         "longPicCellList"}},
       {"SlotsSpeed", {"GetSpeedCurveFactor", "GetDampingCurveFactor", "speedCurve", "dampingCurve"}},
       {"Theme2SlotsCell", {"InitData", "defaultWidth", "defaultHeight", "bg", "slotsReel", "winValeLabel"}},
@@ -129,27 +187,64 @@ TEST_F(SlotsClassesTest, TheApiListsEveryPromisedMember) {
       {"LineItem", {"DrawLine", "BeginTweenAlpha", "startPosition", "endPosition", "color", "line", "lineTweenAlpha"}},
       {"iTweenEvent", {"OnStart", "OnUpdate", "OnComplete", "iTweenOnStart", "iTweenOnUpdate", "iTweenOnComplete"}},
       {"TweenUtil",
-       {"New", "CleanAllTween", "BeginTweenPosition", "PositionWorld", "PositionWorldWD", "PositionLocal",
-        "PositionLocalWD", "PositionWorldTo", "PositionWorldToWD", "PositionLocalTo", "PositionLocalToWD",
-        "PositionWorldToObject", "PositionLocalToObject", "AddITweenPathPoint", "ClearITweenPathPoint", "AddITweenMove",
-        "AddITweenRotateAdd", "BeginTweenScale", "ScaleToOne", "ScaleToOneWD", "ScaleToZero", "ScaleToZeroWD", "Scale",
-        "ScaleWD", "ScaleTo", "ScaleToWD", "ScaleToObject", "BeginTweenAlpha", "BeginTweenRotation", "Rotation",
-        "RotationWD", "RotatioTo", "RotationXWD", "RotationXToWD", "RotationYWD", "RotationYToWD", "RotationZWD",
-        "RotationZToWD", "BeginTweenFill", "BeginTweenColor", "BeginTweenWidth", "BeginTweenHeight", "iTweenStop"}},
+       {"New",
+        "CleanAllTween",
+        "BeginTweenPosition",
+        "PositionWorld",
+        "PositionWorldWD",
+        "PositionLocal",
+        "PositionLocalWD",
+        "PositionWorldTo",
+        "PositionWorldToWD",
+        "PositionLocalTo",
+        "PositionLocalToWD",
+        "PositionWorldToObject",
+        "PositionLocalToObject",
+        "AddITweenPathPoint",
+        "ClearITweenPathPoint",
+        "AddITweenMove",
+        "AddITweenRotateAdd",
+        "BeginTweenScale",
+        "ScaleToOne",
+        "ScaleToOneWD",
+        "ScaleToZero",
+        "ScaleToZeroWD",
+        "Scale",
+        "ScaleWD",
+        "ScaleTo",
+        "ScaleToWD",
+        "ScaleToObject",
+        "BeginTweenAlpha",
+        "BeginTweenRotation",
+        "Rotation",
+        "RotationWD",
+        "RotatioTo",
+        "RotationXWD",
+        "RotationXToWD",
+        "RotationYWD",
+        "RotationYToWD",
+        "RotationZWD",
+        "RotationZToWD",
+        "BeginTweenFill",
+        "BeginTweenColor",
+        "BeginTweenWidth",
+        "BeginTweenHeight",
+        "iTweenStop"}},
   };
   for (const auto& [cls, members] : promised) {
-    const auto found = std::find_if(api.classes.begin(), api.classes.end(),
-                                    [&](const auto& c) { return c.fullName == cls; });
+    const auto found =
+        std::find_if(api.classes.begin(), api.classes.end(), [&](const auto& c) { return c.fullName == cls; });
     ASSERT_NE(found, api.classes.end()) << cls;
     for (const std::string& member : members) {
-      const bool listed = std::any_of(found->members.begin(), found->members.end(),
-                                      [&](const auto& m) { return m.name == member; });
+      const bool listed =
+          std::any_of(found->members.begin(), found->members.end(), [&](const auto& m) { return m.name == member; });
       EXPECT_TRUE(listed) << cls << "." << member;
     }
   }
   for (const char* enumeration : {"SpinType", "SlotsDirection", "Theme2SlotsReelType"}) {
-    EXPECT_TRUE(std::any_of(api.enums.begin(), api.enums.end(), [&](const auto& e) { return e.fullName == enumeration; }))
-        << enumeration;
+    EXPECT_TRUE(std::any_of(api.enums.begin(), api.enums.end(), [&](const auto& e) {
+      return e.fullName == enumeration;
+    })) << enumeration;
   }
 }
 

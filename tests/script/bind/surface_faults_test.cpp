@@ -38,9 +38,9 @@ void RegisterPlainOwner(lua_State* L) {
 // how the test reads the list of the current owner (global `owner`).
 struct ListKind {
   const char* name;
-  const char* field;    // the listener field on `owner`
-  const char* make;     // sets the global `owner`
-  const char* destroy;  // lets the current owner go
+  const char* field;                            // the listener field on `owner`
+  const char* make;                             // sets the global `owner`
+  const char* destroy;                          // lets the current owner go
   std::function<const void*(lua_State*)> list;  // the list behind `owner`, or null
   std::function<std::size_t(const void*)> size;
 };
@@ -63,10 +63,9 @@ std::function<std::size_t(const void*)> SizeOf() {
 const std::vector<ListKind>& ListKinds() {
   using kelvo::gui::UIEventListener;
   static const std::vector<ListKind> kinds = {
-      {"component list", "onClick",
-       "owner = GameObject.New('row'):AddComponent('UIEventListener')",
-       "GameObject.DestroyImmediate(owner.gameObject); owner = nil",
-       MemberList(&UIEventListener::onClick), SizeOf<kelvo::Multicast<kelvo::GameObject*>>()},
+      {"component list", "onClick", "owner = GameObject.New('row'):AddComponent('UIEventListener')",
+       "GameObject.DestroyImmediate(owner.gameObject); owner = nil", MemberList(&UIEventListener::onClick),
+       SizeOf<kelvo::Multicast<kelvo::GameObject*>>()},
       {"plain object list", "onPing", "owner = PlainOwner.New()",
        "owner = nil; collectgarbage('collect'); collectgarbage('collect')", MemberList(&PlainOwner::onPing),
        SizeOf<kelvo::Multicast<int>>()},

@@ -43,7 +43,8 @@ TEST_F(BindTcpE2E, ScriptConnectsSendsAndReceives) {
                     "client.TcpConnectHandler = function(err) connected = err end;"
                     "client.ReceiveTcpHanler = function(p) got = p.CommandID .. '/' .. p.IndexID .. '/' .."
                     "  p:ReadByteBuffer(p.BodyLength) end;"
-                    "client:connectWithIP('127.0.0.1', " + std::to_string(server_.port()) + ")"),
+                    "client:connectWithIP('127.0.0.1', " +
+                    std::to_string(server_.port()) + ")"),
             "nil");
   ASSERT_TRUE(server_.WaitAccepted());
   ASSERT_TRUE(PumpUntil("connected ~= nil"));

@@ -79,7 +79,8 @@ class BindUi : public testing_support::EngineTest {
 TEST_F(BindUi, IMOGivesTheRootItsCamerasAndPixelSize) {
   Check({
       {"root = IMO.UIRoot; return root == IMO.UIRoot", "true"},
-      {"return IMO.guiCamera.name .. ',' .. IMO.ChildCamera.name .. ',' .. IMO.EFCamera.name", "UICamera,ChildCamera,EFCamera"},
+      {"return IMO.guiCamera.name .. ',' .. IMO.ChildCamera.name .. ',' .. IMO.EFCamera.name",
+       "UICamera,ChildCamera,EFCamera"},
       {"return IMO.guiCamera.transform.parent.gameObject == root", "true"},
       {"return IMO.SceneCamera.name", "3DCamera"},
       // The design height 720 on a 360-pixel screen: two design pixels per screen pixel.
@@ -142,7 +143,8 @@ TEST_F(BindUi, PanelManagerErrorsNameTheMember) {
   Check({
       {"return PanelManager.getInstance():CreatePanel('UI/Panels/Missing', 'M', false)",
        "error: PanelManager.CreatePanel: "},
-      {"return PanelManager.getInstance():CreatePanel(1)", "error: invalid arguments to method: PanelManager.CreatePanel"},
+      {"return PanelManager.getInstance():CreatePanel(1)",
+       "error: invalid arguments to method: PanelManager.CreatePanel"},
       {"return PanelManager.getInstance():OnDestroy()", "error: invalid arguments to method: PanelManager.OnDestroy"},
   });
   EXPECT_FALSE(PanelManager::getInstance()->IsRegistered("UI/Panels/Missing"));
@@ -155,7 +157,8 @@ TEST_F(BindUi, ClosedDialogIsDeadToTheScripts) {
   StepFrames(1);
   Check({
       {"return tip.name", "error: GameObject.name: the GameObject has been destroyed"},
-      {"return UITools.GetGameObjectPath(tip, true)", "error: UITools.GetGameObjectPath: the GameObject has been destroyed"},
+      {"return UITools.GetGameObjectPath(tip, true)",
+       "error: UITools.GetGameObjectPath: the GameObject has been destroyed"},
   });
   EXPECT_FALSE(PanelManager::getInstance()->IsRegistered("UI/Panels/Tip"));
 }
@@ -205,7 +208,8 @@ TEST_F(BindUi, UIToolsChangesTheTreeItIsGiven) {
        "local p = child.transform.localPosition; return p.x .. ',' .. p.y .. ',' .. p.z .. ',' .. child.layer",
        "0,0,0,5"},
       {"UITools.SetGameObjectLayer(parent, 'Water'); return parent.layer .. ',' .. grand.layer", "4,4"},
-      {"UITools.SetGameObjectLayer(child, 2); return parent.layer .. ',' .. child.layer .. ',' .. grand.layer", "4,2,2"},
+      {"UITools.SetGameObjectLayer(child, 2); return parent.layer .. ',' .. child.layer .. ',' .. grand.layer",
+       "4,2,2"},
       {"UITools.SetGameObjectName(child.transform, 'Renamed'); return child.name", "Child"},
       {"UITools.SetGameObjectName(child, 'Renamed'); return child.name", "Renamed"},
       {"UITools.SetLocalPosition2(child, 3, 4); local p = child.transform.localPosition; return p.x .. ',' .. p.y",
@@ -215,7 +219,8 @@ TEST_F(BindUi, UIToolsChangesTheTreeItIsGiven) {
        "2,3,4"},
       {"UITools.SetScaleByObject(grand, child); return grand.transform.localScale.y", "3"},
       {"UITools.SetRotation3(child, 0, 0, 90); return math.floor(child.transform.localEulerAngles.z + 0.5)", "90"},
-      {"UITools.SetRotation(child, Quaternion.Euler(0, 30, 0)); return math.floor(child.transform.localEulerAngles.y + 0.5)",
+      {"UITools.SetRotation(child, Quaternion.Euler(0, 30, 0)); return math.floor(child.transform.localEulerAngles.y + "
+       "0.5)",
        "30"},
       {"UITools.SetRotation(child, Vector3.New(0, 30, 0))", "error: invalid arguments to method: UITools.SetRotation"},
       {"UITools.ShowHide(child, false); return tostring(child.activeSelf) .. ',' .. tostring(grand.activeInHierarchy)",
@@ -252,9 +257,10 @@ TEST_F(BindUi, UIToolsPanelsComeBackAsComponents) {
 }
 
 TEST_F(BindUi, UIToolsSetsWidgetsOfTheTree) {
-  Check({{"hall = PanelManager.getInstance():CreatePanel('UI/Panels/Hall', 'HallPanel', true);"
-          "badge = UITools.GetGameObject('Badge', hall); return badge.name",
-          "Badge"}});
+  Check(
+      {{"hall = PanelManager.getInstance():CreatePanel('UI/Panels/Hall', 'HallPanel', true);"
+        "badge = UITools.GetGameObject('Badge', hall); return badge.name",
+        "Badge"}});
   auto* badge = kelvo::GameObject::Find("Badge")->GetComponent<kelvo::gui::UIWidget>();
   ASSERT_NE(badge, nullptr);
 

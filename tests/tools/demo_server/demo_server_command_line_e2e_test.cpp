@@ -20,12 +20,9 @@ TEST(DemoServerCommandLineE2E, HelpAndBadArguments) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{"--bogus"}, "unknown option --bogus"},
-      {{"stray"}, "unexpected argument stray"},
-      {{"--port"}, "--port needs a value"},
-      {{"--port", "65536"}, "too large (at most 65535)"},
-      {{"--port", "-1"}, "whole number"},
-      {{"--seed", "99999999999999999999999"}, "too large"},
+      {{"--bogus"}, "unknown option --bogus"}, {{"stray"}, "unexpected argument stray"},
+      {{"--port"}, "--port needs a value"},    {{"--port", "65536"}, "too large (at most 65535)"},
+      {{"--port", "-1"}, "whole number"},      {{"--seed", "99999999999999999999999"}, "too large"},
       {{"--drop-after", "0"}, "at least 1"},
   };
   for (const Case& c : cases) {

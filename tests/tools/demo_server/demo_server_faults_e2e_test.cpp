@@ -13,7 +13,8 @@ TEST_F(DemoServerFaultsE2E, DropAfterClosesTheConnectionAfterThatManyFrames) {
   RawClient client = Connect();
   // Four frames in one write: three are answered, then the connection closes.
   std::string frames;
-  for (int index = 1; index <= 4; ++index) frames += EncodeFrame(command::kEcho, index, "frame " + std::to_string(index));
+  for (int index = 1; index <= 4; ++index)
+    frames += EncodeFrame(command::kEcho, index, "frame " + std::to_string(index));
   ASSERT_TRUE(client.SendBytes(frames));
   for (int index = 1; index <= 3; ++index) {
     const auto reply = client.Receive();

@@ -10,7 +10,8 @@ void ExpectCleanExit(DemoServerProcess& server) {
   const std::optional<int> status = server.Stop();
   ASSERT_TRUE(status.has_value()) << "demo-server was not running";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-      << "demo-server ended with wait status " << *status << "; log:\n" << server.LogText();
+      << "demo-server ended with wait status " << *status << "; log:\n"
+      << server.LogText();
 }
 
 void DemoServerFixture::TearDown() {

@@ -56,7 +56,8 @@ class DemoServerFixture : public ::testing::Test {
   RawClient Connect(const std::string& host = "127.0.0.1");
 
   // Sends one request with a fresh index id and returns the next frame.
-  std::optional<Frame> Request(RawClient& client, std::uint16_t commandId, const std::string& body, std::int16_t markCode = 0);
+  std::optional<Frame> Request(RawClient& client, std::uint16_t commandId, const std::string& body,
+                               std::int16_t markCode = 0);
   std::int32_t lastIndex() const { return nextIndex_ - 1; }
 
   // Logs in and returns the session key (empty, with a test failure, if refused).

@@ -55,7 +55,8 @@ TEST_P(DemoServerLoginE2E, GivesAPrintableKeyOfAnAesLength) {
   ASSERT_TRUE(body.is_object()) << reply->body;
   const std::string key = body.value("key", "");
   EXPECT_EQ(key.size(), GetParam().expectedLength);
-  EXPECT_TRUE(std::all_of(key.begin(), key.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) << key;
+  EXPECT_TRUE(std::all_of(key.begin(), key.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+      << key;
   EXPECT_EQ(body.value("user", ""), "alice");
 
   // A new login gives a new key.
@@ -63,13 +64,12 @@ TEST_P(DemoServerLoginE2E, GivesAPrintableKeyOfAnAesLength) {
   EXPECT_NE(second, key);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    KeyLengths, DemoServerLoginE2E,
-    ::testing::Values(KeyLengthCase{"Default", json{{"user", "alice"}}, 16},
-                      KeyLengthCase{"Aes128", json{{"user", "alice"}, {"keyLength", 16}}, 16},
-                      KeyLengthCase{"Aes192", json{{"user", "alice"}, {"keyLength", 24}}, 24},
-                      KeyLengthCase{"Aes256", json{{"user", "alice"}, {"keyLength", 32}}, 32}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(KeyLengths, DemoServerLoginE2E,
+                         ::testing::Values(KeyLengthCase{"Default", json{{"user", "alice"}}, 16},
+                                           KeyLengthCase{"Aes128", json{{"user", "alice"}, {"keyLength", 16}}, 16},
+                                           KeyLengthCase{"Aes192", json{{"user", "alice"}, {"keyLength", 24}}, 24},
+                                           KeyLengthCase{"Aes256", json{{"user", "alice"}, {"keyLength", 32}}, 32}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DemoServerE2E, LoginRefusesMalformedRequests) {
   const std::vector<std::string> badBodies = {
@@ -99,7 +99,9 @@ struct EncryptedEchoCase {
   int keyLength;
   std::size_t bodyLength;
 };
-void PrintTo(const EncryptedEchoCase& c, std::ostream* out) { *out << "key " << c.keyLength << ", body " << c.bodyLength; }
+void PrintTo(const EncryptedEchoCase& c, std::ostream* out) {
+  *out << "key " << c.keyLength << ", body " << c.bodyLength;
+}
 
 class DemoServerEncryptedEchoE2E : public DemoServerE2E, public ::testing::WithParamInterface<EncryptedEchoCase> {};
 
@@ -120,11 +122,12 @@ TEST_P(DemoServerEncryptedEchoE2E, IsAnsweredWithThePlainBodyAndTheSameIndex) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KeysAndSizes, DemoServerEncryptedEchoE2E,
-                         ::testing::Values(EncryptedEchoCase{16, 0}, EncryptedEchoCase{16, 5}, EncryptedEchoCase{16, 16},
-                                           EncryptedEchoCase{24, 1000}, EncryptedEchoCase{32, 31},
-                                           EncryptedEchoCase{32, 65000}),
+                         ::testing::Values(EncryptedEchoCase{16, 0}, EncryptedEchoCase{16, 5},
+                                           EncryptedEchoCase{16, 16}, EncryptedEchoCase{24, 1000},
+                                           EncryptedEchoCase{32, 31}, EncryptedEchoCase{32, 65000}),
                          [](const auto& info) {
-                           return "Key" + std::to_string(info.param.keyLength) + "Body" + std::to_string(info.param.bodyLength);
+                           return "Key" + std::to_string(info.param.keyLength) + "Body" +
+                                  std::to_string(info.param.bodyLength);
                          });
 
 TEST_F(DemoServerE2E, EncryptedBodiesThatCannotBeDecryptedGetAnErrorReply) {
@@ -201,7 +204,8 @@ TEST_F(DemoServerE2E, FramesAreCutFromTheStreamWhateverTheWrites) {
   // Three frames in one write: three replies in order.
   ASSERT_TRUE(client.SendBytes(EncodeFrame(command::kEcho, 20002, "a") + EncodeFrame(command::kEcho, 20003, "") +
                                EncodeFrame(command::kEcho, 20004, "ccc")));
-  for (const auto& [index, body] : std::vector<std::pair<int, std::string>>{{20002, "a"}, {20003, ""}, {20004, "ccc"}}) {
+  for (const auto& [index, body] :
+       std::vector<std::pair<int, std::string>>{{20002, "a"}, {20003, ""}, {20004, "ccc"}}) {
     reply = client.Receive();
     ASSERT_TRUE(reply.has_value()) << index;
     EXPECT_EQ(reply->indexId, index);
@@ -211,8 +215,9 @@ TEST_F(DemoServerE2E, FramesAreCutFromTheStreamWhateverTheWrites) {
 
 TEST_F(DemoServerE2E, HeartbeatAnswersWithTheServerTime) {
   RawClient client = Connect();
-  const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto before =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   const auto reply = Request(client, command::kHeartbeat, R"({"clientTime": 123456})");
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(reply->indexId, lastIndex());
@@ -483,12 +488,29 @@ TEST_F(DemoServerE2E, EncryptedChatIsRelayedAsPlainBytes) {
 // one reply with its index id, and the server ends cleanly (TearDown).
 TEST_F(DemoServerE2E, RandomRequestsAreAnsweredOneByOne) {
   std::mt19937 random(20261222);
-  const std::vector<std::uint16_t> commands = {command::kLogin, command::kHeartbeat, command::kEcho, command::kJoinRoom,
-                                               command::kLeaveRoom, command::kDeal, command::kChat, 0, 4, 65535};
+  const std::vector<std::uint16_t> commands = {command::kLogin,
+                                               command::kHeartbeat,
+                                               command::kEcho,
+                                               command::kJoinRoom,
+                                               command::kLeaveRoom,
+                                               command::kDeal,
+                                               command::kChat,
+                                               0,
+                                               4,
+                                               65535};
   const std::vector<std::string> jsonBodies = {
-      R"({"user": "r", "keyLength": 32})", R"({"room": "chaos"})", R"({"handSize": 52})", R"({"handSize": 1e9})",
-      R"({"user": "é中"})", R"({"clientTime": [[[[1]]]]})", R"({"user": null})", "{\"user\": \"\xff\"}",
-      std::string(3000, '[') + std::string(3000, ']'), "{}", "null", "\"text\"",
+      R"({"user": "r", "keyLength": 32})",
+      R"({"room": "chaos"})",
+      R"({"handSize": 52})",
+      R"({"handSize": 1e9})",
+      R"({"user": "é中"})",
+      R"({"clientTime": [[[[1]]]]})",
+      R"({"user": null})",
+      "{\"user\": \"\xff\"}",
+      std::string(3000, '[') + std::string(3000, ']'),
+      "{}",
+      "null",
+      "\"text\"",
   };
   RawClient client = Connect();
   std::string key = Login(client, "r", 32);

@@ -25,7 +25,8 @@ struct Frame {
 
 // The frame's bytes: little-endian length (10 + body), command id, index id,
 // mark code, error code 0, then the body.
-std::string EncodeFrame(std::uint16_t commandId, std::int32_t indexId, std::string_view body, std::int16_t markCode = 0);
+std::string EncodeFrame(std::uint16_t commandId, std::int32_t indexId, std::string_view body,
+                        std::int16_t markCode = 0);
 std::string LittleEndian32(std::int32_t value);
 std::int32_t ReadLittleEndian32(std::string_view bytes);
 

@@ -10,8 +10,8 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -166,8 +166,8 @@ class TcpClientDemoServerE2E : public ::testing::TestWithParam<Case> {
     });
     s.tcp->ReceiveTcpHanler.Add([&s](const std::shared_ptr<InputPacket>& p) {
       const auto body = p->Body().first(static_cast<std::size_t>(p->BodyLength()));
-      s.replies.push_back({p->CommandID(), p->IndexID(), p->MarkCode(), p->ErrorCode(),
-                           std::string(body.begin(), body.end())});
+      s.replies.push_back(
+          {p->CommandID(), p->IndexID(), p->MarkCode(), p->ErrorCode(), std::string(body.begin(), body.end())});
     });
     s.tcp->SendTcpHanler.Add([&s](const std::shared_ptr<OutputPacket>& p) {
       s.sent.push_back({p->CommandID(), p->IndexID(), p->MarkCode(), p->BodyLength()});

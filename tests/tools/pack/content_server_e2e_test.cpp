@@ -79,9 +79,9 @@ TEST(PackContentServerE2E, EveryAddressTheShellAsksForAnswersFromTheRightRevisio
   NginxServer nginx({dir / "nginx", content, certs, stdfs::path(SHELL_SOURCE_DIR) / "tools/pack/nginx.conf.in"});
   const std::string base = nginx.baseUrl() + "/";
   for (const char* revision : {"101", "102"}) {
-    ASSERT_EQ(RunCommand(PackCommand({"--game", game.string(), "--content", content.string(), "--no-progress", "--revision",
-                               revision, "--server-url", base, "--channel", "2001", "--channel", "2001_beta",
-                               "--sign", (dir / "key.pem").string(), "--local-hotfix", "cards"})),
+    ASSERT_EQ(RunCommand(PackCommand({"--game", game.string(), "--content", content.string(), "--no-progress",
+                                      "--revision", revision, "--server-url", base, "--channel", "2001", "--channel",
+                                      "2001_beta", "--sign", (dir / "key.pem").string(), "--local-hotfix", "cards"})),
               0);
   }
   // The beta channel has its own info; revision 101 stays in place beside 102.
@@ -179,9 +179,9 @@ TEST(PackContentServerE2E, VerifyCatchesAHalfUploadedOrMisSignedRevision) {
 
   const CommandOutput good = Capture(verify + " --public-key '" + publicKey + "' --at-revision 101");
   EXPECT_EQ(good.code, 0) << good.text;
-  for (const char* says : {"the info: signature good", "the Lua list: signature good", "the bundle list: signature good",
-                           "decision for app 1.0.0 at revision 101: HaveNewerData", "download plan from revision 101: 1 file(s)",
-                           "  lua Game (", "pack: verified"}) {
+  for (const char* says : {"the info: signature good", "the Lua list: signature good",
+                           "the bundle list: signature good", "decision for app 1.0.0 at revision 101: HaveNewerData",
+                           "download plan from revision 101: 1 file(s)", "  lua Game (", "pack: verified"}) {
     EXPECT_NE(good.text.find(says), std::string::npos) << says << "\n" << good.text;
   }
   const CommandOutput behind = Capture(verify + " --at-revision 50");
@@ -196,7 +196,8 @@ TEST(PackContentServerE2E, VerifyCatchesAHalfUploadedOrMisSignedRevision) {
   stdfs::remove(content / "rev/102/ab/android/language.manifest");
   const CommandOutput broken = Capture(verify + " --at-revision 101");
   EXPECT_EQ(broken.code, 1) << broken.text;
-  EXPECT_NE(broken.text.find("rev/102/lua/Game.zip: the MD5 differs from its list's"), std::string::npos) << broken.text;
+  EXPECT_NE(broken.text.find("rev/102/lua/Game.zip: the MD5 differs from its list's"), std::string::npos)
+      << broken.text;
   EXPECT_NE(broken.text.find("language.manifest: HTTP 404"), std::string::npos) << broken.text;
 
   const std::string otherKey = (dir / "other.pem").string(), otherPublic = (dir / "other.pub.pem").string();
@@ -214,8 +215,9 @@ TEST(PackContentServerE2E, VerifyCatchesAHalfUploadedOrMisSignedRevision) {
   // A list whose names every device refuses (fatal code 8) passed as verified.
   for (const char* name : {"../Escape", "Game?x=1", ""}) {
     SCOPED_TRACE(name);
-    WriteText(content / "rev/102/lua/Lua_MD5",
-              std::string(R"([{"name": ")") + name + R"(", "md5": "00000000000000000000000000000000", "size": "0.001"}])");
+    WriteText(
+        content / "rev/102/lua/Lua_MD5",
+        std::string(R"([{"name": ")") + name + R"(", "md5": "00000000000000000000000000000000", "size": "0.001"}])");
     const CommandOutput refused = Capture(verify + " --at-revision 101");
     EXPECT_EQ(refused.code, 1) << refused.text;
     EXPECT_NE(refused.text.find("is refused (a device stops with code 8)"), std::string::npos) << refused.text;

@@ -38,8 +38,8 @@ namespace {
 
 constexpr const char* kInfoFolder = "version/upgrade/client_update_config";
 
-using testing_support::WriteText;
 using testing_support::ReadText;
+using testing_support::WriteText;
 
 // ---------------------------------------------------------------- helpers
 
@@ -185,7 +185,8 @@ class PackTest : public ::testing::Test {
     // The info of the channel names the revision folder; everything else is read there.
     const auto hotUpdate = HotUpdateData::FromJson(ReadText(content / kInfoFolder / (channelQuery + ".txt")));
     ASSERT_NE(hotUpdate, nullptr);
-    EXPECT_EQ(ReadText(content / kInfoFolder / "default.txt"), ReadText(content / kInfoFolder / (channelQuery + ".txt")));
+    EXPECT_EQ(ReadText(content / kInfoFolder / "default.txt"),
+              ReadText(content / kInfoFolder / (channelQuery + ".txt")));
     const stdfs::path revision = content / ("rev/" + std::to_string(hotUpdate->SvnVersion));
     std::optional<std::int32_t> stamp;
     ASSERT_TRUE(VersionFiles::ParseAppTimeStamp(ReadText(os / "AppVersion.txt"), stamp));
@@ -198,8 +199,9 @@ class PackTest : public ::testing::Test {
       SCOPED_TRACE(path);
       const bool isBundle = path.find("/ab/") != std::string::npos;
       ASSERT_TRUE(isBundle || path.find("/code/") != std::string::npos);
-      EXPECT_EQ(ZipUtils::DecompressFileGZip((package / path).string(), (data / (isBundle ? "AssetBundle" : "lua")).string()),
-                DecompressReturnCode::OK);
+      EXPECT_EQ(
+          ZipUtils::DecompressFileGZip((package / path).string(), (data / (isBundle ? "AssetBundle" : "lua")).string()),
+          DecompressReturnCode::OK);
     }
     // The script host's loader, as in a release build, reads every script back.
     auto& loader = LuaFramework::LuaFileUtils::Instance();
@@ -242,7 +244,8 @@ class PackTest : public ::testing::Test {
     std::string error;
     EXPECT_TRUE(VersionFiles::VersionRecord::FromLists(luaEntries, bundleEntries, &error)) << error;
 
-    const auto manifest = nlohmann::json::parse(BundleText(ReadText(data / "AssetBundle/AssetBundle"), "AssetBundleManifest"));
+    const auto manifest =
+        nlohmann::json::parse(BundleText(ReadText(data / "AssetBundle/AssetBundle"), "AssetBundleManifest"));
     const auto index = nlohmann::json::parse(BundleText(info, "AssetBundles")).at("assetbundle");
     for (const auto& entry : bundleEntries) {
       SCOPED_TRACE(entry.name);
@@ -276,13 +279,15 @@ class PackTest : public ::testing::Test {
     MultiLanguageUtil::SetSources(sources);
     const auto languages = MultiLanguageUtil::GetCommonLanguage();
     EXPECT_FALSE(languages.empty());
-    for (const auto& code : languages) EXPECT_NE(MultiLanguageUtil::GetCSLocalizableText(code, "Retry", false), "") << code;
+    for (const auto& code : languages)
+      EXPECT_NE(MultiLanguageUtil::GetCSLocalizableText(code, "Retry", false), "") << code;
 
     // Another zip reader agrees with every archive and bundle.
     for (const auto& folder : {package, content}) {
       for (const auto& file : FilesBelow(folder)) {
         const std::string name = file.filename().string();
-        if (name.find('.') != std::string::npos && file.extension() != ".zip" && file.extension() != ".assetbundle") continue;
+        if (name.find('.') != std::string::npos && file.extension() != ".zip" && file.extension() != ".assetbundle")
+          continue;
         if (name == "Lua_MD5" || name == "ZipInfo.txt") continue;
         EXPECT_EQ(Shell("unzip -tq " + Quote((folder / file).string())).code, 0) << file;
       }
@@ -330,7 +335,7 @@ TEST_F(PackTest, FixtureGameReadsBackAsTheShellReadsIt) {
 TEST_F(PackTest, TheDemoGameReadsBack) {
   const stdfs::path game = stdfs::path(SHELL_SOURCE_DIR) / "game";
   const Outcome run = Pack({"--game", game.string(), "--package", (dir_ / "pkg").string(), "--content",
-                        (dir_ / "content").string(), "--no-progress"});
+                            (dir_ / "content").string(), "--no-progress"});
   ASSERT_EQ(run.code, 0) << run.output;
   ReadBack(game, dir_ / "pkg", dir_ / "content", "2001_dev");
   EXPECT_FALSE(stdfs::exists(dir_ / "pkg/android/files.txt")) << "loose copies only when asked";
@@ -354,8 +359,9 @@ TEST_F(PackTest, SameInputSameBytesAndAChangedRevisionChangesOnlyWhatChanged) {
   const stdfs::path game = dir_ / "game";
   WriteFixtureGame(game);
   auto pack = [&](const std::string& name, std::vector<std::string> extra) {
-    std::vector<std::string> args{"--game", game.string(), "--package", (dir_ / name / "pkg").string(), "--content",
-                                  (dir_ / name / "content").string()};
+    std::vector<std::string> args{"--game",    game.string(),
+                                  "--package", (dir_ / name / "pkg").string(),
+                                  "--content", (dir_ / name / "content").string()};
     args.insert(args.end(), extra.begin(), extra.end());
     const Outcome run = Pack(args);
     EXPECT_EQ(run.code, 0) << run.output;
@@ -369,7 +375,8 @@ TEST_F(PackTest, SameInputSameBytesAndAChangedRevisionChangesOnlyWhatChanged) {
   // Revision 8: one script of the "Extra" archive and the label file change.
   const stdfs::path overlay = dir_ / "changes";
   WriteText(overlay / "lua/Extra/Bar.lua", "return 'bar, second revision'\n");
-  WriteText(overlay / "Resources/Language/PrefabLabelIn_EN.txt", "-------- Prefab:UI/Shop.prefab\nShop/Title = \"Store\"\n");
+  WriteText(overlay / "Resources/Language/PrefabLabelIn_EN.txt",
+            "-------- Prefab:UI/Shop.prefab\nShop/Title = \"Store\"\n");
   pack("next", {"--overlay", overlay.string(), "--revision", "8"});
   ReadBack(game, dir_ / "one" / "pkg", dir_ / "one" / "content", "3001");
 
@@ -463,12 +470,12 @@ TEST_F(PackTest, SignsTheInfoAndTheFileListsWithEd25519) {
   ASSERT_EQ(Shell("openssl genpkey -algorithm ed25519 -out " + Quote(key.string())).code, 0);
   const stdfs::path content = dir_ / "content";
   const Outcome run = Pack({"--game", game.string(), "--content", content.string(), "--sign", key.string(), "--channel",
-                        "3001", "--channel", "3001_beta"});
+                            "3001", "--channel", "3001_beta"});
   ASSERT_EQ(run.code, 0) << run.output;
 
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(key.c_str(), "rb"), std::fclose);
   std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> pair(PEM_read_PrivateKey(file.get(), nullptr, nullptr, nullptr),
-                                                     EVP_PKEY_free);
+                                                      EVP_PKEY_free);
   ASSERT_TRUE(pair);
   // The shell holds only the public half.
   unsigned char raw[32];
@@ -476,9 +483,10 @@ TEST_F(PackTest, SignsTheInfoAndTheFileListsWithEd25519) {
   ASSERT_EQ(EVP_PKEY_get_raw_public_key(pair.get(), raw, &rawLength), 1);
   std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> publicKey(
       EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, raw, rawLength), EVP_PKEY_free);
-  for (const std::string& signedFile : {std::string(kInfoFolder) + "/3001.txt", std::string(kInfoFolder) + "/3001_beta.txt",
-                                       std::string(kInfoFolder) + "/default.txt", std::string("rev/7/lua/Lua_MD5"),
-                                       std::string("rev/7/ab/android/Info.zip")}) {
+  for (const std::string& signedFile :
+       {std::string(kInfoFolder) + "/3001.txt", std::string(kInfoFolder) + "/3001_beta.txt",
+        std::string(kInfoFolder) + "/default.txt", std::string("rev/7/lua/Lua_MD5"),
+        std::string("rev/7/ab/android/Info.zip")}) {
     SCOPED_TRACE(signedFile);
     const std::string bytes = ReadText(content / signedFile);
     const std::string signature = ReadText(content / (signedFile + ".sig"));
@@ -532,7 +540,9 @@ TEST_F(PackTest, CommandLineMistakesGetAClearMessageAndAFailure) {
       {{"--game", g, "--content", (game / "out").string()}, 1, "overlaps the input"},
       {{"--game", g, "--overlay", badBundles.string(), "--content", out}, 1, "no file for the asset \"No/Such/Asset\""},
       {{"--game", g, "--content", out, "--sign", (dir_ / "no-key.pem").string()}, 1, "cannot open the signing key"},
-      {{"--game", g, "--overlay", sameName.string(), "--content", out}, 1, "the Lua archive \"language\" has the name of a bundle"},
+      {{"--game", g, "--overlay", sameName.string(), "--content", out},
+       1,
+       "the Lua archive \"language\" has the name of a bundle"},
       {{"--game", g, "--content", out, "--channel", "a/b"}, 1, "the channel query value \"a/b\" is not made of"},
       {{"--game", g, "--content", out, "--channel", "a.b"}, 1, "the channel query value \"a.b\" is not made of"},
       {{"--game", g, "--content", out, "--channel", "default"}, 1, "(or is \"default\")"},

@@ -67,7 +67,8 @@ TEST(SnapshotToolPicture, AnswersHelpAndRefusesBadCommandLines) {
 TEST(SnapshotToolPicture, RendersATemplateAtTheGivenSize) {
   testing_support::TempDir dir;
   const std::string out = (dir / "tips.png").string();
-  const ToolRun run = Snapshot("--resources " + kResources + " --template UI/Reservation/Prefab/LocalTipsPanel --size 1560x720 --out " + out);
+  const ToolRun run = Snapshot("--resources " + kResources +
+                               " --template UI/Reservation/Prefab/LocalTipsPanel --size 1560x720 --out " + out);
   ASSERT_EQ(run.exitCode, 0) << run.output;
   std::string error;
   auto picture = kelvo::Texture2D::FromFile(out, &error);
@@ -90,7 +91,8 @@ TEST(SnapshotToolPicture, DrawsTheBootScreensMidUpdate) {
   testing_support::TempDir dir;
   auto draw = [&](const std::string& screen) {
     const std::string out = (dir / (screen + ".png")).string();
-    const ToolRun run = Snapshot("--resources " + kResources + " --boot-screen " + screen + " --size 1280x720 --out " + out);
+    const ToolRun run =
+        Snapshot("--resources " + kResources + " --boot-screen " + screen + " --size 1280x720 --out " + out);
     EXPECT_EQ(run.exitCode, 0) << screen << "\n" << run.output;
     std::string error;
     auto picture = kelvo::Texture2D::FromFile(out, &error);
@@ -151,7 +153,8 @@ TEST(SnapshotToolPicture, TimeStepsSkeletonsToTheirPose) {
   for (const char* file : {"UI/UIRoot.json", "UI/Atlases/Common.json", "UI/Atlases/Common.png"}) {
     fs::copy_file(kResources + "/" + file, dir / file);
   }
-  std::ofstream(dir / "Fx/Slide.json") << R"({"atlas": {"image": "UI/Atlases/Common.png", "regions": {"white": [0, 0, 8, 8]}},
+  std::ofstream(dir / "Fx/Slide.json")
+      << R"({"atlas": {"image": "UI/Atlases/Common.png", "regions": {"white": [0, 0, 8, 8]}},
     "bones": [{"name": "root"}], "slots": [{"name": "square", "bone": "root", "attachment": "white"}],
     "attachments": {"square": {"white": {"width": 40, "height": 40}}},
     "animations": {"slide": {"bones": {"root": {"translate": [[0, 0, 0], [1, 200, 0]]}}}}})";
@@ -160,7 +163,8 @@ TEST(SnapshotToolPicture, TimeStepsSkeletonsToTheirPose) {
       "skeletonData": {"asset": "Fx/Slide"}, "AnimationName": "slide"}, {"type": "SpineWidget"}]}]})";
   auto squareAt = [&](const std::string& time) {
     const std::string out = (dir / ("t" + time + ".png")).string();
-    const ToolRun run = Snapshot("--resources " + dir.path().string() + " --template Fx/Mover --time " + time + " --out " + out);
+    const ToolRun run =
+        Snapshot("--resources " + dir.path().string() + " --template Fx/Mover --time " + time + " --out " + out);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     auto picture = kelvo::Texture2D::FromFile(out);
     int x = -1;

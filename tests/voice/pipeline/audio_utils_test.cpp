@@ -50,8 +50,11 @@ TEST(AudioUtilsTest, GainPeakAndModeRates) {
   EXPECT_EQ(16000, provider.GetFrequency(1));
   EXPECT_EQ(32000, provider.GetFrequency(2));
   EXPECT_EQ(16000, provider.GetFrequency(-4));
-  for (auto [level, mode] : {std::pair{1, FrequencyMode::Narrow}, {3, FrequencyMode::UltraWide},
-                             {0, FrequencyMode::Wide}, {2, FrequencyMode::Wide}, {7, FrequencyMode::Wide}}) {
+  for (auto [level, mode] : {std::pair{1, FrequencyMode::Narrow},
+                             {3, FrequencyMode::UltraWide},
+                             {0, FrequencyMode::Wide},
+                             {2, FrequencyMode::Wide},
+                             {7, FrequencyMode::Wide}}) {
     EXPECT_EQ(mode, RecordingModeForLevel(level)) << level;
   }
 }
@@ -65,12 +68,8 @@ TEST(HexStringTest, RoundTripsAndCountsDiscardedCharacters) {
     int discarded;
   };
   const Case cases[] = {
-      {"0a:ff", {0x0A, 0xFF}, 1},
-      {"abc", {0xAB}, 1},
-      {"", {}, 0},
-      {"zz", {}, 2},
-      {"0AFF", {0x0A, 0xFF}, 0},
-      {"1 2-3", {0x12}, 3},  // two separators and the odd digit
+      {"0a:ff", {0x0A, 0xFF}, 1}, {"abc", {0xAB}, 1},   {"", {}, 0}, {"zz", {}, 2},
+      {"0AFF", {0x0A, 0xFF}, 0},  {"1 2-3", {0x12}, 3},  // two separators and the odd digit
   };
   for (const Case& c : cases) {
     int discarded = -1;

@@ -75,8 +75,8 @@ TEST_F(ReceiveTest, GapsAreConcealedOnlyWhilePlayingAndAtMostFiveFrames) {
     player_->SetSampleRate(16000, 10);
     if (c.playing) player_->Play("");
     for (std::uint64_t index : c.indices) controller_->ReceiveAudioData(Frame(index));
-    EXPECT_EQ(c.expectedFrames * 320, player_->WriteHead()) << "playing " << c.playing << ", case of "
-                                                            << c.indices.size() << " frames";
+    EXPECT_EQ(c.expectedFrames * 320, player_->WriteHead())
+        << "playing " << c.playing << ", case of " << c.indices.size() << " frames";
     controller_->Decode({}, 1);  // resets the expected index
   }
 }
@@ -170,20 +170,24 @@ TEST_F(ReceiveTest, HostileMessagesStopOrSkipWithALogLineAndKeepWhatWasDecoded) 
       {"header only, cut", with({20, 3, 0, 0}), 3, "runs past the end"},
       {"unknown rate code", with(unknownRate), 3, "skipped 1 packets"},
       {"rate code 0", with(voice_rig::Packet(3, 0, speex_[3])), 3, "skipped 1 packets"},
-      {"only rate code 0", [&] {
+      {"only rate code 0",
+       [&] {
          std::vector<std::uint8_t> m;
          for (std::uint64_t i = 0; i < 50; ++i) {
            auto packet = voice_rig::Packet(i, 0, speex_[i % speex_.size()]);
            m.insert(m.end(), packet.begin(), packet.end());
          }
          return m;
-       }(), 0, "skipped 50 packets"},
+       }(),
+       0, "skipped 50 packets"},
       {"changed rate code", with(otherRate), 3, "skipped 1 packets"},
-      {"unknown first rate", [&] {
+      {"unknown first rate",
+       [&] {
          auto m = unknownRate;
          m.insert(m.end(), good.begin(), good.end());
          return m;
-       }(), 3, "skipped 1 packets"},
+       }(),
+       3, "skipped 1 packets"},
       {"data the codec rejects", with(garbage), 3, ""},
       {"huge index gap", with(voice_rig::Packet(~0ULL - 1, 16, speex_[4])), 4, ""},
       {"only a length byte", {0}, 0, "length byte 0"},

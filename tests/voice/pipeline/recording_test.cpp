@@ -228,9 +228,9 @@ TEST_F(RecordingTest, HandlersMayDestroyTheVoiceObjectOrRecordAgainFromTheirNoti
     const char* method;  // the notification whose handler acts
     bool destroy;        // destroy the voice object, else start a new recording
   };
-  for (const Case& c : {Case{"destroy on start", "OnRecordingStart", true},
-                        Case{"destroy on finish", "OnRecordingFinish", true},
-                        Case{"record again on finish", "OnRecordingFinish", false}}) {
+  for (const Case& c :
+       {Case{"destroy on start", "OnRecordingStart", true}, Case{"destroy on finish", "OnRecordingFinish", true},
+        Case{"record again on finish", "OnRecordingFinish", false}}) {
     SCOPED_TRACE(c.name);
     HearSpeech(16000, FileAudioBackend::Pace::PerFrame);
     notify_ = NotifyLog{};
@@ -358,7 +358,8 @@ TEST_F(RecordingTest, ClipInputDeviceFeedsOneSecondPerSecondResampled) {
   auto* input = object->AddComponent<AudioClipInputDevice>();
   input->testClip = clip;
   std::vector<std::pair<int, int>> chunks;  // (samples, rate)
-  input->OnAudioBufferReady.Add([&](const BigArray<float>& data, int rate) { chunks.emplace_back(data.Length(), rate); });
+  input->OnAudioBufferReady.Add(
+      [&](const BigArray<float>& data, int rate) { chunks.emplace_back(data.Length(), rate); });
   int starts = 0;
   input->OnRecordingStart.Add([&] { ++starts; });
   input->StartRecording();

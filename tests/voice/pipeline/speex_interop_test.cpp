@@ -95,14 +95,14 @@ TEST_F(SpeexInteropTest, EncodedFramesAreByteIdenticalToSpeexenc) {
     std::vector<std::int16_t> pcm(wav.samples.size());
     for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<std::int16_t>(wav.samples[i] * 32767.0f);
     std::filesystem::path raw = dir_ / "input.raw";
-    std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(pcm.data()),
-                                               static_cast<std::streamsize>(pcm.size() * 2));
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(pcm.size() * 2));
     std::filesystem::path spx = dir_ / "reference.spx";
     const char* band = setting.mode == FrequencyMode::Narrow ? "-n" : setting.mode == FrequencyMode::Wide ? "-w" : "-u";
     std::string command = std::string("speexenc ") + band + " --quality " + std::to_string(setting.quality) +
                           " --comp " + std::to_string(DefaultComplexity(setting.mode)) + (setting.vbr ? " --vbr" : "") +
-                          " --rate " + std::to_string(rate) + " --le --16bit '" + raw.string() + "' '" +
-                          spx.string() + "' 2>/dev/null";
+                          " --rate " + std::to_string(rate) + " --le --16bit '" + raw.string() + "' '" + spx.string() +
+                          "' 2>/dev/null";
     ASSERT_EQ(0, voice_rig::Run(command)) << command;
     voice_rig::OggSpeex reference = voice_rig::ReadOggSpeex(spx);
     ASSERT_EQ(rate, reference.rate);

@@ -63,8 +63,8 @@ OggSpeex ReadOggSpeex(const std::filesystem::path& file) {
     ogg_packet packet;
     while (ogg_stream_packetout(&stream, &packet) == 1) {
       if (packetNumber == 0) {
-        SpeexHeader* header = speex_packet_to_header(reinterpret_cast<char*>(packet.packet),
-                                                     static_cast<int>(packet.bytes));
+        SpeexHeader* header =
+            speex_packet_to_header(reinterpret_cast<char*>(packet.packet), static_cast<int>(packet.bytes));
         if (header != nullptr) {
           out.rate = header->rate;
           speex_header_free(header);

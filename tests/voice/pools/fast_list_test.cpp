@@ -209,8 +209,7 @@ TEST(FastListTest, SortsAndGivesTheComparerBackEvenWhenTheSortThrows) {
   EXPECT_EQ((std::vector<int>{3, 2, 1}), list->ToArray());
   std::size_t idle = FastList<int>::FunctorComparer::IdleCount();
   EXPECT_GE(idle, 1u);
-  EXPECT_THROW(list->Sort([](const int&, const int&) -> int { throw std::runtime_error("boom"); }),
-               std::runtime_error);
+  EXPECT_THROW(list->Sort([](const int&, const int&) -> int { throw std::runtime_error("boom"); }), std::runtime_error);
   EXPECT_EQ(idle, FastList<int>::FunctorComparer::IdleCount());  // borrowed and given back
   EXPECT_THROW(list->Sort(std::function<int(const int&, const int&)>()), ArgumentNullException);
   auto* comparer = FastList<int>::FunctorComparer::Obtain([](const int& a, const int& b) { return a - b; });

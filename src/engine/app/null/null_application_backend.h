@@ -18,10 +18,10 @@ class NullApplicationBackend : public ApplicationBackend {
   // An empty root means "<system temp folder>/kelvo-null".
   explicit NullApplicationBackend(std::filesystem::path root = {});
 
-  std::string UserDataFolder() override;   // <root>/data
-  std::string UserCacheFolder() override;  // <root>/cache
-  std::string ExecutableFolder() override;  // <root>
-  std::vector<NetworkInterfaceInfo> NetworkInterfaces(std::string& error) override;  // none
+  std::string UserDataFolder() override;                                                          // <root>/data
+  std::string UserCacheFolder() override;                                                         // <root>/cache
+  std::string ExecutableFolder() override;                                                        // <root>
+  std::vector<NetworkInterfaceInfo> NetworkInterfaces(std::string& error) override;               // none
   bool OpenURL(const std::string& program, const std::string& url, std::string& error) override;  // refused
 
  private:

@@ -45,7 +45,7 @@ class FileAudioBackend final : public AudioBackend {
   Pace pace_;
   int samplesPerFrame_;
   std::string loadError_;
-  wav::WavData source_;  // mono
+  wav::WavData source_;         // mono
   std::vector<float> capture_;  // the file at the capture rate
   std::shared_ptr<CaptureSink> sink_;
   int frequency_ = 0;

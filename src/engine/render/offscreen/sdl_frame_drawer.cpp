@@ -57,7 +57,7 @@ std::vector<std::vector<ScreenPoint>> SplitAtSoftEdges(std::vector<ScreenPoint> 
                                                        float top, float bottom, float softX, float softY) {
   std::vector<std::vector<ScreenPoint>> pieces{std::move(quad)};
   // Outer edges too: the fade starts at the edge, not where the quad does.
-  const std::pair<int, float> cuts[] = {{0, left},          {0, right},          {1, top},          {1, bottom},
+  const std::pair<int, float> cuts[] = {{0, left},         {0, right},         {1, top},         {1, bottom},
                                         {0, left + softX}, {0, right - softX}, {1, top + softY}, {1, bottom - softY}};
   std::vector<ScreenPoint> below, above;
   for (const auto& [axis, at] : cuts) {
@@ -197,7 +197,8 @@ bool SdlFrameDrawer::DrawGuideMask(const CameraView& camera, const kelvo::DrawCo
     const Vector2 s0 = camera.WorldToScreen(lo.position);
     const Vector2 s1 = camera.WorldToScreen(hi.position);
     const int left = std::max(static_cast<int>(std::floor(std::max(std::min(s0.x, s1.x), area.xMin()))), 0);
-    const int right = std::min(static_cast<int>(std::ceil(std::min(std::max(s0.x, s1.x), area.xMax()))), static_cast<int>(camera.pixelRect.xMax()));
+    const int right = std::min(static_cast<int>(std::ceil(std::min(std::max(s0.x, s1.x), area.xMax()))),
+                               static_cast<int>(camera.pixelRect.xMax()));
     const int bottom = std::max(static_cast<int>(std::floor(std::max(std::min(s0.y, s1.y), area.yMin()))), 0);
     const int top = std::min(static_cast<int>(std::ceil(std::min(std::max(s0.y, s1.y), area.yMax()))), targetHeight);
     const int w = right - left, h = top - bottom;
@@ -295,9 +296,11 @@ bool SdlFrameDrawer::DrawCommand(const CameraView& camera, const kelvo::DrawComm
         const float l = Luminance(c.r, c.g, c.b);
         c = Color(l, l, l, c.a);
       }
-      corners.push_back({screen.x, static_cast<float>(targetHeight) - screen.y, v.uv.x, 1.0f - v.uv.y, c.r, c.g, c.b, c.a});
+      corners.push_back(
+          {screen.x, static_cast<float>(targetHeight) - screen.y, v.uv.x, 1.0f - v.uv.y, c.r, c.g, c.b, c.a});
     }
-    if (softwareRenderer_ && texture != nullptr) ToSoftwareTexels(corners, command.texture->width(), command.texture->height());
+    if (softwareRenderer_ && texture != nullptr)
+      ToSoftwareTexels(corners, command.texture->width(), command.texture->height());
     if (!soft) {
       const int base = static_cast<int>(vertices_.size());
       for (const ScreenPoint& p : corners) emit(p, 1.0f);
@@ -318,8 +321,8 @@ bool SdlFrameDrawer::DrawCommand(const CameraView& camera, const kelvo::DrawComm
                 static_cast<int>(std::lround(right - left)), static_cast<int>(std::lround(top - bottom))};
   SDL_RenderSetClipRect(renderer_, &clip);
   if (indices_.empty()) return true;
-  return SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()),
-                            indices_.data(), static_cast<int>(indices_.size())) == 0;
+  return SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                            static_cast<int>(indices_.size())) == 0;
 }
 
 bool SdlFrameDrawer::Draw(const Frame& frame, int targetWidth, int targetHeight, std::string* error) {
@@ -362,11 +365,12 @@ bool SdlFrameDrawer::RunImageEffects(const CameraView& camera, int targetHeight,
   const int height = static_cast<int>(camera.pixelRect.height);
   if (width <= 0 || height <= 0) return true;
   SDL_RenderSetClipRect(renderer_, nullptr);
-  const SDL_Rect area{static_cast<int>(camera.pixelRect.x), targetHeight - static_cast<int>(camera.pixelRect.y) - height,
-                      width, height};
+  const SDL_Rect area{static_cast<int>(camera.pixelRect.x),
+                      targetHeight - static_cast<int>(camera.pixelRect.y) - height, width, height};
   std::vector<Color32> topDown(static_cast<std::size_t>(width) * height);
   if (SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_RGBA32, topDown.data(), width * 4) != 0) {
-    if (error != nullptr) *error = std::string("reading the camera picture for its image effects failed: ") + SDL_GetError();
+    if (error != nullptr)
+      *error = std::string("reading the camera picture for its image effects failed: ") + SDL_GetError();
     return false;
   }
   auto source = RenderTexture::GetTemporary(width, height);

@@ -16,21 +16,36 @@ std::string KeyNameForSdl(int key) {
   if (key >= SDLK_0 && key <= SDLK_9) return std::string(1, static_cast<char>('0' + (key - SDLK_0)));
   if (key >= SDLK_F1 && key <= SDLK_F12) return "f" + std::to_string(1 + key - SDLK_F1);
   switch (key) {
-    case SDLK_SPACE: return "space";
-    case SDLK_RETURN: return "return";
-    case SDLK_KP_ENTER: return "return";
-    case SDLK_ESCAPE: return "escape";
-    case SDLK_BACKSPACE: return "backspace";
-    case SDLK_TAB: return "tab";
-    case SDLK_LEFT: return "left";
-    case SDLK_RIGHT: return "right";
-    case SDLK_UP: return "up";
-    case SDLK_DOWN: return "down";
-    case SDLK_LSHIFT: return "left shift";
-    case SDLK_RSHIFT: return "right shift";
-    case SDLK_LCTRL: return "left ctrl";
-    case SDLK_RCTRL: return "right ctrl";
-    default: return {};
+    case SDLK_SPACE:
+      return "space";
+    case SDLK_RETURN:
+      return "return";
+    case SDLK_KP_ENTER:
+      return "return";
+    case SDLK_ESCAPE:
+      return "escape";
+    case SDLK_BACKSPACE:
+      return "backspace";
+    case SDLK_TAB:
+      return "tab";
+    case SDLK_LEFT:
+      return "left";
+    case SDLK_RIGHT:
+      return "right";
+    case SDLK_UP:
+      return "up";
+    case SDLK_DOWN:
+      return "down";
+    case SDLK_LSHIFT:
+      return "left shift";
+    case SDLK_RSHIFT:
+      return "right shift";
+    case SDLK_LCTRL:
+      return "left ctrl";
+    case SDLK_RCTRL:
+      return "right ctrl";
+    default:
+      return {};
   }
 }
 
@@ -124,8 +139,8 @@ void WindowRenderBackend::Handle(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       if (event.button.which == SDL_TOUCH_MOUSEID) break;
-      const int button = event.button.button == SDL_BUTTON_LEFT    ? 0
-                         : event.button.button == SDL_BUTTON_RIGHT ? 1
+      const int button = event.button.button == SDL_BUTTON_LEFT     ? 0
+                         : event.button.button == SDL_BUTTON_RIGHT  ? 1
                          : event.button.button == SDL_BUTTON_MIDDLE ? 2
                                                                     : -1;
       if (button < 0) break;
@@ -149,9 +164,11 @@ void WindowRenderBackend::Handle(const SDL_Event& event) {
       // Finger positions come normalized to the window.
       Touch touch;
       touch.fingerId = static_cast<int>(event.tfinger.fingerId);
-      touch.position = Vector2(event.tfinger.x * static_cast<float>(w), (1.0f - event.tfinger.y) * static_cast<float>(h));
-      touch.deltaPosition = Vector2(event.tfinger.dx * static_cast<float>(w), -event.tfinger.dy * static_cast<float>(h));
-      touch.phase = event.type == SDL_FINGERDOWN   ? Touch::Phase::Began
+      touch.position =
+          Vector2(event.tfinger.x * static_cast<float>(w), (1.0f - event.tfinger.y) * static_cast<float>(h));
+      touch.deltaPosition =
+          Vector2(event.tfinger.dx * static_cast<float>(w), -event.tfinger.dy * static_cast<float>(h));
+      touch.phase = event.type == SDL_FINGERDOWN ? Touch::Phase::Began
                     : event.type == SDL_FINGERUP ? Touch::Phase::Ended
                                                  : Touch::Phase::Moved;
       Input::QueueTouch(touch);

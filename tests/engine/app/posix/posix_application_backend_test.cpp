@@ -116,8 +116,8 @@ TEST_F(PosixBackendTest, XdgFoldersAndTheExecutablesFolder) {
 
 TEST_F(PosixBackendTest, SystemInterfacesIncludeLoopbackAndOverrideWins) {
   const auto interfaces = Application::SystemInterfaces();
-  const bool hasLoopback = std::any_of(interfaces.begin(), interfaces.end(),
-                                       [](const NetworkInterfaceInfo& i) { return i.loopback; });
+  const bool hasLoopback =
+      std::any_of(interfaces.begin(), interfaces.end(), [](const NetworkInterfaceInfo& i) { return i.loopback; });
   EXPECT_TRUE(hasLoopback);
   EXPECT_EQ(Application::internetReachability(), Application::ClassifyInterfaces(interfaces));
   Application::SetReachabilityOverride(NetworkReachability::ReachableViaCarrierDataNetwork);
