@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/assets/component_registry.h"
 #include "engine/core/fields.h"
 #include "engine/core/game_object.h"
 
@@ -35,14 +36,34 @@ Mold MoldOf(const nlohmann::json& entry, const kelvo::Fields& fields) {
   return Mold::Single;
 }
 
+// {"ref": id} names the object itself; {"ref": id, "component": "UILabel"}
+// names the component of that registered type on it. A missing component
+// leaves the entry empty (with a warning) rather than handing the script the
+// object where it expects a label.
+kelvo::Handle<kelvo::Object> ReferencedPart(const nlohmann::json& ref, kelvo::GameObject& object,
+                                            const kelvo::Fields& fields) {
+  const auto component = ref.find("component");
+  if (component == ref.end()) return object.handle<kelvo::Object>();
+  if (!component->is_string()) {
+    kelvo::Log::Warning(fields.where() + ": \"component\" of a reference is a type name");
+    return {};
+  }
+  const std::string typeName = component->get<std::string>();
+  for (kelvo::Component* candidate : object.GetComponents<kelvo::Component>()) {
+    if (kelvo::ComponentRegistry::NameOf(*candidate) == typeName) return candidate->handle<kelvo::Object>();
+  }
+  kelvo::Log::Warning(fields.where() + ": object \"" + object.name() + "\" has no " + typeName + " component");
+  return {};
+}
+
 void ReadBase(const nlohmann::json& entry, const kelvo::Fields& fields, ContainerItemBase& item) {
   if (const auto name = entry.find("name"); name != entry.end() && name->is_string())
     item.name = name->get<std::string>();
   item.mold = MoldOf(entry, fields);
   if (const auto ref = entry.find("type"); ref != entry.end()) {
     if (kelvo::GameObject* object = fields.RefValue(*ref)) {
-      item.type = object->handle<kelvo::Object>();
       item.gameObject = object->handle<kelvo::GameObject>();
+      item.type = ReferencedPart(*ref, *object, fields);
     }
   }
 }

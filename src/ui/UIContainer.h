@@ -8,7 +8,8 @@
 //
 // Template form: {"type": "UIContainer", "items": [{"name": "title", "type":
 // {"ref": 3}}, {"name": "items", "mold": "Array", "client": [...]}]}; a
-// group's entries are under "client" at every level.
+// group's entries are under "client" at every level. A reference names an
+// object, or one of its components with {"ref": 3, "component": "UILabel"}.
 
 #include <map>
 #include <memory>

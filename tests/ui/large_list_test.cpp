@@ -9,6 +9,7 @@
 #include "engine/input/input.h"
 #include "engine/physics2d/box_collider.h"
 #include "toolkit/UICamera.h"
+#include "toolkit/UILabel.h"
 #include "toolkit/UIToolkit.h"
 #include "toolkit/UITweener.h"
 #include "toolkit/ui_world.h"
@@ -35,6 +36,7 @@ class ContainerTest : public testing_support::UIWorld {
  protected:
   void SetUp() override {
     UIWorld::SetUp();
+    kelvo::gui::RegisterToolkitComponents();
     RegisterListComponents();
   }
 };
@@ -65,6 +67,32 @@ TEST_F(ContainerTest, FillsSinglesArraysAndTablesFromATemplate) {
   const FilledTable& info = Sub(table, "info");
   EXPECT_EQ(info.named.size(), 1u);
   EXPECT_EQ(NameOf(info.named.at("value")), "Value");
+}
+
+// An entry can name a component of the referenced object, so a script gets
+// the label itself; a type the object lacks leaves the entry out.
+TEST_F(ContainerTest, ReferencesNameAComponentOfTheObject) {
+  const auto node = nlohmann::json::parse(R"({"name": "Card", "components": [{"type": "UIContainer", "items": [
+      {"name": "title", "type": {"ref": 1, "component": "UILabel"}},
+      {"name": "titleObject", "type": {"ref": 1}},
+      {"name": "missing", "type": {"ref": 1, "component": "UISprite"}},
+      {"name": "badName", "type": {"ref": 1, "component": 7}}]}],
+    "children": [{"name": "Title", "id": 1, "components": [{"type": "UILabel", "text": "Ace"}]}]})");
+  GameObject* card = kelvo::Instantiate(node, panel_->transform());
+  ASSERT_NE(card, nullptr);
+  const FilledTable table = card->GetComponent<UIContainer>()->Fill();
+
+  const auto& title = std::get<kelvo::Handle<kelvo::Object>>(table.named.at("title"));
+  auto* label = dynamic_cast<gui::UILabel*>(title.get());
+  ASSERT_NE(label, nullptr) << "the entry is the label, not its object";
+  EXPECT_EQ(label->text(), "Ace");
+  EXPECT_NE(dynamic_cast<GameObject*>(std::get<kelvo::Handle<kelvo::Object>>(table.named.at("titleObject")).get()),
+            nullptr);
+  for (const char* empty : {"missing", "badName"}) {
+    const auto found = table.named.find(empty);
+    const bool alive = found != table.named.end() && std::get<kelvo::Handle<kelvo::Object>>(found->second).alive();
+    EXPECT_FALSE(alive) << empty;
+  }
 }
 
 TEST_F(ContainerTest, AnArrayWithSubGroupsLeavesGaps) {

@@ -113,13 +113,17 @@ TEST_F(BindLogFiles, ContainersFillScriptTablesAndListsCascade) {
   const auto node = nlohmann::json::parse(R"({"name": "Card", "components": [{"type": "UIContainer", "items": [
       {"name": "title", "type": {"ref": 1}},
       {"name": "items", "mold": "Array", "client": [{"type": {"ref": 2}}, {"type": {"ref": 1}}]},
-      {"name": "info", "mold": "Table", "client": [{"name": "value", "type": {"ref": 2}}]}]}],
-    "children": [{"name": "Title", "id": 1}, {"name": "Value", "id": 2}]})");
+      {"name": "info", "mold": "Table", "client": [{"name": "value", "type": {"ref": 2}}]},
+      {"name": "label", "type": {"ref": 3, "component": "UILabel"}}]}],
+    "children": [{"name": "Title", "id": 1}, {"name": "Value", "id": 2},
+                 {"name": "Label", "id": 3, "components": [{"type": "UILabel", "text": "Ace"}]}]})");
   ASSERT_NE(kelvo::Instantiate(node), nullptr);
   EXPECT_EQ(Run("local t = {gameObject = GameObject.Find('Card')}; UIContainer.FillProperty(t); "
                 "return t.title.name .. ',' .. t.items[1].name .. ',' .. t.items[2].name .. ',' .. t.info.value.name"),
             "Title,Value,Title,Value");
   EXPECT_EQ(Run("local t = {}; UIContainer.FillProperty(GameObject.Find('Card'), t); return t.title.name"), "Title");
+  EXPECT_EQ(Run("local t = {}; UIContainer.FillProperty(GameObject.Find('Card'), t); return t.label.text"), "Ace")
+      << "a component entry reaches the script as the component";
   EXPECT_EQ(
       Run("local t = {gameObject = 'not an object'}; UIContainer.FillProperty(t); return next(t) == 'gameObject'"),
       "true");
