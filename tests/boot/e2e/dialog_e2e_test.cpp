@@ -54,6 +54,42 @@ TEST_F(DialogE2E, ReplacingTheAppHandsThePackageToTheHostsInstaller) {
   EXPECT_TRUE(testing_support::ReadText(apk) == package);
 }
 
+// On mobile data the package download asks once more: yes downloads it; no
+// quits when the new app is required and downloads anyway when it is only
+// offered.
+TEST_F(DialogE2E, ReplacingTheAppOnMobileDataAsksFirst) {
+  const std::string package(200000, 'm');
+  testing_support::WriteText(Folder("content") / "app/cards-2.0.apk", package);
+  testing_support::WriteText(Folder("host.json"), R"({"answers": []})");
+  struct Case {
+    const char* name;
+    const char* minVersion;
+    const char* answers;
+    bool downloads;
+  };
+  for (const Case& c :
+       {Case{"required-yes", "2.0", "confirm,confirm", true}, Case{"required-no", "2.0", "confirm,cancel", false},
+        Case{"offered-no", "1.0", "confirm,cancel", true}}) {
+    SCOPED_TRACE(c.name);
+    nlohmann::json info = InfoOf(101);
+    info["Version"] = "2.0";
+    info["MinVersion"] = c.minVersion;
+    info["DownLoadURL"] = ServerUrl() + "app/cards-2.0.apk";
+    PublishInfoJson(info);
+    const stdfs::path data = Folder(std::string("data-mobile-app-") + c.name);
+    RunOptions options = Answers(c.answers);
+    options.args.insert(options.args.end(),
+                        {"--reachability", "mobile", "--host-scenario", Folder("host.json").string()});
+    const ShellRun run = RunShell(data, options);
+    EXPECT_TRUE(run.has("shell: answering the dialog UpdateApp with confirm")) << run.log;
+    EXPECT_TRUE(run.has(std::string("shell: answering the dialog update with ") + (c.answers + 8))) << run.log;
+    EXPECT_FALSE(run.reachedRun()) << run.log;
+    const stdfs::path apk = data / "apk/cards-2.0.apk";
+    EXPECT_EQ(stdfs::exists(apk), c.downloads) << run.log;
+    EXPECT_EQ(run.has("NativeToolkit.InstallApk("), c.downloads) << run.log;
+  }
+}
+
 // A package address whose file name would leave the package folder is refused.
 TEST_F(DialogE2E, APackageNameOutsideThePackageFolderIsRefused) {
   nlohmann::json info = InfoOf(101);
