@@ -1,7 +1,8 @@
-// VersionManager's loads from bundles already in the download folder: each
-// operation's main path, and a missing asset answering nothing with a log
-// line. No server: the bundles are installed as a finished download leaves
-// them.
+// VersionManager's loads from bundles already in the download folder and,
+// in simulation mode, from the loose files of a resources folder: each
+// operation's main path, texture widgets, and a missing asset answering
+// nothing with a log line. No server: the bundles are installed as a
+// finished download leaves them.
 
 #include <gtest/gtest.h>
 
@@ -158,7 +159,7 @@ class VersionManagerLoad : public testing_support::EngineTest {
   GameObject* parent_ = nullptr;
 };
 
-TEST_F(VersionManagerLoad, EachLoadWorksFromTheBundlesAndAMissingAssetAnswersNothingWithALogLine) {
+TEST_F(VersionManagerLoad, EachLoadWorksFromTheBundlesAndFromLooseFilesAndAMissingAssetAnswersNothingWithALogLine) {
   struct Case {
     const char* operation;
     const char* path;
