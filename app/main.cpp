@@ -43,6 +43,7 @@
 #include "engine/render/sdl/window_backend.h"
 #include "engine/time/time.h"
 #include "engine/web/web_request.h"
+#include "res/VersionManager.h"
 #include "script/LuaPb.h"
 #include "script/NetModule.h"
 #include "script/NetSession.h"
@@ -382,6 +383,9 @@ int main(int argc, char** argv) {
   }
   LuaFramework::AppConst::DebugMode = BuildSettings::Flag("DebugMode");
   LocalHotfix::isLocalHotfix = BuildSettings::Flag("LocalHotfix");
+  // Development: the optional groups' assets from the loose files of the
+  // resources folder, so no group bundle has to be built.
+  VersionManager::SetSimulationMode(BuildSettings::Flag("GroupsFromLooseFiles"));
   if (options->gameServerPort > 0) {
     LuaFramework::AppConst::SocketAddress = options->gameServerAddress;
     LuaFramework::AppConst::SocketPort = options->gameServerPort;

@@ -7,12 +7,16 @@
 #include "engine/app/application.h"
 #include "engine/assets/animation_clip.h"
 #include "engine/assets/instantiate.h"
+#include "engine/assets/resources.h"
 #include "engine/audio/audio_clip_asset.h"
 #include "engine/bundle/asset_bundle.h"
 #include "engine/core/transform.h"
 #include "engine/fs/fs.h"
+#include "engine/render/layers.h"
+#include "engine/render/texture.h"
 #include "engine/time/time.h"
 #include "res/ResourceManager.h"
+#include "toolkit/UITexture.h"
 
 namespace {
 
@@ -20,6 +24,36 @@ AssetVersionEngine& Engine() { return AssetVersionEngine::Instance(); }
 
 void UnknownGroup(const std::string& group) {
   Logger::Error("read CommonDownloadConfig.lua error. not found group = " + group);
+}
+
+// Whether the built-in resources folder has a loose file for the resource
+// path: the file itself, or one with the same name and any extension (keys
+// carry none).
+bool LooseResourceExists(const std::string& path) {
+  if (std::filesystem::path(path).is_absolute()) return false;
+  const std::optional<std::filesystem::path> file = kelvo::Resources::Resolve(path);
+  if (!file) return false;
+  std::error_code error;
+  if (std::filesystem::is_regular_file(*file, error)) return true;
+  const std::string name = file->filename().string();
+  for (std::filesystem::directory_iterator it(file->parent_path(), error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().stem().string() == name && it->is_regular_file(error)) return true;
+  }
+  return false;
+}
+
+// Whether a loaded asset can become a texture widget: a texture, or an object
+// template whose root carries one.
+bool MakesTextureWidget(const kelvo::Asset& asset) {
+  if (dynamic_cast<const kelvo::Texture2D*>(&asset) != nullptr) return true;
+  const auto* objectTemplate = dynamic_cast<const kelvo::ObjectTemplate*>(&asset);
+  return objectTemplate != nullptr && objectTemplate->HasComponentType({VersionManager::kTextureWidgetType}, false);
+}
+
+std::string WithoutCloneSuffix(std::string name) {
+  for (std::size_t at; (at = name.find("(Clone)")) != std::string::npos;) name.erase(at, 7);
+  return name;
 }
 
 }  // namespace
@@ -32,6 +66,10 @@ void VersionManager::SetDownloadURL(const std::string& downloadURL) {
 std::string VersionManager::GetDownloadURL() { return kelvo::Application::persistentDataFolder() + "/Bundles"; }
 
 void VersionManager::SetOfflineMode(bool isOffline) { Engine().offline = isOffline; }
+
+void VersionManager::SetSimulationMode(bool simulation) { Engine().simulation = simulation; }
+
+bool VersionManager::IsSimulationMode() { return Engine().simulation; }
 
 kelvo::Routine VersionManager::Init() {
   const std::optional<std::string> channelName = Marlo::ResourceManager::environment().channelAppName();
@@ -118,16 +156,36 @@ void VersionManager::ClearDownloadData() {
 // ---- loading -----------------------------------------------------------------------
 
 std::shared_ptr<kelvo::Asset> VersionManager::Load(const std::string& path, const std::string& type) {
-  const std::optional<std::filesystem::path> file = Engine().BundleFileOf(path);
-  if (!file) {
-    Logger::Error("VersionManager.Load: \"" + path + "\" is not in a downloaded bundle");
+  // A texture widget is made from a texture or a template carrying one.
+  const bool widget = type == kTextureWidgetType;
+  const std::string assetType = widget ? std::string() : type;
+  std::shared_ptr<kelvo::Asset> asset;
+  std::string where;
+  if (Engine().simulation) {
+    where = "the loose files of " + kelvo::Resources::root().string();
+    if (!std::filesystem::path(path).is_absolute()) asset = kelvo::Resources::Load(path, assetType);
+    if (asset == nullptr && !LooseResourceExists(path)) {
+      Logger::Error("VersionManager.Load: \"" + path + "\" is not in " + where);
+      return nullptr;
+    }
+  } else {
+    const std::optional<std::filesystem::path> file = Engine().BundleFileOf(path);
+    if (!file) {
+      Logger::Error("VersionManager.Load: \"" + path + "\" is not in a downloaded bundle");
+      return nullptr;
+    }
+    where = file->string();
+    const std::shared_ptr<kelvo::AssetBundle> bundle = kelvo::AssetBundle::LoadFromFile(*file);
+    asset = bundle != nullptr ? bundle->LoadAsset(path, assetType) : nullptr;
+    if (bundle != nullptr) bundle->Unload(false);  // the asset lives on with its holders
+  }
+  if (asset == nullptr) {
+    Logger::Error("VersionManager.Load: no asset \"" + path + "\" of type \"" + type + "\" in " + where);
     return nullptr;
   }
-  const std::shared_ptr<kelvo::AssetBundle> bundle = kelvo::AssetBundle::LoadFromFile(*file);
-  std::shared_ptr<kelvo::Asset> asset = bundle != nullptr ? bundle->LoadAsset(path, type) : nullptr;
-  if (bundle != nullptr) bundle->Unload(false);  // the asset lives on with its holders
-  if (asset == nullptr) {
-    Logger::Error("VersionManager.Load: no asset \"" + path + "\" of type \"" + type + "\" in " + file->string());
+  if (widget && !MakesTextureWidget(*asset)) {
+    Logger::Error("VersionManager.Load: \"" + path + "\" is neither a texture nor a template whose root carries a " +
+                  kTextureWidgetType);
     return nullptr;
   }
   Instance()->cached.push_back(asset);
@@ -145,7 +203,7 @@ std::string VersionManager::GetRealAssetPath(const std::string& path) {
   if (stem.empty()) return path;
   const std::string replaced = Marlo::ResourceManager::VariantPath(path, stem, appName);
   std::error_code error;
-  return std::filesystem::exists(replaced, error) ? replaced : path;
+  return std::filesystem::exists(replaced, error) || LooseResourceExists(replaced) ? replaced : path;
 }
 
 void VersionManager::LoadAsync(const std::string& path, const std::string& type) {
@@ -155,7 +213,14 @@ void VersionManager::LoadAsync(const std::string& path, const std::string& type)
 kelvo::Routine VersionManager::LoadLater(std::string path, std::string resolved, std::string type, bool instantiate) {
   co_await kelvo::NextFrame();
   const std::shared_ptr<kelvo::Asset> asset = Load(resolved, type);  // kept in `cached`
-  if (!instantiate) co_return;
+  if (!instantiate || asset == nullptr) co_return;
+  if (type == kTextureWidgetType) {
+    kelvo::gui::UITexture* widget = MakeTextureWidget(asset, path, resolved, false);
+    if (widget != nullptr && !Marlo::ResourceManager::InitCallBack.empty()) {
+      Marlo::ResourceManager::InitCallBack(path, std::any(kelvo::ObjectRef(widget->gameObject())));
+    }
+    co_return;
+  }
   const auto* objectTemplate = dynamic_cast<const kelvo::ObjectTemplate*>(asset.get());
   if (objectTemplate == nullptr) co_return;
   kelvo::GameObject* instance = kelvo::Instantiate(*objectTemplate);
@@ -176,6 +241,45 @@ void VersionManager::LoadAudioClipAsync(const std::string& path) {
       Instance()->LoadLater(path, GetRealAssetPath(path), kelvo::AudioClipAsset::kTypeName, false));
 }
 
+kelvo::gui::UITexture* VersionManager::LoadUITexture(const std::string& path) {
+  const std::string resolved = GetRealAssetPath(path);
+  const std::shared_ptr<kelvo::Asset> asset = Load(resolved, kTextureWidgetType);
+  return asset != nullptr ? MakeTextureWidget(asset, path, resolved, true) : nullptr;
+}
+
+void VersionManager::LoadUITextureAsync(const std::string& path) {
+  Instance()->StartCoroutine(Instance()->LoadLater(path, GetRealAssetPath(path), kTextureWidgetType, false));
+  LoadAsync(path, kTextureWidgetType);
+}
+
+kelvo::gui::UITexture* VersionManager::MakeTextureWidget(const std::shared_ptr<kelvo::Asset>& asset,
+                                                         const std::string& path, const std::string& resolved,
+                                                         bool active) {
+  if (auto texture = std::dynamic_pointer_cast<kelvo::Texture2D>(asset)) {
+    const std::string name = std::filesystem::path(resolved).stem().string();
+    kelvo::GameObject* object = kelvo::GameObject::Create(name.empty() ? resolved : name);
+    if (const int ui = kelvo::LayerMask::NameToLayer("UI"); ui >= 0) object->setLayer(ui);
+    object->SetActive(active);
+    auto* widget = object->AddComponent<kelvo::gui::UITexture>();
+    widget->setMainTexture(std::move(texture));
+    widget->MakePixelPerfect();
+    return widget;
+  }
+  const auto* objectTemplate = dynamic_cast<const kelvo::ObjectTemplate*>(asset.get());
+  kelvo::GameObject* instance =
+      objectTemplate != nullptr ? Marlo::ResourceManager::InstanceGameObject(*objectTemplate, "", nullptr) : nullptr;
+  if (instance == nullptr) {
+    Logger::Error("VersionManager.LoadUITexture: \"" + path + "\" gave no object");
+    return nullptr;
+  }
+  instance->setName(WithoutCloneSuffix(instance->name()));
+  if (!active) instance->SetActive(false);
+  instance = Marlo::ResourceManager::environment().relabel(instance, resolved);
+  auto* widget = instance != nullptr ? instance->GetComponent<kelvo::gui::UITexture>() : nullptr;
+  if (widget == nullptr) Logger::Error("VersionManager.LoadUITexture: \"" + path + "\" lost its texture widget");
+  return widget;
+}
+
 void VersionManager::LoadAndInstanceAsync(const std::string& path) {
   Instance()->StartCoroutine(Instance()->LoadLater(path, path, "", false));
 }
@@ -190,9 +294,7 @@ kelvo::GameObject* VersionManager::LoadAndInstance(const std::string& path) {
   }
   kelvo::GameObject* instance = Marlo::ResourceManager::InstanceGameObject(*objectTemplate, "", nullptr);
   if (instance == nullptr) return nullptr;
-  std::string name = instance->name();
-  for (std::size_t at; (at = name.find("(Clone)")) != std::string::npos;) name.erase(at, 7);
-  instance->setName(name);
+  instance->setName(WithoutCloneSuffix(instance->name()));
   instance = Marlo::ResourceManager::environment().relabel(instance, resolved);
   if (instance != nullptr && !InitCallBack.empty()) InitCallBack(path, std::any(kelvo::ObjectRef(instance)));
   return instance;

@@ -14,6 +14,10 @@
 // ("versions.json") with a deadline (CheckTimeoutMs); a server without such
 // data (404) has nothing newer, and a failed or late answer only logs the
 // warning: groups are optional content, the boot goes on either way.
+// Simulation mode (a development setting) reads every asset from the loose
+// files of the built-in resources folder instead of downloaded bundles: no
+// bundle has to be built, every group counts as downloaded and the status
+// file is not written.
 // Main thread; routines run on the manager's own scene object.
 
 #include <cstdint>
@@ -30,6 +34,10 @@
 #include "engine/routine/routine.h"
 #include "res/AssetVersionEngine.h"
 
+namespace kelvo::gui {
+class UITexture;
+}
+
 struct GroupAssetConfig {
   GroupAssetConfig() = default;
   GroupAssetConfig(std::vector<std::string> assets, bool isAutoDownload)
@@ -45,6 +53,8 @@ class VersionManager : public SingletonComponent<VersionManager> {
   static constexpr const char* CheckFailedWarning =
       "Failed to update version information, please check the network status and try again.";
   static constexpr float kComplete = 100.0f;
+  // The type name scripts give LoadAsync for a texture widget.
+  static constexpr const char* kTextureWidgetType = "UITexture";
 
   // The asset engine's download base address.
   static void SetDownloadURL(const std::string& downloadURL);
@@ -52,6 +62,9 @@ class VersionManager : public SingletonComponent<VersionManager> {
   // The local download folder: persistent data + "/Bundles".
   static std::string GetDownloadURL();
   static void SetOfflineMode(bool isOffline);
+  // Loose files instead of bundles (see above).
+  static void SetSimulationMode(bool simulation);
+  static bool IsSimulationMode();
 
   // Start-up: the channel's app name, the engine set-up, then the version
   // check; the caller waits for it.
@@ -104,14 +117,17 @@ class VersionManager : public SingletonComponent<VersionManager> {
   std::vector<std::string> startGroup;
   std::int32_t maxRetryTimes = 2;
 
-  // Loading from the downloaded bundles: the asset at `path` (a key of the
-  // version data) of the engine type `type` ("" any), or null with a log
-  // line; the handle is kept in `cached` until UnloadAll.
+  // Loading from the downloaded bundles (in simulation mode from the loose
+  // files): the asset at `path` (a key of the version data) of the engine
+  // type `type` ("" any), or null with a log line; the handle is kept in
+  // `cached` until UnloadAll.
   static std::shared_ptr<kelvo::Asset> Load(const std::string& path, const std::string& type);
   static std::string LoadTextAsset(const std::string& path);
   // Loads in a later frame; a game object asset is then instantiated
   // inactive, relabelled and handed to ResourceManager::InitCallBack with
-  // the requested path. Other types are only kept in `cached`.
+  // the requested path. Other types are only kept in `cached`, except the
+  // texture widget type (kTextureWidgetType), whose object is made as
+  // LoadUITexture makes it, inactive, and handed on the same way.
   static void LoadAsync(const std::string& path, const std::string& type);
   // The audio clip at the variant path, or null with a log line.
   static std::shared_ptr<kelvo::Asset> LoadAudioClip(const std::string& path);
@@ -119,6 +135,16 @@ class VersionManager : public SingletonComponent<VersionManager> {
   // nothing else is done with them.
   static void LoadAudioClipAsync(const std::string& path);
   static void LoadAndInstanceAsync(const std::string& path);
+  // A texture widget from the asset at the variant path: an object template
+  // whose root carries a UITexture gives an active instance of it (no
+  // "(Clone)" in its name, relabelled) and that widget; a texture gives a
+  // new active object named after the asset carrying a UITexture that shows
+  // it at its own size. Null with a log line for a missing path or an asset
+  // that is neither. The asset's handle is kept in `cached`.
+  static kelvo::gui::UITexture* LoadUITexture(const std::string& path);
+  // A preload of the texture widget's asset, then LoadAsync(path,
+  // kTextureWidgetType).
+  static void LoadUITextureAsync(const std::string& path);
   // An active instance of the object template at the variant path, without
   // "(Clone)" in its name and relabelled; InitCallBack hears (path,
   // instance). Null with a log line when there is no such template. The
@@ -132,7 +158,8 @@ class VersionManager : public SingletonComponent<VersionManager> {
   static void PlayAnimation(kelvo::GameObject* obj, const std::string& animationKey, const std::string& animationPath,
                             bool ignoreTimeScale);
   // In simulation mode with an app name: the path with its file stem
-  // replaced by "<stem>@@<appName>" when a file exists there, else the path.
+  // replaced by "<stem>@@<appName>" when a file exists there (a file at that
+  // path, or a loose file of that resource path), else the path.
   static std::string GetRealAssetPath(const std::string& path);
   // Told (path, kelvo::ObjectRef) after every LoadAndInstance.
   static inline VantorDelegates::ObjectDelegate InitCallBack;
@@ -158,6 +185,12 @@ class VersionManager : public SingletonComponent<VersionManager> {
   kelvo::Routine ReleaseLater(std::string key, float waitTime);
   // `instantiate`: the completion of LoadAsync; otherwise a preload.
   kelvo::Routine LoadLater(std::string path, std::string resolved, std::string type, bool instantiate);
+  // The asset without logging; `where` says where it was looked for.
+  static std::shared_ptr<kelvo::Asset> FindAsset(const std::string& path, const std::string& type, std::string& where);
+  // The texture widget made from `asset` (see LoadUITexture), or null with
+  // a log line naming `path`.
+  static kelvo::gui::UITexture* MakeTextureWidget(const std::shared_ptr<kelvo::Asset>& asset, const std::string& path,
+                                                  const std::string& resolved, bool active);
   static inline std::uint64_t releaseCounter = 0;
   static bool Contains(const std::vector<std::string>& list, const std::string& group);
   static void Remove(std::vector<std::string>& list, const std::string& group);

@@ -53,6 +53,15 @@ std::optional<stdfs::path> LocalPath(const std::string& path) {
   return placed->full;
 }
 
+// What a stored copy is read into: 2 x 2 in 32-bit ARGB without mipmaps,
+// anisotropic level 3, bilinear filtering; the image sets the final size.
+std::shared_ptr<kelvo::Texture2D> CachedImageTexture() {
+  auto texture = std::make_shared<kelvo::Texture2D>(2, 2, kelvo::TexturePixelFormat::ARGB32, false);
+  texture->setAnisotropicLevel(3);
+  texture->setFiltering(kelvo::TextureFiltering::Bilinear);
+  return texture;
+}
+
 // The image file decoded, or the reason it could not be.
 std::shared_ptr<kelvo::Texture2D> ReadImage(const stdfs::path& path, std::string& error) {
   std::error_code code;
@@ -67,7 +76,7 @@ std::shared_ptr<kelvo::Texture2D> ReadImage(const stdfs::path& path, std::string
   }
   auto bytes = kelvo::fs::ReadFile(path, &error);
   if (!bytes) return nullptr;
-  auto texture = std::make_shared<kelvo::Texture2D>(2, 2);
+  auto texture = CachedImageTexture();
   if (!texture->LoadImage(*bytes, &error)) return nullptr;
   texture->setName(path.stem().string());
   return texture;

@@ -17,6 +17,7 @@
 
 #include "engine/app/application.h"
 #include "engine/assets/asset.h"
+#include "engine/render/texture.h"
 #include "engine/web/download_file.h"
 #include "engine/web/web_request.h"
 #include "res/AssetVersionEngine.h"
@@ -27,6 +28,7 @@
 #include "support/log_capture.h"
 #include "support/nginx_server.h"
 #include "support/temp_dir.h"
+#include "toolkit/UITexture.h"
 
 namespace {
 
@@ -47,14 +49,17 @@ class GroupDownloadE2E : public testing_support::EngineTest {
     // large one for the kill trial.
     Bundle("cards_a", testing_support::BundleWriter().AddText("Ace", "ace of spades"));
     Bundle("cards_b", testing_support::BundleWriter().AddText("King", "king of hearts"));
-    Bundle("chips", testing_support::BundleWriter().AddText("Chip", "a red chip"));
+    Bundle("chips", testing_support::BundleWriter()
+                        .AddText("Chip", "a red chip")
+                        .Add("ChipFace", "Texture2D", kelvo::Texture2D(4, 2).EncodeToPNG()));
     std::mt19937 random(7);
     std::string noise(4 * 1024 * 1024, '\0');
     for (char& c : noise) c = static_cast<char>(random());
     Bundle("table", testing_support::BundleWriter().Add("Felt", "TextAsset", noise).Store());
     version_["version"] = 1;
     version_["bundles"]["cards_b"]["dependencies"] = Json::array({"cards_a"});
-    version_["assets"] = {{"Ace", "cards_a"}, {"King", "cards_b"}, {"Chip", "chips"}, {"Felt", "table"}};
+    version_["assets"] = {
+        {"Ace", "cards_a"}, {"King", "cards_b"}, {"Chip", "chips"}, {"ChipFace", "chips"}, {"Felt", "table"}};
     WriteVersion();
   }
   void TearDown() override {
@@ -146,6 +151,10 @@ TEST_F(GroupDownloadE2E, AGroupAndACombinedGroupDownloadAndComplete) {
   const std::shared_ptr<kelvo::Asset> ace = VersionManager::Load("Ace", "TextAsset");
   ASSERT_NE(ace, nullptr);
   EXPECT_EQ(VersionManager::Load("Felt", ""), nullptr) << "not downloaded";
+  const kelvo::gui::UITexture* face = VersionManager::LoadUITexture("ChipFace");
+  ASSERT_NE(face, nullptr);
+  ASSERT_NE(face->mainTexture(), nullptr);
+  EXPECT_EQ(face->mainTexture()->width(), 4);
   VersionManager::UnloadAll(0.1f);
   VersionManager::UnloadAll(0.1f);  // nothing new loaded: no second batch
   EXPECT_EQ(VersionManager::Instance()->cachedRelease.size(), 1u);

@@ -169,6 +169,14 @@ TEST_F(UrlCacheTest, TextArrivesAndErrorsAreReported) {
 }
 
 TEST_F(UrlCacheTest, ImageIsCachedAndLaterRequestsNeedNoNetwork) {
+  // A stored copy is read into a 32-bit ARGB texture without mipmaps,
+  // anisotropic level 3, filtered bilinearly.
+  const auto expectCopySettings = [](const kelvo::Texture2D& texture) {
+    EXPECT_EQ(texture.pixelFormat(), kelvo::TexturePixelFormat::ARGB32);
+    EXPECT_FALSE(texture.hasMipmaps());
+    EXPECT_EQ(texture.anisotropicLevel(), 3);
+    EXPECT_EQ(texture.filtering(), kelvo::TextureFiltering::Bilinear);
+  };
   const std::string url = Url("/img/red.png");
   util_->DownloadTexture(url, Cached("red.png"));
   ASSERT_TRUE(StepUntilResults(1));
@@ -188,6 +196,7 @@ TEST_F(UrlCacheTest, ImageIsCachedAndLaterRequestsNeedNoNetwork) {
   EXPECT_EQ(results_[1].texture->width(), 3);
   EXPECT_GT(results_[1].frame, asked) << "a cached image still answers after its short delay";
   EXPECT_EQ(hits_.load(), 1);
+  expectCopySettings(*results_[1].texture);
 
   // A changed copy is what the next request shows.
   WriteText(Cached("red.png"), Png(5, 4, {0, 0, 255, 255}));
@@ -203,6 +212,7 @@ TEST_F(UrlCacheTest, ImageIsCachedAndLaterRequestsNeedNoNetwork) {
   EXPECT_TRUE(WWWFileUtil::SetTextureFromCache(widget, Cached("red.png")));
   ASSERT_TRUE(widget->mainTexture());
   EXPECT_EQ(widget->mainTexture()->width(), 5);
+  expectCopySettings(*widget->mainTexture());
   EXPECT_FALSE(WWWFileUtil::SetTextureFromCache(widget, Cached("none.png")));
 }
 

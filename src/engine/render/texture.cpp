@@ -78,6 +78,13 @@ namespace {
 
 Texture2D::Texture2D(int width, int height) : Asset("", kTypeName) { Resize(width, height); }
 
+Texture2D::Texture2D(int width, int height, TexturePixelFormat format, bool mipmaps)
+    : Asset("", kTypeName), format_(format), mipmaps_(mipmaps) {
+  Resize(width, height);
+}
+
+void Texture2D::setAnisotropicLevel(int level) { anisotropicLevel_ = std::clamp(level, 0, kMaxAnisotropicLevel); }
+
 void Texture2D::ReleaseContents() {
   width_ = 0;
   height_ = 0;

@@ -100,6 +100,8 @@ void RegisterVersionManager(lua_State* L) {
       .Static("LoadAudioClip", [](const std::string& path) { return V::LoadAudioClip(path); }, {"path"})
       .Static("LoadAudioClipAsync", [](const std::string& path) { V::LoadAudioClipAsync(path); }, {"path"})
       .Static("LoadAndInstanceAsync", [](const std::string& path) { V::LoadAndInstanceAsync(path); }, {"path"})
+      .Static("LoadUITexture", [](const std::string& path) { return V::LoadUITexture(path); }, {"path"})
+      .Static("LoadUITextureAsync", [](const std::string& path) { V::LoadUITextureAsync(path); }, {"path"})
       .Static("LoadAndInstance", [](const std::string& path) { return V::LoadAndInstance(path); }, {"path"})
       .Static("LoadAndInstance",
               [](const std::string& path, kelvo::Transform* parent) { return V::LoadAndInstance(path, parent); },

@@ -53,17 +53,35 @@ void RegisterValueTypes(lua_State* L) {
 
 void RegisterRender(lua_State* L) {
   kelvo::RegisterTextureLoader();  // the scripts' loads of pictures need it, whatever else is linked
+  RegisterEnum(L, "TexturePixelFormat", kelvo::kTexturePixelFormatNames);
+  RegisterEnum(L, "TextureFiltering", kelvo::kTextureFilteringNames);
+  const auto checkSize = [](int width, int height) {
+    if (width < 0 || height < 0 || static_cast<long long>(width) * height > (1LL << 26))
+      throw BindError("no texture of " + std::to_string(width) + "x" + std::to_string(height));
+  };
   Class<Texture2D>(L, "Texture2D")
       .Base<kelvo::Asset>()
       .Factory(
-          [](int width, int height) {
-            if (width < 0 || height < 0 || static_cast<long long>(width) * height > (1LL << 26))
-              throw BindError("no texture of " + std::to_string(width) + "x" + std::to_string(height));
+          [checkSize](int width, int height) {
+            checkSize(width, height);
             return std::make_shared<Texture2D>(width, height);
           },
           {"width", "height"})
+      .Factory(
+          [checkSize](int width, int height, int format, bool mipmaps) {
+            checkSize(width, height);
+            return std::make_shared<Texture2D>(width, height, EnumValue(kelvo::kTexturePixelFormatNames, format),
+                                               mipmaps);
+          },
+          {"width", "height", "pixelFormat", "hasMipmaps"})
       .ReadOnly("width", &Texture2D::width)
       .ReadOnly("height", &Texture2D::height)
+      .ReadOnly("pixelFormat", [](const Texture2D& t) { return static_cast<int>(t.pixelFormat()); })
+      .ReadOnly("hasMipmaps", &Texture2D::hasMipmaps)
+      .Property("anisotropicLevel", &Texture2D::anisotropicLevel, &Texture2D::setAnisotropicLevel)
+      .Property(
+          "filtering", [](Texture2D& t) { return static_cast<int>(t.filtering()); },
+          [](Texture2D& t, int filtering) { t.setFiltering(EnumValue(kelvo::kTextureFilteringNames, filtering)); })
       .Method("LoadImage",
               [](Texture2D& t, const Bytes& bytes) {
                 return t.LoadImage(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

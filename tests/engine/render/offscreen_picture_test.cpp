@@ -174,5 +174,66 @@ TEST_F(OffscreenBackendPicture, EveryTexelGetsItsShareOfTheQuad) {
   }
 }
 
+// A two-texel texture, dark on the left and light on the right, stretched
+// over 80 pixels: the nearest texel gives a hard edge in the middle, linear
+// filtering a ramp, and both keep each end's own colour.
+TEST_F(OffscreenBackendPicture, FilteringChoosesBetweenAHardEdgeAndARamp) {
+  struct Case {
+    TextureFiltering filtering;
+    bool ramp;
+  };
+  const Case cases[] = {
+      {TextureFiltering::Point, false}, {TextureFiltering::Bilinear, true}, {TextureFiltering::Trilinear, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.filtering));
+    auto texture = std::make_shared<Texture2D>(2, 1);
+    texture->SetPixel32(0, 0, {0, 0, 0, 255});
+    texture->SetPixel32(1, 0, {240, 240, 240, 255});
+    texture->setFiltering(c.filtering);
+    DrawCommand quad = Quad(-40, -10, 40, 10, Color(1, 1, 1, 1));  // screen x 10..90
+    quad.texture = texture;
+    commands_ = {quad};
+    auto picture = Render();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetPixel32(11, 50).r, 0);
+    EXPECT_EQ(picture->GetPixel32(88, 50).r, 240);
+    const int left = picture->GetPixel32(44, 50).r;
+    const int right = picture->GetPixel32(56, 50).r;
+    if (!c.ramp) {
+      EXPECT_EQ(left, 0);
+      EXPECT_EQ(right, 240);
+      continue;
+    }
+    EXPECT_GT(left, 20);
+    EXPECT_LT(left, 120);
+    EXPECT_GT(right, 120);
+    EXPECT_LT(right, 220);
+    int last = -1;
+    for (int x = 10; x < 90; ++x) {
+      const int r = picture->GetPixel32(x, 50).r;
+      EXPECT_GE(r, last) << x;  // the ramp never falls back
+      last = r;
+    }
+  }
+}
+
+// The device layout changes how a texture is uploaded, never its colours.
+TEST_F(OffscreenBackendPicture, AnArgbTextureShowsTheSameColoursAsAnRgbaOne) {
+  for (const TexturePixelFormat format : {TexturePixelFormat::RGBA32, TexturePixelFormat::ARGB32}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    auto texture = std::make_shared<Texture2D>(2, 1, format, false);
+    EXPECT_EQ(texture->pixelFormat(), format);
+    texture->SetPixel32(0, 0, {200, 30, 10, 255});
+    texture->SetPixel32(1, 0, {20, 180, 60, 255});
+    DrawCommand quad = Quad(-40, -10, 40, 10, Color(1, 1, 1, 1));
+    quad.texture = texture;
+    commands_ = {quad};
+    auto picture = Render();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetPixel32(30, 50), (Color32{200, 30, 10, 255}));
+    EXPECT_EQ(picture->GetPixel32(70, 50), (Color32{20, 180, 60, 255}));
+  }
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -10,7 +10,9 @@
 #include <nlohmann/json.hpp>
 #include "engine/app/application.h"
 #include "engine/assets/instantiate.h"
+#include "engine/assets/resources.h"
 #include "engine/core/game_object.h"
+#include "engine/render/texture.h"
 #include "log/ADLocalLog.h"
 #include "log/GameLogUtil.h"
 #include "lua_vm.h"
@@ -174,6 +176,25 @@ TEST_F(BindLogFiles, ScriptsRegisterAndQueryContentGroups) {
                 "return VersionManager.GetRealAssetPath('A/b.prefab')"),
             "A/b.prefab");
   VersionManager::ResetGroups();
+}
+
+TEST_F(BindLogFiles, ScriptsLoadATextureWidgetFromLooseFilesInSimulation) {
+  testing_support::WriteText(dir_ / "Resources" / "Art" / "Picture.png", kelvo::Texture2D(8, 2).EncodeToPNG());
+  kelvo::Resources::SetRoot(dir_ / "Resources");
+  VersionManager::SetSimulationMode(true);
+  EXPECT_EQ(Run("local t = VersionManager.LoadUITexture('Art/Picture'); "
+                "return t.width .. 'x' .. t.height .. ' ' .. t.gameObject.name .. ' ' .. "
+                "tostring(VersionManager.LoadUITexture('Art/Nope'))"),
+            "8x2 Picture nil");
+  EXPECT_EQ(Run("VersionManager.LoadUITextureAsync('Art/Picture'); return 'started'"), "started");
+  StepFrames(2);
+  // The later load's widget, inactive, beside the first one.
+  const auto widgets = kelvo::GameObject::FindObjectsOfType<kelvo::gui::UITexture>(true);
+  ASSERT_EQ(widgets.size(), 2u);
+  EXPECT_NE(widgets[0]->gameObject()->activeSelf(), widgets[1]->gameObject()->activeSelf());
+  VersionManager::SetSimulationMode(false);
+  kelvo::Resources::SetRoot(stdfs::path());
+  VersionManager::Instance()->cached.clear();
 }
 
 }  // namespace

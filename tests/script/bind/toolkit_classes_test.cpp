@@ -125,6 +125,14 @@ const Snippet kSnippets[] = {
      "4x2"},
     {"a texture's pixels", "local t = Texture2D.New(2, 2); t:SetPixel(1, 0, Color.red); return t:GetPixel(1, 0).r",
      "1"},
+    {"a texture's sampling settings",
+     "local t = Texture2D.New(2, 2, TexturePixelFormat.ARGB32, true); t.anisotropicLevel = 40;"
+     "t.filtering = TextureFiltering.Bilinear;"
+     "return t.pixelFormat .. tostring(t.hasMipmaps) .. t.anisotropicLevel .. t.filtering",
+     "1true161"},
+    {"a filtering outside the enumeration", "Texture2D.New(1, 1).filtering = 7",
+     "Texture2D.filtering: no such value: 7"},
+    {"a pixel format outside the enumeration", "Texture2D.New(1, 1, 9, false)", "no such value: 9"},
     {"the screen", "return Screen.width .. 'x' .. Screen.height", "1280x720"},
     {"the event camera's thresholds",
      "local c = UICamera.list[1]; c.mouseClickThreshold = 12; return c.mouseClickThreshold", "12"},

@@ -97,6 +97,56 @@ void ToSoftwareTexels(std::vector<ScreenPoint>& quad, int width, int height) {
   remap(&ScreenPoint::v, height);
 }
 
+// SDL's software renderer filters only its copies: a screen-aligned quad of
+// one colour with a filtered texture is drawn as one. False when the quad is
+// not such a one, or SDL refused it.
+bool CopyLinear(SDL_Renderer* renderer, SDL_Texture* texture, const std::vector<ScreenPoint>& quad, int width,
+                int height) {
+  // Corners as widgets give them: bottom-left, top-left, top-right,
+  // bottom-right, one colour.
+  const ScreenPoint &p0 = quad[0], &p1 = quad[1], &p2 = quad[2], &p3 = quad[3];
+  const auto same = [](float a, float b) { return std::fabs(a - b) < 1e-4f; };
+  const bool rectangle = same(p0.x, p1.x) && same(p2.x, p3.x) && same(p1.y, p2.y) && same(p0.y, p3.y) &&
+                         same(p0.u, p1.u) && same(p2.u, p3.u) && same(p1.v, p2.v) && same(p0.v, p3.v);
+  bool oneColour = true;
+  for (const ScreenPoint& p : quad) {
+    oneColour = oneColour && same(p.r, p0.r) && same(p.g, p0.g) && same(p.b, p0.b) && same(p.a, p0.a);
+  }
+  if (!rectangle || !oneColour || same(p0.x, p2.x) || same(p0.y, p2.y)) return false;
+  const float u0 = std::clamp(std::min(p0.u, p2.u), 0.0f, 1.0f), u1 = std::clamp(std::max(p0.u, p2.u), 0.0f, 1.0f);
+  const float v0 = std::clamp(std::min(p1.v, p0.v), 0.0f, 1.0f), v1 = std::clamp(std::max(p1.v, p0.v), 0.0f, 1.0f);
+  const SDL_Rect source{static_cast<int>(std::lround(u0 * width)), static_cast<int>(std::lround(v0 * height)),
+                        static_cast<int>(std::lround((u1 - u0) * width)),
+                        static_cast<int>(std::lround((v1 - v0) * height))};
+  if (source.w <= 0 || source.h <= 0) return false;
+  const float x0 = std::round(std::min(p0.x, p2.x)), x1 = std::round(std::max(p0.x, p2.x));
+  const float y0 = std::round(std::min(p0.y, p2.y)), y1 = std::round(std::max(p0.y, p2.y));
+  const SDL_FRect target{x0, y0, x1 - x0, y1 - y0};
+  // Texture coordinates running against the screen's axes are a mirror.
+  int flip = SDL_FLIP_NONE;
+  if ((p0.x < p2.x) != (p0.u < p2.u)) flip |= SDL_FLIP_HORIZONTAL;
+  if ((p1.y < p0.y) != (p1.v < p0.v)) flip |= SDL_FLIP_VERTICAL;
+  SDL_SetTextureColorMod(texture, ToByte(p0.r), ToByte(p0.g), ToByte(p0.b));
+  SDL_SetTextureAlphaMod(texture, ToByte(p0.a));
+  const bool ok =
+      SDL_RenderCopyExF(renderer, texture, &source, &target, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip)) == 0;
+  SDL_SetTextureColorMod(texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(texture, 255);
+  return ok;
+}
+
+SDL_ScaleMode ScaleModeOf(TextureFiltering filtering) {
+  switch (filtering) {
+    case TextureFiltering::Point:
+      return SDL_ScaleModeNearest;
+    case TextureFiltering::Bilinear:
+      return SDL_ScaleModeLinear;
+    case TextureFiltering::Trilinear:
+      return SDL_ScaleModeBest;
+  }
+  return SDL_ScaleModeNearest;
+}
+
 }  // namespace
 
 SdlFrameDrawer::SdlFrameDrawer(SDL_Renderer* renderer) : renderer_(renderer) {
@@ -120,8 +170,9 @@ SDL_Texture* SdlFrameDrawer::Upload(const Texture2D& texture, bool gray) {
   const int pad = softwareRenderer_ ? 1 : 0;
   const int uploadW = w + pad;
   const int uploadH = h + pad;
-  SDL_Texture* uploaded =
-      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, uploadW, uploadH);
+  const bool argb = texture.pixelFormat() == TexturePixelFormat::ARGB32;
+  SDL_Texture* uploaded = SDL_CreateTexture(renderer_, argb ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32,
+                                            SDL_TEXTUREACCESS_STATIC, uploadW, uploadH);
   if (uploaded == nullptr) return nullptr;
   std::vector<Color32> rows(static_cast<std::size_t>(uploadW) * uploadH);
   for (int row = 0; row < uploadH; ++row) {
@@ -136,6 +187,12 @@ SDL_Texture* SdlFrameDrawer::Upload(const Texture2D& texture, bool gray) {
       }
       dst[col] = c;
     }
+  }
+  if (argb) {
+    std::vector<Color32> converted(rows.size());
+    SDL_ConvertPixels(uploadW, uploadH, SDL_PIXELFORMAT_RGBA32, rows.data(), uploadW * 4, SDL_PIXELFORMAT_ARGB8888,
+                      converted.data(), uploadW * 4);
+    rows = std::move(converted);
   }
   SDL_UpdateTexture(uploaded, nullptr, rows.data(), uploadW * 4);
   SDL_SetTextureBlendMode(uploaded, SDL_BLENDMODE_BLEND);
@@ -155,6 +212,7 @@ SDL_Texture* SdlFrameDrawer::TextureFor(const std::shared_ptr<Texture2D>& textur
   }
   SDL_Texture*& slot = gray ? entry.grayed : entry.colored;
   if (slot == nullptr) slot = Upload(*texture, gray);
+  if (slot != nullptr) SDL_SetTextureScaleMode(slot, ScaleModeOf(texture->filtering()));
   return slot;
 }
 
@@ -285,6 +343,17 @@ bool SdlFrameDrawer::DrawCommand(const CameraView& camera, const kelvo::DrawComm
     vertices_.push_back(out);
   };
   const bool soft = softX > 0.0f || softY > 0.0f;
+  SDL_Rect clip{static_cast<int>(std::lround(left)), static_cast<int>(std::lround(targetHeight - top)),
+                static_cast<int>(std::lround(right - left)), static_cast<int>(std::lround(top - bottom))};
+  SDL_RenderSetClipRect(renderer_, &clip);
+  const auto flush = [&] {
+    const bool ok =
+        indices_.empty() || SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()),
+                                               indices_.data(), static_cast<int>(indices_.size())) == 0;
+    vertices_.clear();
+    indices_.clear();
+    return ok;
+  };
   for (std::size_t q = 0; q < quads; ++q) {
     std::vector<ScreenPoint> corners;
     corners.reserve(4);
@@ -299,8 +368,14 @@ bool SdlFrameDrawer::DrawCommand(const CameraView& camera, const kelvo::DrawComm
       corners.push_back(
           {screen.x, static_cast<float>(targetHeight) - screen.y, v.uv.x, 1.0f - v.uv.y, c.r, c.g, c.b, c.a});
     }
-    if (softwareRenderer_ && texture != nullptr)
+    if (softwareRenderer_ && texture != nullptr) {
+      if (command.texture->filtering() != TextureFiltering::Point && !soft) {
+        // Flushed first, so the quads keep their order.
+        if (!flush()) return false;
+        if (CopyLinear(renderer_, texture, corners, command.texture->width(), command.texture->height())) continue;
+      }
       ToSoftwareTexels(corners, command.texture->width(), command.texture->height());
+    }
     if (!soft) {
       const int base = static_cast<int>(vertices_.size());
       for (const ScreenPoint& p : corners) emit(p, 1.0f);
@@ -317,12 +392,7 @@ bool SdlFrameDrawer::DrawCommand(const CameraView& camera, const kelvo::DrawComm
       }
     }
   }
-  SDL_Rect clip{static_cast<int>(std::lround(left)), static_cast<int>(std::lround(targetHeight - top)),
-                static_cast<int>(std::lround(right - left)), static_cast<int>(std::lround(top - bottom))};
-  SDL_RenderSetClipRect(renderer_, &clip);
-  if (indices_.empty()) return true;
-  return SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                            static_cast<int>(indices_.size())) == 0;
+  return flush();
 }
 
 bool SdlFrameDrawer::Draw(const Frame& frame, int targetWidth, int targetHeight, std::string* error) {

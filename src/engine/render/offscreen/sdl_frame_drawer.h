@@ -4,7 +4,8 @@
 // uploaded once per version and dropped when their Texture2D is gone. Clip
 // rectangles cut at their edge; with a softness the geometry is split at the
 // inner edges of the fade and its vertex alpha falls to 0 at the edge
-// (corners fade by the product of both directions, per vertex). The guide
+// (corners fade by the product of both directions, per vertex). Textures
+// are sampled by their filtering (texture.h). The guide
 // mask's program is drawn per pixel into a picture of its own. Main thread;
 // owns its SDL textures, not the renderer.
 
@@ -44,6 +45,7 @@ class SdlFrameDrawer {
   SDL_Texture* Upload(const Texture2D& texture, bool gray);
   void DropDeadTextures();
   bool DrawCommand(const CameraView& camera, const kelvo::DrawCommand& command, int targetHeight);
+
   // The guide-mask program, per pixel on the CPU (guide_mask.h).
   bool DrawGuideMask(const CameraView& camera, const kelvo::DrawCommand& command, int targetHeight);
   // Runs the camera's image effects over its picture; false when SDL
