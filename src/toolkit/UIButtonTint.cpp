@@ -23,7 +23,7 @@ GameObject* UIButtonTint::tweenTarget() const {
 }
 
 void UIButtonTint::setTweenTarget(GameObject* target) {
-  if (UIWidget* previous = TargetWidget(); previous != nullptr && defaultsKnown_) previous->setColor(defaultColor_);
+  if (UIWidget* previous = TargetWidget(); previous != nullptr && defaultsKnown_) ApplyState(State::Normal, *previous);
   tweenTarget_ = target != nullptr ? target->handle<GameObject>() : Handle<GameObject>();
   defaultsKnown_ = false;
   CaptureDefaults();

@@ -37,7 +37,7 @@ class UIButtonTint : public Cloneable<UIButtonTint>, public UIEventReceiver {
   // Shows the look of `state` at once; the next pointer event moves on from it.
   void setState(State state);
   GameObject* tweenTarget() const;
-  // The previous target gets its own colour back before the new one is read.
+  // The previous target gets its idle look back before the new one is read.
   void setTweenTarget(GameObject* target);
   // The target's colour when idle (taken from the widget at first use).
   const Color& defaultColor() const { return defaultColor_; }
