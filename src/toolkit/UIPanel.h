@@ -24,7 +24,6 @@
 #include "engine/delegate/multicast.h"
 #include "engine/math/rect.h"
 #include "toolkit/UIDrawCall.h"
-#include "toolkit/UIMath.h"
 #include "toolkit/UIRect.h"
 
 namespace kelvo::gui {

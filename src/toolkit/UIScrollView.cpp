@@ -6,6 +6,7 @@
 #include "engine/core/fields.h"
 #include "engine/core/transform.h"
 #include "engine/time/time.h"
+#include "toolkit/UIMath.h"
 #include "toolkit/UIPanel.h"
 #include "toolkit/UISlider.h"
 
@@ -170,7 +171,7 @@ void UIScrollView::LateUpdate() {
   if (pressed_ || !moving_) return;
   const float dt = static_cast<float>(Time::unscaledDeltaTime());
   MoveRelative(momentum_ * (dt * 60.0f));
-  momentum_ = momentum_ * std::exp(-dampenStrength * dt);
+  momentum_ = UIMath::SpringDampen(momentum_, dampenStrength, dt);
   onMomentumMove();
   const bool outside = restrictWithinPanel && ConstrainOffset().sqrMagnitude() > 1e-6f;
   if (momentum_.magnitude() < kStoppedMomentum ||
@@ -325,7 +326,7 @@ SpringPanel* SpringPanel::Begin(GameObject* object, const Vector3& position, flo
 void SpringPanel::Update() {
   const float dt = static_cast<float>(Time::unscaledDeltaTime());
   const Vector3 before = transform()->localPosition();
-  Vector3 after = Vector3::Lerp(before, target, 1.0f - std::exp(-strength * dt));
+  Vector3 after = UIMath::SpringLerp(before, target, strength, dt);
   const bool done = Vector3::Distance(after, target) < kSpringDone;
   if (done) after = target;
   MovePanel(gameObject(), after - before);

@@ -7,6 +7,7 @@
 #include "engine/render/layers.h"
 #include "toolkit/UIAtlas.h"
 #include "toolkit/UIButton.h"
+#include "toolkit/UIButtonTint.h"
 #include "toolkit/UICamera.h"
 #include "toolkit/UIEventListener.h"
 #include "toolkit/UIGrid.h"
@@ -39,6 +40,7 @@ void RegisterToolkitComponents() {
   ComponentRegistry::Register<BoxCollider2D>("BoxCollider2D");
   ComponentRegistry::Register<UICamera>("UICamera");
   ComponentRegistry::Register<UIEventListener>("UIEventListener");
+  ComponentRegistry::Register<UIButtonTint>("UIButtonTint");
   ComponentRegistry::Register<UIButton>("UIButton");
   ComponentRegistry::Register<UIGrid>("UIGrid");
   ComponentRegistry::Register<UIInput>("UIInput");

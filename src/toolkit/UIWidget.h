@@ -20,7 +20,6 @@
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
 #include "toolkit/UIGeometry.h"
-#include "toolkit/UIMath.h"
 #include "toolkit/UIRect.h"
 
 namespace kelvo::gui {

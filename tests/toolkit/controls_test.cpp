@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/assets/instantiate.h"
 #include "engine/input/input.h"
 #include "engine/physics2d/box_collider.h"
+#include "support/log_capture.h"
 #include "toolkit/UIButton.h"
+#include "toolkit/UIButtonTint.h"
 #include "toolkit/UICamera.h"
 #include "toolkit/UIInput.h"
 #include "toolkit/UILabel.h"
@@ -10,6 +17,7 @@
 #include "toolkit/UISlider.h"
 #include "toolkit/UISprite.h"
 #include "toolkit/UIToggle.h"
+#include "toolkit/UIToolkit.h"
 #include "toolkit/ui_world.h"
 
 namespace kelvo::gui {
@@ -96,6 +104,145 @@ TEST_F(ControlsTest, ButtonSwapsStateSprites) {
   EXPECT_EQ(sprite->spriteName(), "btn_down");
   Button(false);
   EXPECT_EQ(sprite->spriteName(), "btn_normal");
+}
+
+// The tint follows the pointer and the enabled state the same way on a
+// button and on a plain widget that carries only the tint, on its own
+// widget or on a target object: every step of one script of events is
+// checked against the state and the colour it must show.
+TEST_F(ControlsTest, TintFollowsHoverPressAndDisableOnButtonsAndPlainWidgets) {
+  struct Case {
+    const char* name;
+    bool button;    // a UIButton, else a UIButtonTint alone
+    bool onTarget;  // tints a child widget named by tweenTarget
+  };
+  using State = UIButtonTint::State;
+  const Color own(0.2f, 0.4f, 0.6f, 1);
+  const Color boxColour(0.9f, 0.1f, 0.1f, 1);
+  for (const Case& c : {Case{"button, own widget", true, false}, Case{"tint alone, own widget", false, false},
+                        Case{"tint alone, target widget", false, true}, Case{"button, target widget", true, true}}) {
+    SCOPED_TRACE(c.name);
+    UIWidget* box = Box("control", {}, 100, 40);
+    UIWidget* target = box;
+    if (c.onTarget) {
+      box->setColor(boxColour);
+      target = Add<UIWidget>("art", box->transform());
+    }
+    target->setColor(own);
+    UIButtonTint* tint =
+        c.button ? box->gameObject()->AddComponent<UIButton>() : box->gameObject()->AddComponent<UIButtonTint>();
+    if (c.onTarget) tint->setTweenTarget(target->gameObject());
+    tint->hover = Color(1, 1, 0, 1);
+    tint->pressed = Color(0, 1, 0, 1);
+    tint->disabledColor = Color(0.3f, 0.3f, 0.3f, 1);
+    StepFrames(1);
+
+    struct Step {
+      const char* what;
+      std::function<void()> act;
+      State state;
+      Color colour;
+    };
+    const std::vector<Step> steps = {
+        {"pointer over", [&] { MoveTo(0, 0); }, State::Hover, tint->hover},
+        {"pressed", [&] { Button(true); }, State::Pressed, tint->pressed},
+        {"released over it", [&] { Button(false); }, State::Hover, tint->hover},
+        {"pointer away", [&] { MoveTo(300, 0); }, State::Normal, own},
+        {"disabled by script", [&] { tint->setIsEnabled(false); }, State::Disabled, tint->disabledColor},
+        {"hover while disabled", [&] { MoveTo(0, 0); }, State::Disabled, tint->disabledColor},
+        {"press while disabled", [&] { Button(true); }, State::Disabled, tint->disabledColor},
+        {"release while disabled", [&] { Button(false); }, State::Disabled, tint->disabledColor},
+        {"enabled again", [&] { tint->setIsEnabled(true); }, State::Normal, own},
+        {"behaviour switched off", [&] { tint->setEnabled(false); }, State::Disabled, tint->disabledColor},
+        {"behaviour switched on", [&] { tint->setEnabled(true); }, State::Normal, own},
+        {"state set by script", [&] { tint->setState(State::Pressed); }, State::Pressed, tint->pressed},
+        {"the next event moves on", [&] { MoveTo(1, 0); }, State::Hover, tint->hover},
+        {"and the next", [&] { MoveTo(300, 0); }, State::Normal, own},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      step.act();
+      EXPECT_EQ(tint->state(), step.state);
+      EXPECT_EQ(target->color(), step.colour);
+      if (c.onTarget) {
+        EXPECT_EQ(box->color(), boxColour) << "the collider's own widget is not the target";
+      }
+    }
+    Object::DestroyImmediate(box->gameObject());
+  }
+}
+
+// A new target is tinted from then on and the old one gets its own colour
+// back rather than keeping the hover colour.
+TEST_F(ControlsTest, TintMovedToAnotherTargetGivesTheOldOneItsColourBack) {
+  UIWidget* box = Box("control", {}, 100, 40);
+  box->setColor(Color(0.2f, 0.4f, 0.6f, 1));
+  auto* art = Add<UIWidget>("art", box->transform());
+  art->setColor(Color(0.7f, 0.7f, 0.7f, 1));
+  auto* tint = box->gameObject()->AddComponent<UIButtonTint>();
+  StepFrames(1);
+  MoveTo(0, 0);
+  ASSERT_EQ(box->color(), tint->hover);
+  tint->setTweenTarget(art->gameObject());
+  EXPECT_EQ(box->color(), Color(0.2f, 0.4f, 0.6f, 1));
+  EXPECT_EQ(art->color(), tint->hover);
+  EXPECT_EQ(tint->defaultColor(), Color(0.7f, 0.7f, 0.7f, 1));
+  MoveTo(300, 0);
+  EXPECT_EQ(art->color(), Color(0.7f, 0.7f, 0.7f, 1));
+}
+
+// Templates written for the button before the tint was its own component
+// load without a warning and keep every field; the tint alone loads on a
+// plain widget; clones stay buttons with their fields.
+TEST_F(ControlsTest, ButtonTemplatesWithTheOldFieldsLoadAndTintTemplatesToo) {
+  RegisterToolkitComponents();
+  testing_support::LogCapture log;
+  GameObject* made = Instantiate(nlohmann::json::parse(R"({"name": "Btn", "layer": 5, "components": [
+      {"type": "UIWidget", "width": 100, "height": 40, "color": [0.2, 0.4, 0.6, 1]},
+      {"type": "BoxCollider"},
+      {"type": "UIButton", "hover": [1, 1, 0, 1], "pressed": [0, 1, 0, 1], "disabledColor": [0.3, 0.3, 0.3, 1],
+       "normalSprite": "n", "hoverSprite": "h", "pressedSprite": "p", "disabledSprite": "d",
+       "tweenTarget": {"ref": 2}}],
+    "children": [{"name": "Art", "id": 2, "layer": 5, "components": [{"type": "UIWidget", "color": [0.5, 0.5, 0.5, 1]}]}]})"),
+                                 panel_->transform());
+  GameObject* plain = Instantiate(nlohmann::json::parse(R"({"name": "Card", "layer": 5, "components": [
+      {"type": "UIWidget", "width": 80, "height": 80},
+      {"type": "BoxCollider"},
+      {"type": "UIButtonTint", "hover": [0, 0, 1, 1], "pressed": [1, 0, 0, 1], "disabledColor": [0, 0, 0, 1]}]})"),
+                                  panel_->transform());
+  for (const auto& line : log.lines()) {
+    EXPECT_NE(line.type, LogType::Warning) << line.message;
+    EXPECT_NE(line.type, LogType::Error) << line.message;
+  }
+  ASSERT_NE(made, nullptr);
+  ASSERT_NE(plain, nullptr);
+  auto* button = made->GetComponent<UIButton>();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(made->GetComponent<UIButtonTint>(), button) << "a button is found as a tint too";
+  EXPECT_EQ(button->hover, Color(1, 1, 0, 1));
+  EXPECT_EQ(button->pressed, Color(0, 1, 0, 1));
+  EXPECT_EQ(button->disabledColor, Color(0.3f, 0.3f, 0.3f, 1));
+  EXPECT_EQ((std::vector<std::string>{button->normalSprite, button->hoverSprite, button->pressedSprite,
+                                      button->disabledSprite}),
+            (std::vector<std::string>{"n", "h", "p", "d"}));
+  EXPECT_EQ(button->tweenTarget(), made->transform()->Find("Art")->gameObject());
+  auto* tint = plain->GetComponent<UIButtonTint>();
+  ASSERT_NE(tint, nullptr);
+  EXPECT_EQ(plain->GetComponent<UIButton>(), nullptr);
+  EXPECT_EQ(tint->hover, Color(0, 0, 1, 1));
+
+  plain->transform()->setLocalPosition({-300, 0, 0});
+  StepFrames(1);
+  MoveTo(0, 0);
+  EXPECT_EQ(made->transform()->Find("Art")->GetComponent<UIWidget>()->color(), Color(1, 1, 0, 1));
+  MoveTo(-300, 0);
+  EXPECT_EQ(plain->GetComponent<UIWidget>()->color(), Color(0, 0, 1, 1));
+
+  GameObject* copy = Instantiate(made, panel_->transform());
+  auto* copied = copy->GetComponent<UIButton>();
+  ASSERT_NE(copied, nullptr) << "a clone of a button is a button, not a bare tint";
+  EXPECT_EQ(copied->hover, Color(1, 1, 0, 1));
+  EXPECT_EQ(copied->pressedSprite, "p");
 }
 
 TEST_F(ControlsTest, TogglesFlipAndGroupsStayExclusive) {

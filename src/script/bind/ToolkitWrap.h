@@ -27,11 +27,13 @@
 #include "script/bind/BindCore.h"
 #include "script/bind/Registrations.h"
 #include "toolkit/UIButton.h"
+#include "toolkit/UIButtonTint.h"
 #include "toolkit/UICamera.h"
 #include "toolkit/UIEventListener.h"
 #include "toolkit/UIGrid.h"
 #include "toolkit/UIInput.h"
 #include "toolkit/UILabel.h"
+#include "toolkit/UILayout.h"
 #include "toolkit/UIMath.h"
 #include "toolkit/UIPanel.h"
 #include "toolkit/UIProgressBar.h"
@@ -84,5 +86,6 @@ void RegisterEvents(lua_State* L);      // wrap_toolkit_events.cpp
 void RegisterControls(lua_State* L);    // wrap_toolkit_events.cpp
 void RegisterLayout(lua_State* L);      // wrap_toolkit_layout.cpp
 void RegisterTweens(lua_State* L);      // wrap_toolkit_tweens.cpp
+void RegisterMath(lua_State* L);        // wrap_toolkit_math.cpp
 
 }  // namespace LuaFramework::bind::toolkit_wrap

@@ -21,6 +21,7 @@ void RegisterToolkitClasses(lua_State* L) {
   RegisterControls(L);
   RegisterLayout(L);
   RegisterTweens(L);
+  RegisterMath(L);
 }
 
 }  // namespace LuaFramework::bind

@@ -1,5 +1,5 @@
 // Events and controls: BoxCollider and BoxCollider2D, UICamera with its notification lists
-// and touch records, UIEventListener, UIButton, UIToggle, UIProgressBar,
+// and touch records, UIEventListener, UIButtonTint, UIButton, UIToggle, UIProgressBar,
 // UISlider, UIInput.
 
 #include "script/bind/ToolkitWrap.h"
@@ -85,21 +85,28 @@ void RegisterEvents(lua_State* L) {
 }
 
 void RegisterControls(lua_State* L) {
-  Class<UIButton>(L, "UIButton")
+  // The tint alone serves widgets that are not buttons; a button is a tint
+  // and inherits these members.
+  Class<UIButtonTint>(L, "UIButtonTint")
       .Base<Behaviour>()
-      .Field("hover", &UIButton::hover)
-      .Field("pressed", &UIButton::pressed)
-      .Field("disabledColor", &UIButton::disabledColor)
+      .Field("hover", &UIButtonTint::hover)
+      .Field("pressed", &UIButtonTint::pressed)
+      .Field("disabledColor", &UIButtonTint::disabledColor)
+      .Property("isEnabled", &UIButtonTint::isEnabled, &UIButtonTint::setIsEnabled)
+      .Property(
+          "state", [](UIButtonTint& t) { return t.state(); },
+          [](UIButtonTint& t, int state) { t.setState(EnumValue(UIButtonTint::kStateNames, state)); })
+      .Property(
+          "tweenTarget", [](UIButtonTint& t) { return t.tweenTarget(); },
+          [](UIButtonTint& t, GameObject* target) { t.setTweenTarget(target); })
+      .Property("defaultColor", &UIButtonTint::defaultColor, &UIButtonTint::setDefaultColor);
+
+  Class<UIButton>(L, "UIButton")
+      .Base<UIButtonTint>()
       .Field("normalSprite", &UIButton::normalSprite)
       .Field("hoverSprite", &UIButton::hoverSprite)
       .Field("pressedSprite", &UIButton::pressedSprite)
       .Field("disabledSprite", &UIButton::disabledSprite)
-      .Property("isEnabled", &UIButton::isEnabled, &UIButton::setIsEnabled)
-      .ReadOnly("state", &UIButton::state)
-      .Property(
-          "tweenTarget", [](UIButton& b) { return b.tweenTarget(); },
-          [](UIButton& b, GameObject* target) { b.setTweenTarget(target); })
-      .Property("defaultColor", &UIButton::defaultColor, &UIButton::setDefaultColor)
       .Listener("onClick", &UIButton::onClick)
       .StaticReadOnly("current", [] { return UIButton::current(); });
 
@@ -168,7 +175,7 @@ void RegisterControls(lua_State* L) {
       .Listener("onSubmit", &UIInput::onSubmit)
       .StaticReadOnly("current", [] { return UIInput::current(); });
   // Enumerations nested in their classes: after the class tables exist.
-  RegisterEnum(L, "UIButtonColor.State", {{"Normal", 0}, {"Hover", 1}, {"Pressed", 2}, {"Disabled", 3}});
+  RegisterEnum(L, "UIButtonTint.State", UIButtonTint::kStateNames);
   RegisterEnum(L, "UIProgressBar.FillDirection",
                {{"LeftToRight", 0}, {"RightToLeft", 1}, {"BottomToTop", 2}, {"TopToBottom", 3}});
   RegisterEnum(L, "UIInput.InputType", {{"Standard", 0}, {"Password", 1}});
