@@ -29,7 +29,7 @@ void RegisterHost(lua_State* L) {
                 [](const LuaGameObjectBridge& self) -> LuaModule* {
                   return self.luaModule == LuaModule::Instance() ? self.luaModule : nullptr;
                 })
-      .StaticListener("gameobjectNotify", &LuaGameObjectBridge::gameobjectNotify);
+      .StaticListener("gameobjectNotify", &LuaGameObjectBridge::gameobjectNotify, {"id", "args"});
 }
 
 void RegisterInput(lua_State* L) {

@@ -178,25 +178,37 @@ class Class {
   }
 
   // A class-wide listener list.
+  // `argumentNames` name what a listener receives, for the API file:
+  // `.Listener("onPress", &UIEventListener::onPress, {"go", "isPressed"})`.
   template <class... Args>
-  Class& StaticListener(const std::string& name, kelvo::Multicast<Args...>* list) {
+  Class& StaticListener(const std::string& name, kelvo::Multicast<Args...>* list, ParamNames argumentNames = {}) {
     auto property = std::make_unique<StaticListenerProperty<Args...>>(list);
+    CheckArgumentNames(name, argumentNames.size(), sizeof...(Args));
     property->writable = true;
     property->listener = true;
+    property->argumentNames.assign(argumentNames.begin(), argumentNames.end());
     AddProperty(L_, cls_, name, true, std::move(property));
     return *this;
   }
 
   template <class... Args>
-  Class& Listener(const std::string& name, kelvo::Multicast<Args...> T::*member) {
+  Class& Listener(const std::string& name, kelvo::Multicast<Args...> T::*member, ParamNames argumentNames = {}) {
     auto property = std::make_unique<ListenerProperty<T, Args...>>(member);
+    CheckArgumentNames(name, argumentNames.size(), sizeof...(Args));
     property->writable = true;
     property->listener = true;
+    property->argumentNames.assign(argumentNames.begin(), argumentNames.end());
     AddProperty(L_, cls_, name, false, std::move(property));
     return *this;
   }
 
  private:
+  static void CheckArgumentNames(const std::string& name, std::size_t given, std::size_t arguments) {
+    if (given != 0 && given != arguments) {
+      throw BindError("listener " + name + " names " + std::to_string(given) + " of its " + std::to_string(arguments) +
+                      " arguments");
+    }
+  }
   // Member function pointers as the lambdas AccessorProperty takes.
   template <class G>
   static auto AsGetter(G getter) {

@@ -615,6 +615,7 @@ ApiDescription DescribeApi(lua_State* L) {
                                               : Kind::Property;
       member.readOnly = !record.property->writable;
       member.valueKinds = record.property->ValueKinds(L);
+      if (record.property->listener) member.parameterNames.push_back(record.property->argumentNames);
       if (member.name == "Instance" && record.isStatic) api.classes[index[record.cls]].callable = true;
     }
     api.classes[index[record.cls]].members.push_back(std::move(member));

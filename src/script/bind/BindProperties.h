@@ -32,6 +32,8 @@ class PropertyBase {
   std::string fullName;
   bool writable = false;
   bool listener = false;
+  // A listener list's argument names for the API file; empty when none given.
+  std::vector<std::string> argumentNames;
 };
 
 template <class C, class G, class S>

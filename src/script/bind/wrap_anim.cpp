@@ -301,7 +301,7 @@ void RegisterWidgets(lua_State* L) {
       .Field("minDestroyDis", &TargetTrace::minDestroyDis)
       .Field("minAngleFactor", &TargetTrace::minAngleFactor)
       .Field("heightFactor", &TargetTrace::heightFactor)
-      .Listener("onFinish", &TargetTrace::onFinish);
+      .Listener("onFinish", &TargetTrace::onFinish, {"stage"});
   Class<TestFollow>(L, "TestFollow")
       .Base<kelvo::Behaviour>()
       .Property(

@@ -119,7 +119,7 @@ void RegisterVersionManager(lua_State* L) {
                  bool ignoreTimeScale) { V::PlayAnimation(obj, animationKey, animationPath, ignoreTimeScale); },
               {"obj", "animationKey", "animationPath", "ignoreTimeScale"})
       .Static("GetRealAssetPath", [](const std::string& path) { return V::GetRealAssetPath(path); }, {"path"})
-      .StaticListener("InitCallBack", &V::InitCallBack)
+      .StaticListener("InitCallBack", &V::InitCallBack, {"path", "asset"})
       .Static("UnloadAll", [](float waitTime) { V::UnloadAll(waitTime); }, {"waitTime"})
       .Static("GetDownloadSize",
               [](const std::string& group, Handler handler) { V::GetDownloadSize(group, std::move(handler)); },

@@ -109,10 +109,10 @@ void RegisterTcpClient(lua_State* L) {
       .Static("Encrypt", [](const Bytes& bytes, const std::string& key) { return TcpClient::Encrypt(bytes, key); },
               {"bytes", "key"})
       .Method("TickClient", &TcpClient::TickClient)
-      .Listener("SendTcpHanler", &TcpClient::SendTcpHanler)
-      .Listener("ReceiveTcpHanler", &TcpClient::ReceiveTcpHanler)
-      .Listener("TcpErrorHandler", &TcpClient::TcpErrorHandler)
-      .Listener("TcpConnectHandler", &TcpClient::TcpConnectHandler);
+      .Listener("SendTcpHanler", &TcpClient::SendTcpHanler, {"outputPacket"})
+      .Listener("ReceiveTcpHanler", &TcpClient::ReceiveTcpHanler, {"inputPacket"})
+      .Listener("TcpErrorHandler", &TcpClient::TcpErrorHandler, {"err"})
+      .Listener("TcpConnectHandler", &TcpClient::TcpConnectHandler, {"err"});
 }
 
 void RegisterNetRtt(lua_State* L) {
@@ -230,10 +230,10 @@ void RegisterHttp(lua_State* L) {
               {"webRequest", "succAc", "failedAc"})
       .Method("releaseMessage", &VantorHttpClient::releaseMessage)
       .Method("TestLuaToCs", &VantorHttpClient::TestLuaToCs, {"first", "second"})
-      .Listener("HttpErrorHandler", &VantorHttpClient::HttpErrorHandler)
-      .Listener("ReceiveHttpHandler", &VantorHttpClient::ReceiveHttpHandler)
-      .Listener("ReceiveHttpBytesHandler", &VantorHttpClient::ReceiveHttpBytesHandler)
-      .Listener("ReceiveNetDetectionHandler", &VantorHttpClient::ReceiveNetDetectionHandler)
+      .Listener("HttpErrorHandler", &VantorHttpClient::HttpErrorHandler, {"id", "err"})
+      .Listener("ReceiveHttpHandler", &VantorHttpClient::ReceiveHttpHandler, {"id", "json"})
+      .Listener("ReceiveHttpBytesHandler", &VantorHttpClient::ReceiveHttpBytesHandler, {"id", "bytes"})
+      .Listener("ReceiveNetDetectionHandler", &VantorHttpClient::ReceiveNetDetectionHandler, {"res"})
       .Field("__id", &VantorHttpClient::__id)
       .Field("__name", &VantorHttpClient::__name);
 }

@@ -72,7 +72,7 @@ void RegisterResourceManager(lua_State* L) {
       .Static("GetRealAssetPath", [](const std::string& path) { return R::GetRealAssetPath(path); }, {"path"})
       .Static("Update", [] { R::Update(); })
       .Static("UnloadAssetbundles", [] { R::UnloadAssetbundles(); })
-      .StaticListener("InitCallBack", &R::InitCallBack);
+      .StaticListener("InitCallBack", &R::InitCallBack, {"path", "asset"});
 }
 
 }  // namespace

@@ -77,8 +77,8 @@ void RegisterToolkit(lua_State* L) {
   Class<NativeToolkit> toolkit(L, "NativeToolkit");
   toolkit.Base<kelvo::Behaviour>()
       .Instance([] { return NativeToolkit::Instance(); })
-      .StaticListener("OnDownload", &NativeToolkit::OnDownload)
-      .StaticListener("OnWebLoadComplete", &NativeToolkit::OnWebLoadComplete);
+      .StaticListener("OnDownload", &NativeToolkit::OnDownload, {"progress"})
+      .StaticListener("OnWebLoadComplete", &NativeToolkit::OnWebLoadComplete, {"url"});
   Ops<NativeToolkit>{toolkit}("CreateScreenShotCamera", &NativeToolkit::CreateScreenShotCamera)(
       "ScreenShotCameraSaveImage", &NativeToolkit::ScreenShotCameraSaveImage,
       {"fileName", "albumName", "fileType", "screenArea"})("SaveScreenshot", &NativeToolkit::SaveScreenshot,

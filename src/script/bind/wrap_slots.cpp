@@ -222,12 +222,12 @@ void RegisterReel(lua_State* L) {
       .Property("results", ListProperty(&R::results).first, ListProperty(&R::results).second)
       .Field("col", &R::col)
       .Field("row", &R::row)
-      .Listener("onSetSprite", &R::onSetSprite)
-      .Listener("stopedCallBack", &R::stopedCallBack)
-      .Listener("initCallBack", &R::initCallBack)
-      .Listener("instanceSymbolCallBack", &R::instanceSymbolCallBack)
-      .Listener("startDampingCallBack", &R::startDampingCallBack)
-      .Listener("resetBoardCallBack", &R::resetBoardCallBack)
+      .Listener("onSetSprite", &R::onSetSprite, {"cell"})
+      .Listener("stopedCallBack", &R::stopedCallBack, {"reel"})
+      .Listener("initCallBack", &R::initCallBack, {"cell"})
+      .Listener("instanceSymbolCallBack", &R::instanceSymbolCallBack, {"cell"})
+      .Listener("startDampingCallBack", &R::startDampingCallBack, {"reel"})
+      .Listener("resetBoardCallBack", &R::resetBoardCallBack, {"cell"})
       .Property("longPicCell", HandleProperty(&R::longPicCell).first, HandleProperty(&R::longPicCell).second)
       .Property(
           "longPicCellList", [](R& r) { return Alive(r.longPicCellList); },
@@ -344,9 +344,9 @@ void RegisterTweenEvent(lua_State* L) {
       .Method("OnStart", &iTweenEvent::OnStart, {"go"})
       .Method("OnUpdate", &iTweenEvent::OnUpdate, {"go"})
       .Method("OnComplete", &iTweenEvent::OnComplete, {"go"})
-      .Listener("iTweenOnStart", &iTweenEvent::iTweenOnStart)
-      .Listener("iTweenOnUpdate", &iTweenEvent::iTweenOnUpdate)
-      .Listener("iTweenOnComplete", &iTweenEvent::iTweenOnComplete);
+      .Listener("iTweenOnStart", &iTweenEvent::iTweenOnStart, {"go"})
+      .Listener("iTweenOnUpdate", &iTweenEvent::iTweenOnUpdate, {"go"})
+      .Listener("iTweenOnComplete", &iTweenEvent::iTweenOnComplete, {"go"});
 }
 
 void RegisterTweenUtil(lua_State* L) {

@@ -51,37 +51,37 @@ void RegisterEvents(lua_State* L) {
       .StaticReadOnly("isDragging", [] { return UICamera::isDragging(); })
       .Static("Raycast", [](const Vector2& screen) { return UICamera::Raycast(screen); }, {"screen"})
       .StaticReadOnly("list", [] { return UICamera::list(); })
-      .StaticListener("onHover", &UICamera::onHover())
-      .StaticListener("onPress", &UICamera::onPress())
-      .StaticListener("onClick", &UICamera::onClick())
-      .StaticListener("onDoubleClick", &UICamera::onDoubleClick())
-      .StaticListener("onSelect", &UICamera::onSelect())
-      .StaticListener("onScroll", &UICamera::onScroll())
-      .StaticListener("onDragStart", &UICamera::onDragStart())
-      .StaticListener("onDrag", &UICamera::onDrag())
-      .StaticListener("onDragOver", &UICamera::onDragOver())
-      .StaticListener("onDragOut", &UICamera::onDragOut())
-      .StaticListener("onDragEnd", &UICamera::onDragEnd())
-      .StaticListener("onDrop", &UICamera::onDrop())
-      .StaticListener("onKey", &UICamera::onKey());
+      .StaticListener("onHover", &UICamera::onHover(), {"go", "isOver"})
+      .StaticListener("onPress", &UICamera::onPress(), {"go", "isPressed"})
+      .StaticListener("onClick", &UICamera::onClick(), {"go"})
+      .StaticListener("onDoubleClick", &UICamera::onDoubleClick(), {"go"})
+      .StaticListener("onSelect", &UICamera::onSelect(), {"go", "selected"})
+      .StaticListener("onScroll", &UICamera::onScroll(), {"go", "delta"})
+      .StaticListener("onDragStart", &UICamera::onDragStart(), {"go"})
+      .StaticListener("onDrag", &UICamera::onDrag(), {"go", "delta"})
+      .StaticListener("onDragOver", &UICamera::onDragOver(), {"go", "dragged"})
+      .StaticListener("onDragOut", &UICamera::onDragOut(), {"go", "dragged"})
+      .StaticListener("onDragEnd", &UICamera::onDragEnd(), {"go"})
+      .StaticListener("onDrop", &UICamera::onDrop(), {"go", "dropped"})
+      .StaticListener("onKey", &UICamera::onKey(), {"go", "key"});
 
   Class<UIEventListener>(L, "UIEventListener")
       .Base<Behaviour>()
       .Static("Get", [](GameObject* object) { return UIEventListener::Get(object); }, {"object"})
-      .Listener("onSubmit", &UIEventListener::onSubmit)
-      .Listener("onClick", &UIEventListener::onClick)
-      .Listener("onDoubleClick", &UIEventListener::onDoubleClick)
-      .Listener("onHover", &UIEventListener::onHover)
-      .Listener("onPress", &UIEventListener::onPress)
-      .Listener("onSelect", &UIEventListener::onSelect)
-      .Listener("onScroll", &UIEventListener::onScroll)
-      .Listener("onDragStart", &UIEventListener::onDragStart)
-      .Listener("onDrag", &UIEventListener::onDrag)
-      .Listener("onDragOver", &UIEventListener::onDragOver)
-      .Listener("onDragOut", &UIEventListener::onDragOut)
-      .Listener("onDragEnd", &UIEventListener::onDragEnd)
-      .Listener("onDrop", &UIEventListener::onDrop)
-      .Listener("onKey", &UIEventListener::onKey);
+      .Listener("onSubmit", &UIEventListener::onSubmit, {"go"})
+      .Listener("onClick", &UIEventListener::onClick, {"go"})
+      .Listener("onDoubleClick", &UIEventListener::onDoubleClick, {"go"})
+      .Listener("onHover", &UIEventListener::onHover, {"go", "isOver"})
+      .Listener("onPress", &UIEventListener::onPress, {"go", "isPressed"})
+      .Listener("onSelect", &UIEventListener::onSelect, {"go", "selected"})
+      .Listener("onScroll", &UIEventListener::onScroll, {"go", "delta"})
+      .Listener("onDragStart", &UIEventListener::onDragStart, {"go"})
+      .Listener("onDrag", &UIEventListener::onDrag, {"go", "delta"})
+      .Listener("onDragOver", &UIEventListener::onDragOver, {"go", "dragged"})
+      .Listener("onDragOut", &UIEventListener::onDragOut, {"go", "dragged"})
+      .Listener("onDragEnd", &UIEventListener::onDragEnd, {"go"})
+      .Listener("onDrop", &UIEventListener::onDrop, {"go", "dropped"})
+      .Listener("onKey", &UIEventListener::onKey, {"go", "key"});
 }
 
 void RegisterControls(lua_State* L) {
@@ -107,7 +107,7 @@ void RegisterControls(lua_State* L) {
       .Field("hoverSprite", &UIButton::hoverSprite)
       .Field("pressedSprite", &UIButton::pressedSprite)
       .Field("disabledSprite", &UIButton::disabledSprite)
-      .Listener("onClick", &UIButton::onClick)
+      .Listener("onClick", &UIButton::onClick, {"button"})
       .StaticReadOnly("current", [] { return UIButton::current(); });
 
   Class<UIToggle>(L, "UIToggle")
@@ -119,7 +119,7 @@ void RegisterControls(lua_State* L) {
       .Property(
           "activeSprite", [](UIToggle& t) { return t.activeSprite(); },
           [](UIToggle& t, UIWidget* w) { t.setActiveSprite(w); })
-      .Listener("onChange", &UIToggle::onChange)
+      .Listener("onChange", &UIToggle::onChange, {"toggle"})
       .StaticReadOnly("current", [] { return UIToggle::current(); })
       .Static("GetActiveToggle", [](int group) { return UIToggle::GetActiveToggle(group); }, {"group"});
 
@@ -146,7 +146,7 @@ void RegisterControls(lua_State* L) {
       .ReadOnly("isHorizontal", &UIProgressBar::isHorizontal)
       .ReadOnly("isInverted", &UIProgressBar::isInverted)
       .Method("ForceUpdate", [](UIProgressBar& p) { p.ForceUpdate(); })
-      .Listener("onChange", &UIProgressBar::onChange)
+      .Listener("onChange", &UIProgressBar::onChange, {"bar"})
       .StaticReadOnly("current", [] { return UIProgressBar::current(); });
 
   Class<UISlider>(L, "UISlider")
@@ -155,7 +155,7 @@ void RegisterControls(lua_State* L) {
       .Field("mDragVaild", &UISlider::mDragVaild)
       .Field("isDragSV", &UISlider::isDragSV)
       .Method("DragVaild", [](UISlider& s, const Vector2& delta) { return s.DragVaild(delta); }, {"delta"})
-      .Listener("onDragFinished", &UISlider::onDragFinished);
+      .Listener("onDragFinished", &UISlider::onDragFinished, {"slider"});
 
   Class<UIInput>(L, "UIInput")
       .Base<Behaviour>()
@@ -171,8 +171,8 @@ void RegisterControls(lua_State* L) {
       .ReadOnly("isSelected", &UIInput::isSelected)
       .Property(
           "label", [](UIInput& i) { return i.label(); }, [](UIInput& i, UILabel* label) { i.setLabel(label); })
-      .Listener("onChange", &UIInput::onChange)
-      .Listener("onSubmit", &UIInput::onSubmit)
+      .Listener("onChange", &UIInput::onChange, {"input"})
+      .Listener("onSubmit", &UIInput::onSubmit, {"input"})
       .StaticReadOnly("current", [] { return UIInput::current(); });
   // Enumerations nested in their classes: after the class tables exist.
   RegisterEnum(L, "UIButtonTint.State", UIButtonTint::kStateNames);

@@ -95,7 +95,7 @@ void RegisterLayout(lua_State* L) {
       .ReadOnly("centeredObject", &UICenterOnChild::centeredObject)
       .Method("Recenter", [](UICenterOnChild& c) { c.Recenter(); })
       .Method("CenterOn", [](UICenterOnChild& c, Transform* target) { c.CenterOn(target); }, {"target"})
-      .Listener("onCenter", &UICenterOnChild::onCenter);
+      .Listener("onCenter", &UICenterOnChild::onCenter, {"centered"});
   // Enumerations nested in their classes: after the class tables exist.
   RegisterEnum(L, "UIGrid.Arrangement", {{"Horizontal", 0}, {"Vertical", 1}});
   RegisterEnum(L, "UIGrid.Sorting", {{"None", 0}, {"Alphabetic", 1}});

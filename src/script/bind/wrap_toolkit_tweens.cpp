@@ -73,7 +73,7 @@ void RegisterTweens(lua_State* L) {
       .Method("ResetToBeginning", [](UITweener& t) { t.ResetToBeginning(); })
       .Method("Sample", [](UITweener& t, float factor, bool isFinished) { t.Sample(factor, isFinished); },
               {"factor", "isFinished"})
-      .Listener("onFinished", &UITweener::onFinished)
+      .Listener("onFinished", &UITweener::onFinished, {"tween"})
       .StaticReadOnly("current", [] { return UITweener::current(); });
 
   TweenClass<TweenPosition, Vector3>(L, "TweenPosition").Field("worldSpace", &TweenPosition::worldSpace);

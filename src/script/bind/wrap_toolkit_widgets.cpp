@@ -140,7 +140,7 @@ void RegisterPanels(lua_State* L) {
       .Property("clipOffset", &UIPanel::clipOffset, &UIPanel::setClipOffset)
       .Property("clipSoftness", &UIPanel::clipSoftness, &UIPanel::setClipSoftness)
       .ReadOnly("finalClipRegion", &UIPanel::finalClipRegion)
-      .Listener("onClipMove", &UIPanel::onClipMove)
+      .Listener("onClipMove", &UIPanel::onClipMove, {"panel"})
       .Static("Find", [](Transform* t) { return UIPanel::Find(t); }, {"trans"})
       .StaticReadOnly("list", [] { return UIPanel::list(); });
 

@@ -49,8 +49,8 @@ void RegisterGuestureCheck(lua_State* L) {
       .Instance([] { return GuestureCheck::Instance(); })
       .StaticReadOnly("IsValid", [] { return GuestureCheck::IsValid(); })
       .Method("Initialize", [](GuestureCheck&) {})
-      .StaticListener("pressNotify", &GuestureCheck::pressNotify)
-      .StaticListener("dragNotify", &GuestureCheck::dragNotify);
+      .StaticListener("pressNotify", &GuestureCheck::pressNotify, {"id", "isPressed", "go"})
+      .StaticListener("dragNotify", &GuestureCheck::dragNotify, {"id", "go"});
 }
 
 // Writes the filled table's keys and positions into the table at `index`.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -189,19 +190,21 @@ TEST(LuaApiAnnotations, ParametersCarryTheirRegisteredNames) {
   }
 }
 
-// A game author's editor shows the names: no function or overload of the
-// surface falls back to numbered parameters.
+// A game author's editor shows the names: no function, overload or listener
+// of the surface falls back to numbered parameters.
 TEST(LuaApiAnnotations, EveryFunctionNamesItsParameters) {
   bind_test::LuaVm vm;
   const std::string text = LuaFramework::bind::LuaApiAnnotations(LuaFramework::bind::DescribeApi(vm.L()));
   std::istringstream lines(text);
   std::string line;
+  const std::regex numbered(R"([(,] ?arg[0-9]+[:,)])");
   int checked = 0;
   while (std::getline(lines, line)) {
     const bool function = line.rfind("function ", 0) == 0 || line.rfind("---@overload ", 0) == 0;
-    if (!function) continue;
+    const bool listener = line.rfind("---@field ", 0) == 0 && line.find("|fun(") != std::string::npos;
+    if (!function && !listener) continue;
     ++checked;
-    EXPECT_EQ(line.find("(arg1"), std::string::npos) << line;
+    EXPECT_FALSE(std::regex_search(line, numbered)) << line;
   }
   EXPECT_GT(checked, 300) << "the listing has far fewer functions than the surface";
 }
