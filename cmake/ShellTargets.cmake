@@ -44,9 +44,44 @@ function(shell_folder_library name)
   shell_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
 endfunction()
 
+# The process-state parts (tests/support/state) of the layers above the
+# engine, by the library that brings the layer in.
+set(SHELL_TEST_STATE_PARTS kelvo_toolkit:shell_state_toolkit shell_sdk:shell_state_sdk shell_res:shell_state_res
+  shell_ui:shell_state_ui shell_log:shell_state_log shell_boot:shell_state_boot shell_core:shell_state_core)
+
+# shell_test_state_parts(<binary> <libraries>...)
+# Links the parts of every layer the libraries reach (through their link
+# interfaces), so testing_support::ResetProcessState() puts back all the
+# state the binary can touch and a lower layer's tests link no higher one.
+function(shell_test_state_parts name)
+  set(pending ${ARGN})
+  set(reached "")
+  while(pending)
+    list(POP_FRONT pending lib)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+    if(lib MATCHES "::|^\\$<" OR NOT TARGET ${lib} OR lib IN_LIST reached)
+      continue()
+    endif()
+    list(APPEND reached ${lib})
+    get_target_property(links ${lib} INTERFACE_LINK_LIBRARIES)
+    if(links)
+      list(APPEND pending ${links})
+    endif()
+  endwhile()
+  foreach(pair IN LISTS SHELL_TEST_STATE_PARTS)
+    string(REPLACE ":" ";" pair "${pair}")
+    list(GET pair 0 layer_library)
+    list(GET pair 1 part)
+    if(layer_library IN_LIST reached)
+      target_link_libraries(${name} PRIVATE ${part})
+    endif()
+  endforeach()
+endfunction()
+
 # shell_test(<name> SOURCES ... DEPS ... [NO_ENGINE] [TIMEOUT s])
 # One GoogleTest binary; NO_ENGINE leaves out the engine test fixture (and so
-# the engine) for binaries that test code standing on the log alone.
+# the engine) for binaries that test code standing on the log alone. The
+# others get the process-state parts of the layers they link.
 # Its CTest entries are listed from the built binary after every build, one
 # per test case, so a new case or suite runs without re-configuring. Suites
 # whose name ends in "E2E" get the label e2e, suites ending in "Picture" the
@@ -61,7 +96,8 @@ function(shell_test name)
   target_compile_options(${name} PRIVATE ${SHELL_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} shell_test_support GTest::gtest GTest::gmock)
   if(NOT ARG_NO_ENGINE)
-    target_link_libraries(${name} PRIVATE shell_engine_fixture)
+    target_link_libraries(${name} PRIVATE shell_engine_fixture shell_state_engine)
+    shell_test_state_parts(${name} ${ARG_DEPS})
   endif()
   # Tests find the source tree (game/, fixtures) and the build tree (tools)
   # without environment, so a binary also runs on its own.

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <string_view>
 
+#include "engine/core/enum_names.h"
+
 enum class LogLevel : int {
   DebugLevel = 0,
   InformationLevel = 1,
@@ -15,6 +17,13 @@ enum class LogLevel : int {
   FatalLevel = 4,
   None = 5,
 };
+// The names scripts use.
+inline constexpr auto kLogLevelNames = kelvo::DescribeEnum<LogLevel>({{"DebugLevel", LogLevel::DebugLevel},
+                                                                      {"InformationLevel", LogLevel::InformationLevel},
+                                                                      {"WarningLevel", LogLevel::WarningLevel},
+                                                                      {"ErrorLevel", LogLevel::ErrorLevel},
+                                                                      {"FatalLevel", LogLevel::FatalLevel},
+                                                                      {"None", LogLevel::None}});
 
 class Logger {
  public:

@@ -70,33 +70,6 @@ void SlotsController::ReelStopped() {
   if (stopCount == colCount) SpinEndFunc();
 }
 
-namespace {
-
-SpinType ReadSpinType(const kelvo::Fields& fields, SpinType fallback) {
-  std::string name;
-  if (!fields.Read("spinType", name)) return fallback;
-  if (name == "Vertical") return SpinType::Vertical;
-  if (name == "Horizontal") return SpinType::Horizontal;
-  Logger::Warning(fields.where() + ": unknown spinType " + QuotedName(name));
-  return fallback;
-}
-
-SlotsDirection ReadDirection(const kelvo::Fields& fields, SlotsDirection fallback) {
-  std::string name;
-  if (!fields.Read("slotsDirection", name)) return fallback;
-  static const std::pair<const char*, SlotsDirection> kNames[] = {{"UpToDown", SlotsDirection::UpToDown},
-                                                                  {"DownToUp", SlotsDirection::DownToUp},
-                                                                  {"LeftToRight", SlotsDirection::LeftToRight},
-                                                                  {"RightToLeft", SlotsDirection::RightToLeft}};
-  for (const auto& [known, value] : kNames) {
-    if (name == known) return value;
-  }
-  Logger::Warning(fields.where() + ": unknown slotsDirection " + QuotedName(name));
-  return fallback;
-}
-
-}  // namespace
-
 void SlotsController::ReadFields(const kelvo::Fields& fields) {
   fields.Read("rowCount", rowCount);
   fields.Read("colCount", colCount);
@@ -111,8 +84,8 @@ void SlotsController::ReadFields(const kelvo::Fields& fields) {
   fields.Read("dampingLastTime", dampingLastTime);
   ReadSlotsCurve(fields, "dampingSpeedCurve", dampingSpeedCurve);
   fields.Read("dampingOffset", dampingOffset);
-  spinType = ReadSpinType(fields, spinType);
-  slotsDirection = ReadDirection(fields, slotsDirection);
+  fields.ReadEnum("spinType", kSpinTypeNames, spinType);
+  fields.ReadEnum("slotsDirection", kSlotsDirectionNames, slotsDirection);
   fields.Read("instanceSymbolCount", instanceSymbolCount);
   fields.Read("usingReplaceSymbols", usingReplaceSymbols);
   fields.Read("bet", bet);

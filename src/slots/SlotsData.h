@@ -9,11 +9,20 @@
 
 #include "engine/assets/asset.h"
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/math/animation_curve.h"
 #include "engine/math/vector3.h"
 
 enum class SpinType { Vertical = 0, Horizontal = 1 };
 enum class SlotsDirection { UpToDown = 0, DownToUp = 1, LeftToRight = 2, RightToLeft = 3 };
+// The names templates and scripts use.
+inline constexpr auto kSpinTypeNames =
+    kelvo::DescribeEnum<SpinType>({{"Vertical", SpinType::Vertical}, {"Horizontal", SpinType::Horizontal}});
+inline constexpr auto kSlotsDirectionNames =
+    kelvo::DescribeEnum<SlotsDirection>({{"UpToDown", SlotsDirection::UpToDown},
+                                         {"DownToUp", SlotsDirection::DownToUp},
+                                         {"LeftToRight", SlotsDirection::LeftToRight},
+                                         {"RightToLeft", SlotsDirection::RightToLeft}});
 
 // The unit vector a reel of this direction travels along: a symbol enters
 // at the hidden slot and leaves at slot 0, so slot 0 lies furthest along it.

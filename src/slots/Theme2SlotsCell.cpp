@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "base/Logger.h"
 #include "engine/core/fields.h"
@@ -26,8 +27,8 @@ void Theme2SlotsReel::ReadFields(const kelvo::Fields& fields) {
   SlotsReel::ReadFields(fields);
   int type = static_cast<int>(reelType);
   if (fields.Read("reelType", type)) {
-    if (type >= 1 && type <= 9) {
-      reelType = static_cast<Theme2SlotsReelType>(type);
+    if (const std::optional<Theme2SlotsReelType> shape = kTheme2SlotsReelTypeNames.FromNumber(type)) {
+      reelType = *shape;
     } else {
       Logger::Warning(fields.where() + ": reelType " + std::to_string(type) + " is not a board shape (1 to 9)");
     }

@@ -10,6 +10,7 @@
 // cell that moves to another reel (pooled copies are shared by the board)
 // follows it; a destroyed cell leaves its reel's list.
 
+#include "engine/core/enum_names.h"
 #include "engine/core/object.h"
 #include "engine/delegate/multicast.h"
 #include "slots/SlotsCell.h"
@@ -28,6 +29,17 @@ enum class Theme2SlotsReelType {
   Type2_2 = 8,
   Type1_1 = 9
 };
+// The names scripts use; templates give the number.
+inline constexpr auto kTheme2SlotsReelTypeNames =
+    kelvo::DescribeEnum<Theme2SlotsReelType>({{"Type5_3", Theme2SlotsReelType::Type5_3},
+                                              {"Type4_3", Theme2SlotsReelType::Type4_3},
+                                              {"Type5_2", Theme2SlotsReelType::Type5_2},
+                                              {"Type3_3", Theme2SlotsReelType::Type3_3},
+                                              {"Type4_2", Theme2SlotsReelType::Type4_2},
+                                              {"Type3_2", Theme2SlotsReelType::Type3_2},
+                                              {"Type2_3", Theme2SlotsReelType::Type2_3},
+                                              {"Type2_2", Theme2SlotsReelType::Type2_2},
+                                              {"Type1_1", Theme2SlotsReelType::Type1_1}});
 
 class Theme2SlotsReel : public SlotsReel {
  public:

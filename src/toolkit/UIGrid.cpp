@@ -45,15 +45,7 @@ void UIGrid::Reposition() {
 }
 
 void UIGrid::ReadFields(const Fields& fields) {
-  std::string text;
-  if (fields.Read("arrangement", text)) {
-    if (text == "Horizontal")
-      arrangement = Arrangement::Horizontal;
-    else if (text == "Vertical")
-      arrangement = Arrangement::Vertical;
-    else
-      Log::Warning(fields.where() + ": unknown arrangement \"" + text + "\"");
-  }
+  fields.ReadEnum("arrangement", kArrangementNames, arrangement);
   ReadSortingAndPivot(fields, *this);
   fields.Read("maxPerLine", maxPerLine);
   fields.Read("cellWidth", cellWidth);

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/delegate/multicast.h"
 #include "toolkit/UIWidget.h"
 
@@ -19,6 +20,11 @@ class UIGrid : public Cloneable<UIGrid> {
  public:
   enum class Arrangement { Horizontal, Vertical };
   enum class Sorting { None, Alphabetic };
+  // The names templates and scripts use.
+  static constexpr auto kArrangementNames =
+      DescribeEnum<Arrangement>({{"Horizontal", Arrangement::Horizontal}, {"Vertical", Arrangement::Vertical}});
+  static constexpr auto kSortingNames =
+      DescribeEnum<Sorting>({{"None", Sorting::None}, {"Alphabetic", Sorting::Alphabetic}});
 
   UIGrid() = default;
   UIGrid(const UIGrid& other)

@@ -135,27 +135,8 @@ void UIInput::ReadFields(const Fields& fields) {
   fields.Read("value", value_);
   fields.Read("defaultText", defaultText);
   fields.Read("characterLimit", characterLimit);
-  std::string text;
-  if (fields.Read("inputType", text)) {
-    if (text == "Standard")
-      inputType = InputType::Standard;
-    else if (text == "Password")
-      inputType = InputType::Password;
-    else
-      Log::Warning(fields.where() + ": unknown inputType \"" + text + "\"");
-  }
-  if (fields.Read("validation", text)) {
-    if (text == "None")
-      validation = Validation::None;
-    else if (text == "Integer")
-      validation = Validation::Integer;
-    else if (text == "Float")
-      validation = Validation::Float;
-    else if (text == "Alphanumeric")
-      validation = Validation::Alphanumeric;
-    else
-      Log::Warning(fields.where() + ": unknown validation \"" + text + "\"");
-  }
+  fields.ReadEnum("inputType", kInputTypeNames, inputType);
+  fields.ReadEnum("validation", kValidationNames, validation);
   if (GameObject* target = fields.Ref("label")) {
     if (UILabel* component = target->GetComponent<UILabel>()) label_ = component->handle<UILabel>();
   }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/delegate/multicast.h"
 #include "toolkit/UICamera.h"
 
@@ -21,6 +22,13 @@ class UIInput : public Cloneable<UIInput>, public UIEventReceiver {
  public:
   enum class InputType { Standard, Password };
   enum class Validation { None, Integer, Float, Alphanumeric };
+  // The names templates and scripts use.
+  static constexpr auto kInputTypeNames =
+      DescribeEnum<InputType>({{"Standard", InputType::Standard}, {"Password", InputType::Password}});
+  static constexpr auto kValidationNames = DescribeEnum<Validation>({{"None", Validation::None},
+                                                                     {"Integer", Validation::Integer},
+                                                                     {"Float", Validation::Float},
+                                                                     {"Alphanumeric", Validation::Alphanumeric}});
 
   UIInput() = default;
   UIInput(const UIInput& other);

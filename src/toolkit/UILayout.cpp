@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/log/log.h"
 #include "toolkit/UIWidget.h"
 
 namespace kelvo::gui {
@@ -39,17 +38,6 @@ std::vector<Transform*> LayoutChildren(const Transform* parent, bool hideInactiv
                      [](Transform* a, Transform* b) { return a->gameObject()->name() < b->gameObject()->name(); });
   }
   return children;
-}
-
-bool ReadSortByName(const Fields& fields, bool& sortByName) {
-  std::string text;
-  if (!fields.Read("sorting", text)) return false;
-  if (text == "None" || text == "Alphabetic") {
-    sortByName = text == "Alphabetic";
-    return true;
-  }
-  Log::Warning(fields.where() + ": unknown sorting \"" + text + "\"");
-  return false;
 }
 
 void ReadPivotField(const Fields& fields, UIWidget::Pivot& pivot) {

@@ -32,15 +32,12 @@ Bounds CalculateRelativeWidgetBounds(const Transform* relativeTo, const Transfor
 // left out with hideInactive, sorted by name (stable) with sortByName.
 std::vector<Transform*> LayoutChildren(const Transform* parent, bool hideInactive, bool sortByName);
 
-// Reads the "sorting" ("None", "Alphabetic") and "pivot" fields a grid and
-// a table share; an unknown name warns and leaves the value.
-bool ReadSortByName(const Fields& fields, bool& sortByName);
+// Reads the "sorting" (the layout's kSortingNames) and "pivot" fields a grid
+// and a table share; an unknown name warns and leaves the value.
 void ReadPivotField(const Fields& fields, UIWidget::Pivot& pivot);
 template <class Layout>
 void ReadSortingAndPivot(const Fields& fields, Layout& layout) {
-  bool alphabetic = layout.sorting == Layout::Sorting::Alphabetic;
-  if (ReadSortByName(fields, alphabetic))
-    layout.sorting = alphabetic ? Layout::Sorting::Alphabetic : Layout::Sorting::None;
+  fields.ReadEnum("sorting", Layout::kSortingNames, layout.sorting);
   ReadPivotField(fields, layout.pivot);
 }
 

@@ -1,6 +1,7 @@
 #include "toolkit/UIPanel.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/core/fields.h"
@@ -317,32 +318,16 @@ void UIPanel::ReadFields(const Fields& fields) {
   fields.Read("alpha", alpha_);
   alpha_ = std::clamp(alpha_, 0.0f, 1.0f);
   fields.Read("depth", depth_);
-  int mode = 0;
-  if (const nlohmann::json* value = fields.Get("renderQueue")) {
-    if (value->is_number_integer())
-      mode = value->get<int>();
-    else if (*value == "Automatic")
-      mode = 0;
-    else if (*value == "StartAt")
-      mode = 1;
-    else if (*value == "Explicit")
-      mode = 2;
+  if (const nlohmann::json* value = fields.Get("renderQueue"); value != nullptr && value->is_number_integer()) {
+    if (const std::optional<RenderQueue> mode = kRenderQueueNames.FromNumber(value->get<long long>()))
+      renderQueue_ = *mode;
     else
       Log::Warning(fields.where() + ": unknown renderQueue " + JsonExcerpt(*value));
-    renderQueue_ = mode == 1 ? RenderQueue::StartAt : mode == 2 ? RenderQueue::Explicit : RenderQueue::Automatic;
+  } else {
+    fields.ReadEnum("renderQueue", kRenderQueueNames, renderQueue_);
   }
   fields.Read("startingRenderQueue", startingRenderQueue_);
-  std::string clip;
-  if (fields.Read("clipping", clip)) {
-    if (clip == "None")
-      clipping_ = Clipping::None;
-    else if (clip == "SoftClip")
-      clipping_ = Clipping::SoftClip;
-    else if (clip == "ConstrainButDontClip")
-      clipping_ = Clipping::ConstrainButDontClip;
-    else
-      Log::Warning(fields.where() + ": unknown clipping \"" + clip + "\"");
-  }
+  fields.ReadEnum("clipping", kClippingNames, clipping_);
   if (const nlohmann::json* region = fields.Get("baseClipRegion")) {
     if (region->is_array() && region->size() == 4 &&
         std::all_of(region->begin(), region->end(), [](const nlohmann::json& v) { return v.is_number(); })) {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/enum_names.h"
 #include "engine/delegate/multicast.h"
 #include "engine/math/rect.h"
 #include "toolkit/UIDrawCall.h"
@@ -34,6 +35,14 @@ class UIPanel : public UIRect {
  public:
   enum class RenderQueue { Automatic = 0, StartAt = 1, Explicit = 2 };
   enum class Clipping { None, SoftClip, ConstrainButDontClip };
+  // The names templates and scripts use (a template may also give the
+  // render queue mode as its number).
+  static constexpr auto kRenderQueueNames = DescribeEnum<RenderQueue>(
+      {{"Automatic", RenderQueue::Automatic}, {"StartAt", RenderQueue::StartAt}, {"Explicit", RenderQueue::Explicit}});
+  static constexpr auto kClippingNames =
+      DescribeEnum<Clipping>({{"None", Clipping::None},
+                              {"SoftClip", Clipping::SoftClip},
+                              {"ConstrainButDontClip", Clipping::ConstrainButDontClip}});
 
   UIPanel() = default;
   UIPanel(const UIPanel& other);

@@ -109,19 +109,7 @@ void UIProgressBar::ReadFields(const Fields& fields) {
   float value = value_;
   if (fields.Read("value", value)) value_ = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
   fields.Read("numberOfSteps", numberOfSteps);
-  std::string direction;
-  if (fields.Read("fillDirection", direction)) {
-    if (direction == "LeftToRight")
-      fillDirection = FillDirection::LeftToRight;
-    else if (direction == "RightToLeft")
-      fillDirection = FillDirection::RightToLeft;
-    else if (direction == "BottomToTop")
-      fillDirection = FillDirection::BottomToTop;
-    else if (direction == "TopToBottom")
-      fillDirection = FillDirection::TopToBottom;
-    else
-      Log::Warning(fields.where() + ": unknown fillDirection \"" + direction + "\"");
-  }
+  fields.ReadEnum("fillDirection", kFillDirectionNames, fillDirection);
   if (GameObject* fg = fields.Ref("foregroundWidget")) {
     if (UIWidget* w = fg->GetComponent<UIWidget>()) foreground_ = w->handle<UIWidget>();
   }

@@ -7,6 +7,7 @@
 // onChange is raised after every change of the value. Main thread.
 
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/delegate/multicast.h"
 #include "engine/math/vector2.h"
 
@@ -17,6 +18,12 @@ class UIWidget;
 class UIProgressBar : public Cloneable<UIProgressBar> {
  public:
   enum class FillDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
+  // The names templates and scripts use.
+  static constexpr auto kFillDirectionNames =
+      DescribeEnum<FillDirection>({{"LeftToRight", FillDirection::LeftToRight},
+                                   {"RightToLeft", FillDirection::RightToLeft},
+                                   {"BottomToTop", FillDirection::BottomToTop},
+                                   {"TopToBottom", FillDirection::TopToBottom}});
 
   UIProgressBar() = default;
   UIProgressBar(const UIProgressBar& other);

@@ -70,17 +70,7 @@ std::vector<UIRoot*> UIRoot::list() {
 }
 
 void UIRoot::ReadFields(const Fields& fields) {
-  std::string style;
-  if (fields.Read("scalingStyle", style)) {
-    if (style == "Flexible")
-      scalingStyle = Scaling::Flexible;
-    else if (style == "Constrained")
-      scalingStyle = Scaling::Constrained;
-    else if (style == "ConstrainedOnMobiles")
-      scalingStyle = Scaling::ConstrainedOnMobiles;
-    else
-      Log::Warning(fields.where() + ": unknown scalingStyle \"" + style + "\"");
-  }
+  fields.ReadEnum("scalingStyle", kScalingNames, scalingStyle);
   fields.Read("manualWidth", manualWidth);
   fields.Read("manualHeight", manualHeight);
   fields.Read("minimumHeight", minimumHeight);

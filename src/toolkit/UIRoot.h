@@ -14,12 +14,18 @@
 // screen pixel). The scale follows the screen every Update. Main thread.
 
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 
 namespace kelvo::gui {
 
 class UIRoot : public Cloneable<UIRoot> {
  public:
   enum class Scaling { Flexible, Constrained, ConstrainedOnMobiles };
+  // The names templates and scripts use.
+  static constexpr auto kScalingNames =
+      DescribeEnum<Scaling>({{"Flexible", Scaling::Flexible},
+                             {"Constrained", Scaling::Constrained},
+                             {"ConstrainedOnMobiles", Scaling::ConstrainedOnMobiles}});
 
   UIRoot() = default;
   UIRoot(const UIRoot&) = default;

@@ -184,27 +184,8 @@ void UIScrollView::LateUpdate() {
 }
 
 void UIScrollView::ReadFields(const Fields& fields) {
-  std::string text;
-  if (fields.Read("movement", text)) {
-    if (text == "Horizontal")
-      movement = Movement::Horizontal;
-    else if (text == "Vertical")
-      movement = Movement::Vertical;
-    else if (text == "Unrestricted")
-      movement = Movement::Unrestricted;
-    else
-      Log::Warning(fields.where() + ": unknown movement \"" + text + "\"");
-  }
-  if (fields.Read("dragEffect", text)) {
-    if (text == "None")
-      dragEffect = DragEffect::None;
-    else if (text == "Momentum")
-      dragEffect = DragEffect::Momentum;
-    else if (text == "MomentumAndSpring")
-      dragEffect = DragEffect::MomentumAndSpring;
-    else
-      Log::Warning(fields.where() + ": unknown dragEffect \"" + text + "\"");
-  }
+  fields.ReadEnum("movement", kMovementNames, movement);
+  fields.ReadEnum("dragEffect", kDragEffectNames, dragEffect);
   fields.Read("restrictWithinPanel", restrictWithinPanel);
   fields.Read("disableDragIfFits", disableDragIfFits);
   fields.Read("momentumAmount", momentumAmount);

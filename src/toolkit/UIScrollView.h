@@ -19,6 +19,7 @@
 // Main thread.
 
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/delegate/multicast.h"
 #include "engine/math/vector2.h"
 #include "engine/math/vector3.h"
@@ -34,6 +35,14 @@ class UIScrollView : public Cloneable<UIScrollView> {
  public:
   enum class Movement { Horizontal, Vertical, Unrestricted };
   enum class DragEffect { None, Momentum, MomentumAndSpring };
+  // The names templates and scripts use.
+  static constexpr auto kMovementNames = DescribeEnum<Movement>({{"Horizontal", Movement::Horizontal},
+                                                                 {"Vertical", Movement::Vertical},
+                                                                 {"Unrestricted", Movement::Unrestricted}});
+  static constexpr auto kDragEffectNames =
+      DescribeEnum<DragEffect>({{"None", DragEffect::None},
+                                {"Momentum", DragEffect::Momentum},
+                                {"MomentumAndSpring", DragEffect::MomentumAndSpring}});
 
   UIScrollView() = default;
   UIScrollView(const UIScrollView& other)

@@ -78,15 +78,7 @@ void UITable::Reposition() {
 
 void UITable::ReadFields(const Fields& fields) {
   fields.Read("columns", columns);
-  std::string text;
-  if (fields.Read("direction", text)) {
-    if (text == "Down")
-      direction = Direction::Down;
-    else if (text == "Up")
-      direction = Direction::Up;
-    else
-      Log::Warning(fields.where() + ": unknown direction \"" + text + "\"");
-  }
+  fields.ReadEnum("direction", kDirectionNames, direction);
   ReadSortingAndPivot(fields, *this);
   fields.Read("hideInactive", hideInactive);
   fields.Read("padding", padding);

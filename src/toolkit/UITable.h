@@ -16,6 +16,7 @@
 // nearest integer, halves to even. Main thread.
 
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/delegate/multicast.h"
 #include "engine/math/vector2.h"
 #include "toolkit/UIWidget.h"
@@ -26,6 +27,10 @@ class UITable : public Cloneable<UITable> {
  public:
   enum class Direction { Down, Up };
   enum class Sorting { None, Alphabetic };
+  // The names templates and scripts use.
+  static constexpr auto kDirectionNames = DescribeEnum<Direction>({{"Down", Direction::Down}, {"Up", Direction::Up}});
+  static constexpr auto kSortingNames =
+      DescribeEnum<Sorting>({{"None", Sorting::None}, {"Alphabetic", Sorting::Alphabetic}});
 
   UITable() = default;
   UITable(const UITable& other)

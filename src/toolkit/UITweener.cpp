@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/core/fields.h"
 #include "engine/core/transform.h"
@@ -18,26 +19,23 @@ Handle<UITweener>& currentTween() {
   return tween;
 }
 
-// The toolkit's traditional method names, then any easing name.
-bool MethodFromName(const std::string& name, Ease& out) {
-  if (name == "EaseIn")
-    out = Ease::InSine;
-  else if (name == "EaseOut")
-    out = Ease::OutSine;
-  else if (name == "EaseInOut")
-    out = Ease::InOutSine;
-  else if (name == "BounceIn")
-    out = Ease::InBounce;
-  else if (name == "BounceOut")
-    out = Ease::OutBounce;
-  else
-    return EaseFromName(name, out);
-  return true;
-}
+// Each traditional method's easing, in the order of UITweener::Method.
+constexpr Ease kMethodEases[] = {Ease::Linear,    Ease::InSine,   Ease::OutSine,
+                                 Ease::InOutSine, Ease::InBounce, Ease::OutBounce};
+static_assert(std::size(kMethodEases) == UITweener::kMethodNames.entries.size());
 
 }  // namespace
 
 UITweener* UITweener::current() { return currentTween().get(); }
+
+Ease UITweener::EaseOf(Method method) { return kMethodEases[static_cast<std::size_t>(method)]; }
+
+std::optional<UITweener::Method> UITweener::MethodOf(Ease ease) {
+  for (const auto& entry : kMethodNames.entries) {
+    if (EaseOf(entry.value) == ease) return entry.value;
+  }
+  return std::nullopt;
+}
 
 UITweener::UITweener(const UITweener& other)
     : Behaviour(other),
@@ -113,19 +111,13 @@ void UITweener::Update() {
 
 void UITweener::ReadFields(const Fields& fields) {
   std::string text;
-  if (fields.Read("method", text) && !MethodFromName(text, method)) {
-    Log::Warning(fields.where() + ": unknown method \"" + text + "\"");
+  if (fields.Read("method", text)) {
+    if (const std::optional<Method> traditional = kMethodNames.FromName(text))
+      method = EaseOf(*traditional);
+    else if (!EaseFromName(text, method))
+      Log::Warning(fields.where() + ": unknown method \"" + text + "\"");
   }
-  if (fields.Read("style", text)) {
-    if (text == "Once")
-      style = Style::Once;
-    else if (text == "Loop")
-      style = Style::Loop;
-    else if (text == "PingPong")
-      style = Style::PingPong;
-    else
-      Log::Warning(fields.where() + ": unknown style \"" + text + "\"");
-  }
+  fields.ReadEnum("style", kStyleNames, style);
   fields.Read("duration", duration);
   fields.Read("delay", delay);
   fields.Read("ignoreTimeScale", ignoreTimeScale);

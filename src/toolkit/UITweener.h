@@ -9,9 +9,11 @@
 // and TweenHeight (a widget's size). Begin<T>(object, duration, to) starts
 // one from the current value. Main thread.
 
+#include <optional>
 #include <string>
 
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/core/fields.h"
 #include "engine/delegate/multicast.h"
 #include "engine/math/animation_curve.h"
@@ -24,6 +26,21 @@ namespace kelvo::gui {
 class UITweener : public Behaviour {
  public:
   enum class Style { Once, Loop, PingPong };
+  // The toolkit's traditional easing names, numbered for scripts; a
+  // template's "method" may also name any easing ("InQuad", ...).
+  enum class Method { Linear, EaseIn, EaseOut, EaseInOut, BounceIn, BounceOut };
+  // The names templates and scripts use.
+  static constexpr auto kStyleNames =
+      DescribeEnum<Style>({{"Once", Style::Once}, {"Loop", Style::Loop}, {"PingPong", Style::PingPong}});
+  static constexpr auto kMethodNames = DescribeEnum<Method>({{"Linear", Method::Linear},
+                                                             {"EaseIn", Method::EaseIn},
+                                                             {"EaseOut", Method::EaseOut},
+                                                             {"EaseInOut", Method::EaseInOut},
+                                                             {"BounceIn", Method::BounceIn},
+                                                             {"BounceOut", Method::BounceOut}});
+  static Ease EaseOf(Method method);
+  // The traditional method of an easing, if it has one.
+  static std::optional<Method> MethodOf(Ease ease);
 
   Ease method = Ease::Linear;
   AnimationCurve animationCurve;

@@ -14,6 +14,7 @@
 // following runs or the app regains focus. Main thread only.
 
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/math/matrix4x4.h"
 #include "engine/math/vector3.h"
 #include "engine/render/material.h"
@@ -25,6 +26,9 @@ class UIWidget;
 }  // namespace kelvo::gui
 
 enum class MaskType : int { UIWidget = 0, UISprite = 1, UITexture = 2 };
+// The names scripts use.
+inline constexpr auto kMaskTypeNames = kelvo::DescribeEnum<MaskType>(
+    {{"UIWidget", MaskType::UIWidget}, {"UISprite", MaskType::UISprite}, {"UITexture", MaskType::UITexture}});
 
 class GuideMask : public kelvo::Cloneable<GuideMask> {
  public:

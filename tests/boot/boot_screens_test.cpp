@@ -44,9 +44,6 @@ class BootScreensTest : public testing_support::EngineTest {
     RegisterScreenAdaptComponents();
     RegisterBootScreenComponents();
     kelvo::Resources::SetRoot(std::filesystem::path(SHELL_SOURCE_DIR) / "game/Resources");
-    kelvo::Resources::ClearCache();
-    Marlo::ResourceManager::ResetStaticState();
-    IMO::Reset();
     kelvo::Screen::SetSize(1280, 720);
   }
   void TearDown() override {
@@ -55,12 +52,8 @@ class BootScreensTest : public testing_support::EngineTest {
     LoadingView::versionSource = nullptr;
     NetWorkDetectionView::hostsSource = nullptr;
     NetWorkDetectionView::openSystemSettings = nullptr;
-    kelvo::Application::SetReachabilityOverride(std::nullopt);
-    IMO::Reset();
-    Marlo::ResourceManager::ResetStaticState();
     EngineTest::TearDown();
     kelvo::Resources::SetRoot({});
-    kelvo::Resources::ClearCache();
   }
 
   static TipsManager& tips() { return *TipsManager::Instance(); }

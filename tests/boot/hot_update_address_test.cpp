@@ -10,6 +10,7 @@
 #include "engine/prefs/prefs.h"
 #include "log/PersistentDataMgr.h"
 #include "support/log_capture.h"
+#include "support/process_state.h"
 #include "support/temp_dir.h"
 
 using LuaFramework::Util;
@@ -19,18 +20,11 @@ namespace {
 class InfoAddress : public ::testing::Test {
  protected:
   void SetUp() override {
+    testing_support::ResetProcessState();
     ASSERT_TRUE(kelvo::Prefs::Open(dir_ / "prefs.sqlite"));
-    RoderConst::ResetFirstUse();
     UseChannel("2001", "");
   }
-  void TearDown() override {
-    LocalHotfix::isLocalHotfix = false;
-    LocalHotfix::ProjectName.clear();
-    AppData::SetChannelData(std::nullopt);
-    RoderConst::ResetFirstUse();
-    kelvo::Prefs::Close();
-    kelvo::Application::SetDataPath("");
-  }
+  void TearDown() override { testing_support::ResetProcessState(); }
   static void UseChannel(const std::string& id, const std::string& branch) {
     LocalChannelData channel;
     channel.ChannelID = id;

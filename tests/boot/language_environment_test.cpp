@@ -48,21 +48,12 @@ class LanguageEnvironmentTest : public testing_support::EngineTest {
     kelvo::Resources::SetRoot(dir_ / "Resources");
     stdfs::create_directories(dir_ / "data");
     ASSERT_TRUE(kelvo::Prefs::Open(dir_ / "data" / "prefs.sqlite"));
-    MultiLanguageUtil::Reset();
-    Marlo::ResourceManager::ResetStaticState();
     InstallResourceEnvironment();
     InstallLanguageEnvironment();
   }
   void TearDown() override {
-    LuaFramework::AppConst::DebugMode = false;
-    MultiLanguageUtil::Reset();
     Marlo::VantorAssetbundleConfig::Reload();
-    Marlo::ResourceManager::ResetStaticState();
-    kelvo::Prefs::Close();
     kelvo::Resources::SetRoot("Resources");
-    kelvo::Resources::ClearCache();
-    kelvo::Application::SetPersistentDataFolder("");
-    kelvo::Application::SetPackagedAssetsFolder("");
     EngineTest::TearDown();
   }
   // The index and manifest of a first start, with the bundle "language"

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "engine/fs/fs.h"
+#include "support/process_state.h"
 #include "support/temp_dir.h"
 #include "ui/MultiLanguageUtil.h"
 
@@ -18,7 +19,7 @@ namespace {
 class LocalizableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    MultiLanguageUtil::Reset();
+    testing_support::ResetProcessState();
     MultiLanguageUtil::Sources sources;
     sources.languageFolder = [this] { return dir_.path(); };
     sources.loadSetting = [this](const std::string& key) -> std::optional<std::string> {
@@ -30,7 +31,7 @@ class LocalizableTest : public ::testing::Test {
     MultiLanguageUtil::SetSources(sources);
     settings_[MultiLanguageUtil::SELECT_LANGUAGE_KEY] = "ph";
   }
-  void TearDown() override { MultiLanguageUtil::Reset(); }
+  void TearDown() override { testing_support::ResetProcessState(); }
   // The game's own table for `code`, as the first run copies it.
   void CopyTable(const std::string& code) {
     stdfs::copy_file(stdfs::path(SHELL_SOURCE_DIR) / "game" / "CSLanguage" / ("CSLocalizable_" + code + ".txt"),

@@ -28,7 +28,6 @@ class BootStatesTest : public core_test::CoreWorld {
   }
   void TearDown() override {
     AppRunState::moduleFactory = nullptr;
-    AppData::HotUpdateData = nullptr;
     CoreWorld::TearDown();
   }
   AppUpdateState* UpdateState(VarorAdiviz* root) {

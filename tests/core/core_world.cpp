@@ -42,30 +42,6 @@ void CoreWorld::SetUp() {
   LuaFramework::AppConst::DebugMode = true;
 }
 
-void CoreWorld::TearDown() {
-  kelvo::Player::Reset();
-  Marlo::HostMessages::Reset();
-  Marlo::Sdk::ResetBridges();
-  Marlo::NativeHost::Set(nullptr);
-  kelvo::Prefs::Close();
-  kelvo::Log::SetEnabled(true);
-  LuaFramework::AppConst::DebugMode = false;
-  LocalHotfix::isLocalHotfix = false;
-  AppData::SetChannelData(std::nullopt);
-  RoderConst::ResetFirstUse();
-  BuildSettings::ResetToDefaults();
-  VarorAdiviz::updateProgress.Clear();
-  VarorAdiviz::lastInfo.clear();
-  kelvo::Application::SetReachabilityOverride(std::nullopt);
-  for (auto* set : {&kelvo::Application::SetPersistentDataFolder, &kelvo::Application::SetTemporaryCacheFolder,
-                    &kelvo::Application::SetPackagedAssetsFolder, &kelvo::Application::SetBuiltinResourcesPath,
-                    &kelvo::Application::SetDataPath}) {
-    set("");
-  }
-  kelvo::Application::ResetQuitting();
-  EngineTest::TearDown();
-}
-
 VarorAdiviz* CoreWorld::CreateRoot() { return kelvo::GameObject::Create("VarorAdiviz")->AddComponent<VarorAdiviz>(); }
 
 bool CoreWorld::StepUntil(const std::function<bool()>& done, int maxFrames) {

@@ -18,7 +18,6 @@ namespace core_test {
 class CoreWorld : public testing_support::EngineTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // A root object on a fresh scene object (its creation steps run now).
   VarorAdiviz* CreateRoot();

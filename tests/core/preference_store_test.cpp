@@ -18,7 +18,6 @@ class PreferenceStoreTest : public core_test::CoreWorld {
  protected:
   void SetUp() override {
     CoreWorld::SetUp();
-    kelvo::Prefs::Close();
     data = temp / "data";
     // Start without the store the world opened.
     for (const char* name : {"prefs.db", "prefs.db-wal", "prefs.db-shm"}) stdfs::remove(data / name);

@@ -8,6 +8,7 @@
 
 #include "base/FloatText.h"
 #include "core/VarorAdiviz.h"
+#include "support/process_state.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ class ProgressTest : public ::testing::Test {
   }
   void TearDown() override {
     VarorAdiviz::updateProgress.Remove(token);
-    VarorAdiviz::lastInfo.clear();
+    testing_support::ResetProcessState();
   }
   std::vector<Report> reports;
   kelvo::Multicast<>::Token token = 0;

@@ -142,12 +142,15 @@ TEST_F(RootObjectTest, DestructionGoesOnPastAModuleThatFailsToRelease) {
 // resume notice reports an activation to it.
 class PauseTest : public RootObjectTest {
  protected:
+  // The host is chosen after the world's reset (which puts the null host
+  // back) and before the root object exists.
   void SetUp() override {
+    CoreWorld::SetUp();
     std::string error;
     host = Marlo::NativeHost::ScriptedNativeHost::FromJson("{}", error);
     ASSERT_TRUE(host) << error;
     Marlo::NativeHost::Set(host);
-    RootObjectTest::SetUp();
+    root = CreateRoot();
     root->AddModule(std::make_unique<ScriptHostDouble>(calls));
     Marlo::HostMessages::Deliver();  // the SDK's initialization completes
   }

@@ -48,7 +48,6 @@ class VoiceDemoE2E : public CoreWorld {
     MicrophoneManager::SetHostCall(nullptr);
     VarorAdiviz::startInRunState = false;
     LuaFramework::AppConst::SocketAddress.clear();
-    LuaFramework::AppConst::SocketPort = 0;
   }
   void HearSpeech() {
     const std::string wav = std::string(SHELL_SOURCE_DIR) + "/game/voice/message.wav";

@@ -68,7 +68,6 @@ class VoiceHookupTest : public CoreWorld {
   void TearDown() override {
     CoreWorld::TearDown();  // the manager goes with the scene objects
     kelvo::Audio::Install(nullptr);
-    Marlo::NativeHost::Set(nullptr);
     MicrophoneManager::SetNativeLookup(nullptr);
     MicrophoneManager::SetHostCall(nullptr);
     VarorAdiviz::startInRunState = false;

@@ -10,6 +10,7 @@
 #include "engine/app/application.h"
 #include "engine/fs/fs.h"
 #include "support/log_capture.h"
+#include "support/process_state.h"
 #include "support/temp_dir.h"
 
 using testing_support::LogCapture;
@@ -21,7 +22,7 @@ namespace {
 class CommonUtilsFiles : public ::testing::Test {
  protected:
   void SetUp() override { CommonUtils::SetFileRootPath((dir_ / "root").string()); }
-  void TearDown() override { CommonUtils::SetFileRootPath(""); }
+  void TearDown() override { testing_support::ResetProcessState(); }
   stdfs::path root() const { return dir_ / "root"; }
   std::string Read(const std::string& name) const { return kelvo::fs::ReadFile(root() / name).value_or("<none>"); }
   void Write(const std::string& name, const std::string& text) const {

@@ -11,6 +11,7 @@
 #include "engine/fs/fs.h"
 #include "engine/prefs/prefs.h"
 #include "support/log_capture.h"
+#include "support/process_state.h"
 #include "support/temp_dir.h"
 
 using testing_support::LogCapture;
@@ -22,17 +23,10 @@ namespace {
 class PersistentDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kelvo::Prefs::Close();
+    testing_support::ResetProcessState();
     kelvo::Application::SetPersistentDataFolder((dir_ / "data").string());
-    PersistentDataMgr::SetPreferenceFile({});
-    PersistentDataMgr::SetSecretStorePaths({}, {});
-    PersistentDataMgr::Version.clear();
   }
-  void TearDown() override {
-    kelvo::Prefs::Close();
-    kelvo::Application::SetPersistentDataFolder("");
-    PersistentDataMgr::Version.clear();
-  }
+  void TearDown() override { testing_support::ResetProcessState(); }
   const TempDir& dir() const { return dir_; }
   // What a restart does: the store is closed and opened again on next use.
   static void Restart() { kelvo::Prefs::Close(); }

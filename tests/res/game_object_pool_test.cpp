@@ -198,12 +198,10 @@ class PoolFromTemplateTest : public testing_support::EngineTest {
                "children": [{"name": "Icon", "id": "icon"}]})";
     kelvo::ComponentRegistry::Register<PoolProbe>("PoolProbe");
     kelvo::Resources::SetRoot(dir_.path());
-    kelvo::Resources::ClearCache();
   }
   void TearDown() override {
     EngineTest::TearDown();
     kelvo::Resources::SetRoot({});
-    kelvo::Resources::ClearCache();
   }
   // Remembers the part its template refers to.
   class PoolProbe : public kelvo::Behaviour {

@@ -63,7 +63,6 @@ class GroupDownloadE2E : public testing_support::EngineTest {
     WriteVersion();
   }
   void TearDown() override {
-    VersionManager::ResetGroups();
     AssetVersionEngine::Instance().Reset();
     EngineTest::TearDown();
     nginx_.reset();

@@ -31,7 +31,6 @@ class PlayAnimationTest : public testing_support::EngineTest {
     env.streamingBundleDirectory = [this] { return (dir_ / "package").string() + "/"; };
     env.realTimeAnimation = [](kelvo::GameObject* target) { RealTimeAnimation::Drive(target); };
     ResourceManager::SetEnvironment(env);
-    ResourceManager::ResetStaticState();
 
     BundleWriter()
         .AddText("AssetBundles", R"({"assetbundle": {"fx": {"name": "fx", "isbase": true,
@@ -47,7 +46,6 @@ class PlayAnimationTest : public testing_support::EngineTest {
   }
   void TearDown() override {
     kelvo::Time::setTimeScale(1);
-    ResourceManager::ResetStaticState();
     ResourceManager::SetEnvironment({});
     EngineTest::TearDown();
   }

@@ -33,7 +33,6 @@ class ResourceManagerAudioTest : public testing_support::EngineTest {
     env.debugMode = [] { return false; };
     env.channelAppName = [] { return std::optional<std::string>("My App"); };
     ResourceManager::SetEnvironment(env);
-    ResourceManager::ResetStaticState();
 
     BundleWriter()
         .AddText("AssetBundles", R"({"assetbundle": {"sounds": {"name": "sounds", "isbase": true,
@@ -47,11 +46,9 @@ class ResourceManagerAudioTest : public testing_support::EngineTest {
     std::ofstream(builtin() / "Sound" / "Tap.wav", std::ios::binary) << Wav(builtIn_, 8000);
   }
   void TearDown() override {
-    ResourceManager::ResetStaticState();
     ResourceManager::SetEnvironment({});
     EngineTest::TearDown();
     kelvo::Resources::SetRoot({});
-    kelvo::Resources::ClearCache();
   }
 
   static std::string Wav(const std::vector<float>& samples, int frequency) {

@@ -47,10 +47,8 @@ class ResourceManagerTest : public testing_support::EngineTest {
       return instance;
     };
     ResourceManager::SetEnvironment(env);
-    ResourceManager::ResetStaticState();
   }
   void TearDown() override {
-    ResourceManager::ResetStaticState();
     ResourceManager::SetEnvironment({});
     EngineTest::TearDown();
     kelvo::Resources::SetRoot({});

@@ -18,6 +18,7 @@
 #include "engine/fs/fs.h"
 #include "support/files.h"
 #include "support/log_capture.h"
+#include "support/process_state.h"
 #include "support/temp_dir.h"
 
 namespace stdfs = std::filesystem;
@@ -67,10 +68,10 @@ const char* Name(Form form) { return form == Form::Bytes ? "bytes" : form == For
 class ZipUtilsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    testing_support::ResetProcessState();
     kelvo::Application::SetTemporaryCacheFolder((dir_ / "cache").string());
-    ZipUtils::ResetFreeSpaceQuery();
   }
-  void TearDown() override { ZipUtils::ResetFreeSpaceQuery(); }
+  void TearDown() override { testing_support::ResetProcessState(); }
 
   DecompressReturnCode Unpack(Form form, const stdfs::path& archive, const stdfs::path& out) {
     switch (form) {

@@ -24,7 +24,6 @@ class RoutingTest : public testing_support::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    kelvo::Input::Reset();
     token = NativeModule::CallBackNotify.Add([this](const std::string& id, const std::vector<std::any>& args) {
       std::string first;
       if (!args.empty()) {
@@ -37,7 +36,6 @@ class RoutingTest : public testing_support::EngineTest {
   }
   void TearDown() override {
     NativeModule::CallBackNotify.Remove(token);
-    kelvo::Input::Reset();
     EngineTest::TearDown();
   }
 

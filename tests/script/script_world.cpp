@@ -56,7 +56,6 @@ void ScriptTest::SetUp() {
   kelvo::Application::SetTemporaryCacheFolder((temp / "cache").string());
   LuaFramework::LuaFileUtils::Instance().ClearSearchPaths();
   LuaFramework::LuaFileUtils::Instance().BeEncrypt = false;
-  LocalHotfix::isLocalHotfix = false;
 }
 
 void ScriptTest::TearDown() {

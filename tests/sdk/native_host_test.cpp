@@ -73,10 +73,6 @@ class ScriptedHostTest : public testing_support::EngineTest {
     EngineTest::SetUp();
     HostMessages::InstallFrameSystem();  // as the player sets up its frame
   }
-  void TearDown() override {
-    HostMessages::Reset();
-    EngineTest::TearDown();
-  }
   std::shared_ptr<ScriptedNativeHost> Load(const std::string& json) {
     std::string error;
     auto host = ScriptedNativeHost::FromJson(json, error);

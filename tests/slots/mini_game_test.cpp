@@ -95,10 +95,6 @@ class TicketTest : public testing_support::EngineTest {
     manager = slot->AddComponent<PlayerBagIconManager>();
     slot->SetActive(true);
   }
-  void TearDown() override {
-    MultiLanguageUtil::Reset();
-    EngineTest::TearDown();
-  }
   std::string language;  // the stored "SelectLanguage"; empty: none stored (English)
   kelvo::gui::UIAtlas* atlas = nullptr;
   kelvo::gui::UIAtlas* itemAtlas = nullptr;

@@ -1,12 +1,10 @@
 #include "support/engine_world.h"
 
-#include <optional>
-
 #include "engine/core/player.h"
 #include "engine/log/log.h"
-#include "engine/render/screen.h"
 #include "engine/time/time.h"
 #include "engine/web/web_request.h"
+#include "support/process_state.h"
 
 namespace testing_support {
 
@@ -16,15 +14,11 @@ void StepFrames(int frames, double dt) {
 
 void EngineTest::SetUp() {
   kelvo::Log::SetMainThread();  // lines from a test's workers wait for the frame
-  kelvo::Player::Reset();
+  ResetProcessState();
   kelvo::WebRequest::InstallFrameSystem();  // the engine's own system the frame runs (as the player sets up)
   clock_ = kelvo::Time::UseDeterministicClock();
 }
 
-void EngineTest::TearDown() {
-  kelvo::Player::Reset();
-  kelvo::Time::SetClock(nullptr);
-  kelvo::Screen::SetOrientation(std::nullopt);
-}
+void EngineTest::TearDown() { ResetProcessState(); }
 
 }  // namespace testing_support

@@ -1,7 +1,9 @@
 #pragma once
-// A clean engine world per test: every scene, object and routine is gone and
-// time starts over on a deterministic clock (real time advances exactly by
-// each step's dt).
+// A clean engine world per test: the process-wide state of every layer the
+// binary links is put back (ResetProcessState, process_state.h) before and
+// after each test, so every scene, object and routine is gone, and time
+// starts over on a deterministic clock (real time advances exactly by each
+// step's dt).
 //
 //   class MyTest : public testing_support::EngineTest {};
 //   TEST_F(MyTest, Works) { ...; StepFrames(3); }

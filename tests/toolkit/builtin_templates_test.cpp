@@ -32,16 +32,10 @@ class BuiltinTemplates : public testing_support::EngineTest {
     UIPanel::InstallRenderer();
     savedRoot_ = Resources::root();
     Resources::SetRoot(kResources);
-    Resources::ClearCache();
-    UICamera::ResetState();
   }
   void TearDown() override {
-    Renderer::SetBackend(nullptr);
-    UICamera::ResetState();
     EngineTest::TearDown();
     Resources::SetRoot(savedRoot_);
-    Resources::ClearCache();
-    FontLibrary::Reset();
   }
   GameObject* Screen(const std::string& path) {
     GameObject* root = Instantiate("UI/UIRoot");

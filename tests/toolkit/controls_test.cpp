@@ -27,12 +27,7 @@ class ControlsTest : public testing_support::UIWorld {
  protected:
   void SetUp() override {
     UIWorld::SetUp();
-    UICamera::ResetState();
     camera_->gameObject()->AddComponent<UICamera>();
-  }
-  void TearDown() override {
-    UICamera::ResetState();
-    UIWorld::TearDown();
   }
   UIWidget* Box(const char* name, Vector3 at, int w, int h, Transform* parent = nullptr) {
     auto* widget = Add<UIWidget>(name, parent, at);

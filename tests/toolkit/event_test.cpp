@@ -39,14 +39,9 @@ class EventTest : public testing_support::UIWorld {
  protected:
   void SetUp() override {
     UIWorld::SetUp();
-    UICamera::ResetState();
     eventCamera_ = camera_->gameObject()->AddComponent<UICamera>();
     a_ = Target("A", Vector3(0, 0, 0), 1);    // -50..50 x -50..50 (design pixels)
     b_ = Target("B", Vector3(200, 0, 0), 1);  // 150..250
-  }
-  void TearDown() override {
-    UICamera::ResetState();
-    UIWorld::TearDown();
   }
   GameObject* Target(const char* name, Vector3 at, int depth, Transform* parent = nullptr) {
     auto* widget = Add<UIWidget>(name, parent, at);

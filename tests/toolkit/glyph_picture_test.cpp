@@ -95,10 +95,6 @@ struct GlyphCase {
 
 class GlyphPicture : public testing_support::UIWorld, public ::testing::WithParamInterface<GlyphCase> {
  protected:
-  void TearDown() override {
-    UIWorld::TearDown();
-    FontLibrary::Reset();
-  }
 };
 
 // The label's glyphs, in white on black, compared pixel by pixel with the

@@ -16,10 +16,6 @@ class LabelTest : public testing_support::UIWorld {
     UIWorld::SetUp();
     FontLibrary::SetDefault(std::make_shared<FixedAdvanceFont>());
   }
-  void TearDown() override {
-    UIWorld::TearDown();
-    FontLibrary::Reset();
-  }
   UILabel* Label(const std::string& text, int w, int h, UILabel::Overflow overflow) {
     auto* label = Add<UILabel>("label");
     label->setFontSize(20);
@@ -202,10 +198,6 @@ TEST_F(LabelTest, LabelsOfOneFontBatchTogether) {
 
 class LabelFontTest : public testing_support::UIWorld {
  protected:
-  void TearDown() override {
-    UIWorld::TearDown();
-    FontLibrary::Reset();
-  }
 };
 
 TEST_F(LabelFontTest, ShrinkingMeasuresWithoutDrawingEverySize) {
@@ -227,10 +219,6 @@ TEST_F(LabelFontTest, ShrinkingMeasuresWithoutDrawingEverySize) {
 // Real TrueType text through the offscreen backend.
 class LabelPicture : public testing_support::UIWorld {
  protected:
-  void TearDown() override {
-    UIWorld::TearDown();
-    FontLibrary::Reset();
-  }
   // Counts pixels in a design-pixel box matching a predicate.
   template <class Pred>
   static int Count(const Texture2D& picture, int x0, int y0, int x1, int y1, Pred pred) {

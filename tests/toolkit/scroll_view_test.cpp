@@ -16,7 +16,6 @@ class ScrollViewTest : public testing_support::UIWorld {
  protected:
   void SetUp() override {
     UIWorld::SetUp();
-    UICamera::ResetState();
     camera_->gameObject()->AddComponent<UICamera>();
     GameObject* viewObject = Child("View", root_->transform());
     list_ = viewObject->AddComponent<UIPanel>();
@@ -34,10 +33,6 @@ class ScrollViewTest : public testing_support::UIWorld {
       items_.push_back(item);
     }
     StepFrames(1);
-  }
-  void TearDown() override {
-    UICamera::ResetState();
-    UIWorld::TearDown();
   }
   static Vector2 Screen(float x, float y) { return {640 + x, 360 + y}; }
   void MoveTo(float x, float y) {

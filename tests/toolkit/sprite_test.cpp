@@ -216,7 +216,6 @@ class SpriteTemplateTest : public SpriteTest {
   }
   void TearDown() override {
     Resources::SetRoot(savedRoot_);
-    Resources::ClearCache();
     SpriteTest::TearDown();
   }
   testing_support::TempDir dir_;

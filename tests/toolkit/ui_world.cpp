@@ -22,10 +22,7 @@ void UIWorld::SetUp() {
   panel_ = panelObject->AddComponent<kelvo::gui::UIPanel>();
 }
 
-void UIWorld::TearDown() {
-  kelvo::Renderer::SetBackend(nullptr);
-  EngineTest::TearDown();
-}
+void UIWorld::TearDown() { EngineTest::TearDown(); }
 
 kelvo::OffscreenRenderBackend* UIWorld::UseOffscreen() {
   auto backend = std::make_unique<kelvo::OffscreenRenderBackend>();

@@ -97,7 +97,6 @@ class WindowBackendPicture : public testing_support::UIWorld {
  protected:
   void SetUp() override {
     UIWorld::SetUp();
-    UICamera::ResetState();
     if (!testing_support::HasProgram("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs xvfb)";
     std::string error;
     ASSERT_TRUE(display_.Start(&error)) << error;
@@ -117,7 +116,6 @@ class WindowBackendPicture : public testing_support::UIWorld {
   void TearDown() override {
     Renderer::SetBackend(nullptr);  // closes the window before the display goes
     quiet_.reset();
-    UICamera::ResetState();
     display_.Stop();
     UIWorld::TearDown();
   }

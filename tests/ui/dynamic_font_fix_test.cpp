@@ -29,18 +29,13 @@ class DynamicFontFixTest : public testing_support::EngineTest {
     EngineTest::SetUp();
     previousRoot_ = kelvo::Resources::root();
     kelvo::Resources::SetRoot(resources_.path());
-    kelvo::Resources::ClearCache();
-    DynamicFontFix::ResetAlreadyFixed();
     DynamicFontFix::Register();
     font_ = std::make_shared<DynamicFont>("Main", FontLibrary::DefaultFaceFiles());
     FontLibrary::Register("Main", font_);
   }
   void TearDown() override {
     EngineTest::TearDown();
-    DynamicFontFix::ResetAlreadyFixed();
-    FontLibrary::Reset();
     kelvo::Resources::SetRoot(previousRoot_);
-    kelvo::Resources::ClearCache();
   }
 
   void WriteCharacterSet(const std::string& text) {

@@ -27,10 +27,7 @@ void EffectWorld::Build(int screenWidth, int screenHeight) {
   panel_ = panelObject->AddComponent<kelvo::gui::UIPanel>();
 }
 
-void EffectWorld::TearDown() {
-  kelvo::Renderer::SetBackend(nullptr);
-  EngineTest::TearDown();
-}
+void EffectWorld::TearDown() { EngineTest::TearDown(); }
 
 kelvo::OffscreenRenderBackend* EffectWorld::UseOffscreen() {
   auto backend = std::make_unique<kelvo::OffscreenRenderBackend>();

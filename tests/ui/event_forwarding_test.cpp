@@ -61,7 +61,6 @@ class EventForwardingTest : public testing_support::UIWorld {
  protected:
   void SetUp() override {
     UIWorld::SetUp();
-    gui::UICamera::ResetState();
     camera_->gameObject()->AddComponent<gui::UICamera>();
     a_ = Target("A", Vector3(0, 0, 0));
     b_ = Target("B", Vector3(200, 0, 0));
@@ -85,7 +84,6 @@ class EventForwardingTest : public testing_support::UIWorld {
     UIEventHandle::object2Handle.Remove(tokens_[1]);
     UIEventHandle::objectVector2Handle.Remove(tokens_[2]);
     UIEventHandle::onCollisionEnter.Remove(collisionToken_);
-    gui::UICamera::ResetState();
     UIWorld::TearDown();
     UITools::UIEventHandleMap().clear();
   }

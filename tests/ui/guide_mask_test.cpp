@@ -32,7 +32,6 @@ class GuideMaskWorld : public testing_support::UIWorld {
  protected:
   void SetUp() override {
     UIWorld::SetUp();
-    gui::UICamera::ResetState();
     camera_->gameObject()->AddComponent<gui::UICamera>();
     // A white backdrop, the target above it and the overlay over both.
     auto* backdrop = Add<gui::UITexture>("Backdrop");
@@ -47,10 +46,6 @@ class GuideMaskWorld : public testing_support::UIWorld {
     overlay_->setDepth(20);
     overlay_->gameObject()->AddComponent<kelvo::BoxCollider>();
     mask_ = maskObject->AddComponent<GuideMask>();
-  }
-  void TearDown() override {
-    gui::UICamera::ResetState();
-    UIWorld::TearDown();
   }
   gui::UIWidget* PlainTarget(Vector3 at, int w, int h) {
     auto* target = Add<gui::UIWidget>("Target", nullptr, at);

@@ -142,10 +142,6 @@ class LargeListTest : public testing_support::UIWorld {
     }
     StepFrames(1);
   }
-  void TearDown() override {
-    gui::UICamera::ResetState();
-    UIWorld::TearDown();
-  }
   // Scrolls the content so that `top` (in rows from the first) is at the
   // view's top edge.
   void ScrollTo(float top) {

@@ -36,22 +36,14 @@ class LogWindowTest : public testing_support::EngineTest {
     kelvo::gui::UIPanel::InstallRenderer();
     savedRoot_ = kelvo::Resources::root();
     kelvo::Resources::SetRoot(stdfs::path(SHELL_SOURCE_DIR) / "game" / "Resources");
-    kelvo::Resources::ClearCache();
-    Marlo::ResourceManager::ResetStaticState();
-    IMO::Reset();
     kelvo::Screen::SetSize(1280, 720);
-    kelvo::gui::UICamera::ResetState();
     manager_ = GameObject::Create("LogManager")->AddComponent<LogManager>();
     LogView::copyToClipboard = [this](const std::string& text) { copied_ = text; };
   }
   void TearDown() override {
     LogView::copyToClipboard = nullptr;
-    kelvo::Renderer::SetBackend(nullptr);
-    IMO::Reset();
-    Marlo::ResourceManager::ResetStaticState();
     EngineTest::TearDown();
     kelvo::Resources::SetRoot(savedRoot_);
-    kelvo::Resources::ClearCache();
   }
   // The window showing now, or null.
   LogView* Window() const { return kelvo::FindObjectOfType<LogView>(); }

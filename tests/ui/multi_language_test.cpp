@@ -1,3 +1,4 @@
+#include "support/process_state.h"
 #include "ui/MultiLanguageUtil.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ std::string GameFile(const std::string& relative) {
 class MultiLanguageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    MultiLanguageUtil::Reset();
+    testing_support::ResetProcessState();
     MultiLanguageUtil::Sources sources;
     sources.languageFolder = [this] { return folder_; };
     sources.appName = [this] { return appName_; };
@@ -49,7 +50,7 @@ class MultiLanguageTest : public ::testing::Test {
     };
     MultiLanguageUtil::SetSources(sources);
   }
-  void TearDown() override { MultiLanguageUtil::Reset(); }
+  void TearDown() override { testing_support::ResetProcessState(); }
 
   testing_support::TempDir dir_;
   stdfs::path folder_ = dir_ / "data" / "CSLanguage";

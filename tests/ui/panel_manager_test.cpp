@@ -69,13 +69,9 @@ class PanelTest : public testing_support::EngineTest {
     kelvo::Resources::SetRoot(dir_.path());
     savedData_ = kelvo::Application::persistentDataFolder();
     kelvo::Application::SetPersistentDataFolder((dir_ / "data").string());
-    Marlo::ResourceManager::ResetStaticState();
-    IMO::Reset();
     kelvo::Screen::SetSize(1280, 720);
   }
   void TearDown() override {
-    IMO::Reset();
-    Marlo::ResourceManager::ResetStaticState();
     EngineTest::TearDown();
     kelvo::Resources::SetRoot({});
     kelvo::Application::SetPersistentDataFolder(savedData_);
@@ -352,10 +348,6 @@ class PanelPicture : public PanelTest {
     auto backend = std::make_unique<kelvo::OffscreenRenderBackend>();
     offscreen_ = backend.get();
     kelvo::Renderer::SetBackend(std::move(backend));
-  }
-  void TearDown() override {
-    kelvo::Renderer::SetBackend(nullptr);
-    PanelTest::TearDown();
   }
   kelvo::OffscreenRenderBackend* offscreen_ = nullptr;
 };

@@ -42,7 +42,6 @@ class RelabelTest : public testing_support::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    MultiLanguageUtil::Reset();
     MultiLanguageUtil::Sources sources;
     sources.labelText = [this](const std::string& name) -> std::optional<std::string> {
       const auto found = labelAssets_.find(name);
@@ -71,7 +70,6 @@ class RelabelTest : public testing_support::EngineTest {
   }
   void TearDown() override {
     UISprite::SetLanguageSources(nullptr, nullptr);
-    MultiLanguageUtil::Reset();
     EngineTest::TearDown();
   }
 

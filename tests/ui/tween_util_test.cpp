@@ -21,12 +21,7 @@ class TweenUtilTest : public testing_support::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     kelvo::gui::RegisterToolkitComponents();
-    TweenUtil::ClearITweenPathPoint();
     object = GameObject::Create("Moving");
-  }
-  void TearDown() override {
-    TweenUtil::ClearITweenPathPoint();
-    EngineTest::TearDown();
   }
   GameObject* object = nullptr;
 };

@@ -32,6 +32,10 @@ enum class NetworkReachability : int {
   ReachableViaCarrierDataNetwork = 1,
   ReachableViaLocalAreaNetwork = 2,
 };
+inline constexpr auto kNetworkReachabilityNames = DescribeEnum<NetworkReachability>(
+    {{"NotReachable", NetworkReachability::NotReachable},
+     {"ReachableViaCarrierDataNetwork", NetworkReachability::ReachableViaCarrierDataNetwork},
+     {"ReachableViaLocalAreaNetwork", NetworkReachability::ReachableViaLocalAreaNetwork}});
 
 class Application {
  public:

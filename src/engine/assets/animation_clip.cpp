@@ -40,15 +40,6 @@ std::optional<Keyframe> ReadKey(const nlohmann::json& key) {
   return out;
 }
 
-std::optional<WrapMode> ReadWrapMode(std::string_view text) {
-  if (text == "Default") return WrapMode::Default;
-  if (text == "Once") return WrapMode::Once;
-  if (text == "Loop") return WrapMode::Loop;
-  if (text == "PingPong") return WrapMode::PingPong;
-  if (text == "ClampForever") return WrapMode::ClampForever;
-  return std::nullopt;
-}
-
 std::string TextField(const nlohmann::json& object, const char* key) {
   auto it = object.find(key);
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -76,9 +67,9 @@ std::shared_ptr<AnimationClip> AnimationClip::FromJson(std::string name, std::st
     clip->frameRate_ = it->get<float>();
   }
   if (auto it = doc.find("wrapMode"); it != doc.end()) {
-    const auto mode = it->is_string() ? ReadWrapMode(it->get<std::string>()) : std::nullopt;
+    const auto mode = it->is_string() ? kWrapModeNames.FromName(it->get<std::string>()) : std::nullopt;
     if (!mode) {
-      Fail(error, "\"wrapMode\" must be Default, Once, Loop, PingPong or ClampForever");
+      Fail(error, "\"wrapMode\" must be " + kWrapModeNames.NameList());
       return nullptr;
     }
     clip->wrapMode_ = *mode;

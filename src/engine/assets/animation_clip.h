@@ -18,11 +18,18 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/asset.h"
+#include "engine/core/enum_names.h"
 #include "engine/math/animation_curve.h"
 
 namespace kelvo {
 
 enum class WrapMode { Default, Once, Loop, PingPong, ClampForever };
+// The names clip files and scripts use.
+inline constexpr auto kWrapModeNames = DescribeEnum<WrapMode>({{"Default", WrapMode::Default},
+                                                               {"Once", WrapMode::Once},
+                                                               {"Loop", WrapMode::Loop},
+                                                               {"PingPong", WrapMode::PingPong},
+                                                               {"ClampForever", WrapMode::ClampForever}});
 
 // `time` brought into [0, length] by the wrap mode: Loop repeats, PingPong
 // runs back and forth, every other mode clamps. 0 for a length of 0 or less.

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -44,6 +45,15 @@ struct EnumNames {
       if (entry.value == value) return entry.name;
     }
     return "";
+  }
+  // "A, B or C", for messages that list the accepted names.
+  std::string NameList() const {
+    std::string list;
+    for (std::size_t i = 0; i < N; ++i) {
+      if (i > 0) list += i + 1 == N ? " or " : ", ";
+      list += entries[i].name;
+    }
+    return list;
   }
 };
 

@@ -115,19 +115,7 @@ void Camera::ReadFields(const Fields& fields) {
       }
     }
   }
-  std::string clear;
-  if (fields.Read("clearFlags", clear)) {
-    if (clear == "Skybox")
-      clearFlags_ = CameraClearFlags::Skybox;
-    else if (clear == "SolidColor")
-      clearFlags_ = CameraClearFlags::SolidColor;
-    else if (clear == "Depth")
-      clearFlags_ = CameraClearFlags::Depth;
-    else if (clear == "Nothing")
-      clearFlags_ = CameraClearFlags::Nothing;
-    else
-      Log::Warning(fields.where() + ": unknown clearFlags \"" + clear + "\"");
-  }
+  fields.ReadEnum("clearFlags", kCameraClearFlagsNames, clearFlags_);
 }
 
 }  // namespace kelvo

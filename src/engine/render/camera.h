@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/enum_names.h"
 #include "engine/math/color.h"
 #include "engine/math/rect.h"
 #include "engine/math/vector3.h"
@@ -21,6 +22,12 @@
 namespace kelvo {
 
 enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
+// The names templates and scripts use.
+inline constexpr auto kCameraClearFlagsNames =
+    DescribeEnum<CameraClearFlags>({{"Skybox", CameraClearFlags::Skybox},
+                                    {"SolidColor", CameraClearFlags::SolidColor},
+                                    {"Depth", CameraClearFlags::Depth},
+                                    {"Nothing", CameraClearFlags::Nothing}});
 
 class Camera : public Cloneable<Camera> {
  public:

@@ -63,14 +63,9 @@ using kelvo::Vector3;
 using kelvo::gui::Vector4;
 using namespace kelvo::gui;  // NOLINT: the toolkit's class names are the point of these files
 
-// A script number as an enumerator; numbers outside 0..count-1 are refused
-// rather than handed to a switch that does not know them.
-using bind::EnumValue;  // and the one over an enumeration's names
-template <class E, int Count>
-E EnumValue(int value) {
-  if (value < 0 || value >= Count) throw BindError("no such value: " + std::to_string(value));
-  return static_cast<E>(value);
-}
+// A script number as an enumerator of the enumeration's names; any other
+// number is refused.
+using bind::EnumValue;
 
 // The root divides by its design sizes: zero or less is refused.
 inline int Positive(int value) {

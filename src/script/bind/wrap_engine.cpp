@@ -253,16 +253,10 @@ struct AnimationStateRef {
   }
 };
 
-kelvo::WrapMode WrapModeOf(int value) {
-  if (value < 0 || value > static_cast<int>(kelvo::WrapMode::ClampForever))
-    throw BindError("no such value: " + std::to_string(value));
-  return static_cast<kelvo::WrapMode>(value);
-}
-
 void RegisterAnimation(lua_State* L) {
   using kelvo::Animation;
   using S = AnimationStateRef;
-  RegisterEnum(L, "WrapMode", {{"Default", 0}, {"Once", 1}, {"Loop", 2}, {"PingPong", 3}, {"ClampForever", 4}});
+  RegisterEnum(L, "WrapMode", kelvo::kWrapModeNames);
   Class<S>(L, "AnimationState")
       .ReadOnly("name", [](const S& s) { return s.get().name(); })
       .ReadOnly("clip", [](const S& s) { return s.get().clip(); })
@@ -280,7 +274,7 @@ void RegisterAnimation(lua_State* L) {
           "enabled", [](const S& s) { return s.get().enabled(); }, [](const S& s, bool v) { s.get().setEnabled(v); })
       .Property(
           "wrapMode", [](const S& s) { return static_cast<int>(s.get().wrapMode()); },
-          [](const S& s, int mode) { s.get().setWrapMode(WrapModeOf(mode)); });
+          [](const S& s, int mode) { s.get().setWrapMode(EnumValue(kelvo::kWrapModeNames, mode)); });
 
   auto state = [](Animation& self, const std::string& name) -> std::optional<S> {
     if (self.GetState(name) == nullptr) return std::nullopt;
@@ -327,8 +321,7 @@ void RegisterTime(lua_State* L) {
 }
 
 void RegisterApplication(lua_State* L) {
-  RegisterEnum(L, "NetworkReachability",
-               {{"NotReachable", 0}, {"ReachableViaCarrierDataNetwork", 1}, {"ReachableViaLocalAreaNetwork", 2}});
+  RegisterEnum(L, "NetworkReachability", kelvo::kNetworkReachabilityNames);
   RegisterEnum(L, "Platform", kelvo::kPlatformNames);
   struct ApplicationClass {};
   Class<ApplicationClass>(L, "Application")

@@ -18,19 +18,13 @@ namespace LuaFramework::bind {
 namespace {
 
 void RegisterLogger(lua_State* L) {
-  RegisterEnum(L, "LogLevel",
-               {{"DebugLevel", 0},
-                {"InformationLevel", 1},
-                {"WarningLevel", 2},
-                {"ErrorLevel", 3},
-                {"FatalLevel", 4},
-                {"None", 5}});
+  RegisterEnum(L, "LogLevel", kLogLevelNames);
   Class<Logger>(L, "Logger")
       .Constructor<>()
       .StaticProperty(
           "Level", [] { return Logger::Level.load(); },
           [](LogLevel level) {
-            if (level < LogLevel::DebugLevel || level > LogLevel::None)
+            if (!kLogLevelNames.FromNumber(static_cast<int>(level)))
               throw std::invalid_argument("no LogLevel " + std::to_string(static_cast<int>(level)));
             Logger::Level = level;
           })

@@ -96,12 +96,6 @@ kelvo::AnimationCurve CurveFromList(const CurveIn& keys) {
   return kelvo::AnimationCurve(std::move(frames));
 }
 
-template <class E>
-E CheckedEnum(int value, int first, int last) {
-  if (value < first || value > last) throw BindError("no such value: " + std::to_string(value));
-  return static_cast<E>(value);
-}
-
 template <class T>
 std::vector<T*> Alive(const std::vector<Handle<T>>& handles) {
   std::vector<T*> objects;
@@ -117,18 +111,9 @@ std::vector<Handle<T>> Handles(const std::vector<T*>& objects) {
 }
 
 void RegisterEnums(lua_State* L) {
-  RegisterEnum(L, "SpinType", {{"Vertical", 0}, {"Horizontal", 1}});
-  RegisterEnum(L, "SlotsDirection", {{"UpToDown", 0}, {"DownToUp", 1}, {"LeftToRight", 2}, {"RightToLeft", 3}});
-  RegisterEnum(L, "Theme2SlotsReelType",
-               {{"Type5_3", 1},
-                {"Type4_3", 2},
-                {"Type5_2", 3},
-                {"Type3_3", 4},
-                {"Type4_2", 5},
-                {"Type3_2", 6},
-                {"Type2_3", 7},
-                {"Type2_2", 8},
-                {"Type1_1", 9}});
+  RegisterEnum(L, "SpinType", kSpinTypeNames);
+  RegisterEnum(L, "SlotsDirection", kSlotsDirectionNames);
+  RegisterEnum(L, "Theme2SlotsReelType", kTheme2SlotsReelTypeNames);
 }
 
 void RegisterSharedValues(lua_State* L) {
@@ -271,10 +256,10 @@ void RegisterController(lua_State* L) {
       .Field("dampingOffset", &C::dampingOffset)
       .Property(
           "spinType", [](C& c) { return static_cast<int>(c.spinType); },
-          [](C& c, int v) { c.spinType = CheckedEnum<SpinType>(v, 0, 1); })
+          [](C& c, int v) { c.spinType = EnumValue(kSpinTypeNames, v); })
       .Property(
           "slotsDirection", [](C& c) { return static_cast<int>(c.slotsDirection); },
-          [](C& c, int v) { c.slotsDirection = CheckedEnum<SlotsDirection>(v, 0, 3); })
+          [](C& c, int v) { c.slotsDirection = EnumValue(kSlotsDirectionNames, v); })
       .Property("usingSymbols", ListProperty(&C::usingSymbols).first, ListProperty(&C::usingSymbols).second)
       .Field("instanceSymbolCount", &C::instanceSymbolCount)
       .Property("usingReplaceSymbols", ListProperty(&C::usingReplaceSymbols).first,
@@ -324,7 +309,7 @@ void RegisterTheme(lua_State* L) {
       .Base<SlotsReel>()
       .Property(
           "reelType", [](Theme2SlotsReel& r) { return static_cast<int>(r.reelType); },
-          [](Theme2SlotsReel& r, int v) { r.reelType = CheckedEnum<Theme2SlotsReelType>(v, 1, 9); })
+          [](Theme2SlotsReel& r, int v) { r.reelType = EnumValue(kTheme2SlotsReelTypeNames, v); })
       .Field("posVal", &Theme2SlotsReel::posVal);
   Class<LineItem>(L, "LineItem")
       .Base<kelvo::Behaviour>()

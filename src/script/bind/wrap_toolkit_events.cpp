@@ -127,7 +127,7 @@ void RegisterControls(lua_State* L) {
       .Base<Behaviour>()
       .Property(
           "fillDirection", [](UIProgressBar& p) { return p.fillDirection; },
-          [](UIProgressBar& p, int v) { p.fillDirection = EnumValue<UIProgressBar::FillDirection, 4>(v); })
+          [](UIProgressBar& p, int v) { p.fillDirection = EnumValue(UIProgressBar::kFillDirectionNames, v); })
       .Property(
           "numberOfSteps", [](UIProgressBar& p) { return p.numberOfSteps; },
           [](UIProgressBar& p, int steps) {
@@ -163,10 +163,10 @@ void RegisterControls(lua_State* L) {
       .Field("characterLimit", &UIInput::characterLimit)
       .Property(
           "inputType", [](UIInput& i) { return i.inputType; },
-          [](UIInput& i, int v) { i.inputType = EnumValue<UIInput::InputType, 2>(v); })
+          [](UIInput& i, int v) { i.inputType = EnumValue(UIInput::kInputTypeNames, v); })
       .Property(
           "validation", [](UIInput& i) { return i.validation; },
-          [](UIInput& i, int v) { i.validation = EnumValue<UIInput::Validation, 4>(v); })
+          [](UIInput& i, int v) { i.validation = EnumValue(UIInput::kValidationNames, v); })
       .Property("value", &UIInput::value, &UIInput::setValue)
       .ReadOnly("isSelected", &UIInput::isSelected)
       .Property(
@@ -176,10 +176,9 @@ void RegisterControls(lua_State* L) {
       .StaticReadOnly("current", [] { return UIInput::current(); });
   // Enumerations nested in their classes: after the class tables exist.
   RegisterEnum(L, "UIButtonTint.State", UIButtonTint::kStateNames);
-  RegisterEnum(L, "UIProgressBar.FillDirection",
-               {{"LeftToRight", 0}, {"RightToLeft", 1}, {"BottomToTop", 2}, {"TopToBottom", 3}});
-  RegisterEnum(L, "UIInput.InputType", {{"Standard", 0}, {"Password", 1}});
-  RegisterEnum(L, "UIInput.Validation", {{"None", 0}, {"Integer", 1}, {"Float", 2}, {"Alphanumeric", 3}});
+  RegisterEnum(L, "UIProgressBar.FillDirection", UIProgressBar::kFillDirectionNames);
+  RegisterEnum(L, "UIInput.InputType", UIInput::kInputTypeNames);
+  RegisterEnum(L, "UIInput.Validation", UIInput::kValidationNames);
 }
 
 }  // namespace LuaFramework::bind::toolkit_wrap

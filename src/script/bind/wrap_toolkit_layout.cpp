@@ -10,10 +10,10 @@ void RegisterLayout(lua_State* L) {
       .Base<Behaviour>()
       .Property(
           "arrangement", [](UIGrid& g) { return g.arrangement; },
-          [](UIGrid& g, int v) { g.arrangement = EnumValue<UIGrid::Arrangement, 2>(v); })
+          [](UIGrid& g, int v) { g.arrangement = EnumValue(UIGrid::kArrangementNames, v); })
       .Property(
           "sorting", [](UIGrid& g) { return g.sorting; },
-          [](UIGrid& g, int v) { g.sorting = EnumValue<UIGrid::Sorting, 2>(v); })
+          [](UIGrid& g, int v) { g.sorting = EnumValue(UIGrid::kSortingNames, v); })
       .Property(
           "pivot", [](UIGrid& g) { return g.pivot; },
           [](UIGrid& g, int v) { g.pivot = EnumValue(UIWidget::kPivotNames, v); })
@@ -31,10 +31,10 @@ void RegisterLayout(lua_State* L) {
       .Field("columns", &UITable::columns)
       .Property(
           "direction", [](UITable& t) { return t.direction; },
-          [](UITable& t, int v) { t.direction = EnumValue<UITable::Direction, 2>(v); })
+          [](UITable& t, int v) { t.direction = EnumValue(UITable::kDirectionNames, v); })
       .Property(
           "sorting", [](UITable& t) { return t.sorting; },
-          [](UITable& t, int v) { t.sorting = EnumValue<UITable::Sorting, 2>(v); })
+          [](UITable& t, int v) { t.sorting = EnumValue(UITable::kSortingNames, v); })
       .Property(
           "pivot", [](UITable& t) { return t.pivot; },
           [](UITable& t, int v) { t.pivot = EnumValue(UIWidget::kPivotNames, v); })
@@ -51,10 +51,10 @@ void RegisterLayout(lua_State* L) {
       .Base<Behaviour>()
       .Property(
           "movement", [](UIScrollView& s) { return s.movement; },
-          [](UIScrollView& s, int v) { s.movement = EnumValue<UIScrollView::Movement, 3>(v); })
+          [](UIScrollView& s, int v) { s.movement = EnumValue(UIScrollView::kMovementNames, v); })
       .Property(
           "dragEffect", [](UIScrollView& s) { return s.dragEffect; },
-          [](UIScrollView& s, int v) { s.dragEffect = EnumValue<UIScrollView::DragEffect, 3>(v); })
+          [](UIScrollView& s, int v) { s.dragEffect = EnumValue(UIScrollView::kDragEffectNames, v); })
       .Field("restrictWithinPanel", &UIScrollView::restrictWithinPanel)
       .Field("disableDragIfFits", &UIScrollView::disableDragIfFits)
       .Field("momentumAmount", &UIScrollView::momentumAmount)
@@ -97,12 +97,12 @@ void RegisterLayout(lua_State* L) {
       .Method("CenterOn", [](UICenterOnChild& c, Transform* target) { c.CenterOn(target); }, {"target"})
       .Listener("onCenter", &UICenterOnChild::onCenter, {"centered"});
   // Enumerations nested in their classes: after the class tables exist.
-  RegisterEnum(L, "UIGrid.Arrangement", {{"Horizontal", 0}, {"Vertical", 1}});
-  RegisterEnum(L, "UIGrid.Sorting", {{"None", 0}, {"Alphabetic", 1}});
-  RegisterEnum(L, "UITable.Direction", {{"Down", 0}, {"Up", 1}});
-  RegisterEnum(L, "UITable.Sorting", {{"None", 0}, {"Alphabetic", 1}});
-  RegisterEnum(L, "UIScrollView.Movement", {{"Horizontal", 0}, {"Vertical", 1}, {"Unrestricted", 2}});
-  RegisterEnum(L, "UIScrollView.DragEffect", {{"None", 0}, {"Momentum", 1}, {"MomentumAndSpring", 2}});
+  RegisterEnum(L, "UIGrid.Arrangement", UIGrid::kArrangementNames);
+  RegisterEnum(L, "UIGrid.Sorting", UIGrid::kSortingNames);
+  RegisterEnum(L, "UITable.Direction", UITable::kDirectionNames);
+  RegisterEnum(L, "UITable.Sorting", UITable::kSortingNames);
+  RegisterEnum(L, "UIScrollView.Movement", UIScrollView::kMovementNames);
+  RegisterEnum(L, "UIScrollView.DragEffect", UIScrollView::kDragEffectNames);
 }
 
 // One tweener class: the shared members come from UITweener; `from`, `to`,

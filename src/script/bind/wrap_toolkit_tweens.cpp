@@ -22,22 +22,10 @@ Class<T> TweenClass(lua_State* L, const std::string& name) {
   return cls;
 }
 
-// The scripts' tween methods, by their number in UITweener.Method.
-constexpr kelvo::Ease kMethods[] = {kelvo::Ease::Linear,    kelvo::Ease::InSine,   kelvo::Ease::OutSine,
-                                    kelvo::Ease::InOutSine, kelvo::Ease::InBounce, kelvo::Ease::OutBounce};
-constexpr int kMethodCount = static_cast<int>(std::size(kMethods));
-
-kelvo::Ease EaseOf(int method) {
-  if (method < 0 || method >= kMethodCount) throw BindError("no such value: " + std::to_string(method));
-  return kMethods[method];
-}
-
 // -1 for an easing a template named that has no script number.
-int MethodOf(kelvo::Ease ease) {
-  for (int i = 0; i < kMethodCount; ++i) {
-    if (kMethods[i] == ease) return i;
-  }
-  return -1;
+int MethodNumberOf(kelvo::Ease ease) {
+  const std::optional<UITweener::Method> method = UITweener::MethodOf(ease);
+  return method ? static_cast<int>(*method) : -1;
 }
 
 }  // namespace
@@ -47,9 +35,10 @@ void RegisterTweens(lua_State* L) {
       .Base<Behaviour>()
       .Property(
           "style", [](UITweener& t) { return t.style; },
-          [](UITweener& t, int v) { t.style = EnumValue<UITweener::Style, 3>(v); })
+          [](UITweener& t, int v) { t.style = EnumValue(UITweener::kStyleNames, v); })
       .Property(
-          "method", [](UITweener& t) { return MethodOf(t.method); }, [](UITweener& t, int v) { t.method = EaseOf(v); })
+          "method", [](UITweener& t) { return MethodNumberOf(t.method); },
+          [](UITweener& t, int v) { t.method = UITweener::EaseOf(EnumValue(UITweener::kMethodNames, v)); })
       .Property(
           "duration", [](UITweener& t) { return t.duration; },
           [](UITweener& t, float d) {
@@ -85,9 +74,8 @@ void RegisterTweens(lua_State* L) {
   TweenClass<TweenWidth, int>(L, "TweenWidth");
   TweenClass<TweenHeight, int>(L, "TweenHeight");
   // Enumerations nested in their classes: after the class tables exist.
-  RegisterEnum(L, "UITweener.Style", {{"Once", 0}, {"Loop", 1}, {"PingPong", 2}});
-  RegisterEnum(L, "UITweener.Method",
-               {{"Linear", 0}, {"EaseIn", 1}, {"EaseOut", 2}, {"EaseInOut", 3}, {"BounceIn", 4}, {"BounceOut", 5}});
+  RegisterEnum(L, "UITweener.Style", UITweener::kStyleNames);
+  RegisterEnum(L, "UITweener.Method", UITweener::kMethodNames);
 }
 
 }  // namespace LuaFramework::bind::toolkit_wrap

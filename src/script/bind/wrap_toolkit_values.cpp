@@ -102,7 +102,7 @@ void RegisterRender(lua_State* L) {
               {"x", "y", "color"})
       .Method("Apply", [](Texture2D& t) { t.MarkChanged(); });
 
-  RegisterEnum(L, "CameraClearFlags", {{"Skybox", 1}, {"SolidColor", 2}, {"Depth", 3}, {"Nothing", 4}});
+  RegisterEnum(L, "CameraClearFlags", kelvo::kCameraClearFlagsNames);
   Class<Camera>(L, "Camera")
       .Base<Behaviour>()
       .Property("orthographic", &Camera::orthographic, &Camera::setOrthographic)
@@ -111,10 +111,7 @@ void RegisterRender(lua_State* L) {
       .Property("cullingMask", &Camera::cullingMask, &Camera::setCullingMask)
       .Property(
           "clearFlags", [](Camera& c) { return static_cast<int>(c.clearFlags()); },
-          [](Camera& c, int flags) {
-            if (flags < 1 || flags > 4) throw BindError("no such value: " + std::to_string(flags));
-            c.setClearFlags(static_cast<kelvo::CameraClearFlags>(flags));
-          })
+          [](Camera& c, int flags) { c.setClearFlags(EnumValue(kelvo::kCameraClearFlagsNames, flags)); })
       .Property("backgroundColor", &Camera::backgroundColor, &Camera::setBackgroundColor)
       .Property("rect", &Camera::rect, &Camera::setRect)
       .ReadOnly("pixelWidth", &Camera::pixelWidth)

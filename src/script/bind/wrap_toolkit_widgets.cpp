@@ -130,11 +130,11 @@ void RegisterPanels(lua_State* L) {
       .Property("depth", &UIPanel::depth, &UIPanel::setDepth)
       .Property(
           "renderQueue", [](UIPanel& p) { return p.renderQueue(); },
-          [](UIPanel& p, int v) { p.setRenderQueue(EnumValue<UIPanel::RenderQueue, 3>(v)); })
+          [](UIPanel& p, int v) { p.setRenderQueue(EnumValue(UIPanel::kRenderQueueNames, v)); })
       .Property("startingRenderQueue", &UIPanel::startingRenderQueue, &UIPanel::setStartingRenderQueue)
       .Property(
           "clipping", [](UIPanel& p) { return p.clipping(); },
-          [](UIPanel& p, int v) { p.setClipping(EnumValue<UIPanel::Clipping, 3>(v)); })
+          [](UIPanel& p, int v) { p.setClipping(EnumValue(UIPanel::kClippingNames, v)); })
       .ReadOnly("hasClipping", &UIPanel::hasClipping)
       .Property("baseClipRegion", &UIPanel::baseClipRegion, &UIPanel::setBaseClipRegion)
       .Property("clipOffset", &UIPanel::clipOffset, &UIPanel::setClipOffset)
@@ -148,7 +148,7 @@ void RegisterPanels(lua_State* L) {
       .Base<Behaviour>()
       .Property(
           "scalingStyle", [](UIRoot& r) { return r.scalingStyle; },
-          [](UIRoot& r, int v) { r.scalingStyle = EnumValue<UIRoot::Scaling, 3>(v); })
+          [](UIRoot& r, int v) { r.scalingStyle = EnumValue(UIRoot::kScalingNames, v); })
       .Property(
           "manualWidth", [](UIRoot& r) { return r.manualWidth; }, [](UIRoot& r, int v) { r.manualWidth = Positive(v); })
       .Property(
@@ -169,9 +169,9 @@ void RegisterPanels(lua_State* L) {
       .Method("UpdateScale", [](UIRoot& r) { r.UpdateScale(); })
       .StaticReadOnly("list", [] { return UIRoot::list(); });
   // Enumerations nested in their classes: after the class tables exist.
-  RegisterEnum(L, "UIPanel.RenderQueue", {{"Automatic", 0}, {"StartAt", 1}, {"Explicit", 2}});
-  RegisterEnum(L, "UIDrawCall.Clipping", {{"None", 0}, {"SoftClip", 1}, {"ConstrainButDontClip", 2}});
-  RegisterEnum(L, "UIRoot.Scaling", {{"Flexible", 0}, {"Constrained", 1}, {"ConstrainedOnMobiles", 2}});
+  RegisterEnum(L, "UIPanel.RenderQueue", UIPanel::kRenderQueueNames);
+  RegisterEnum(L, "UIDrawCall.Clipping", UIPanel::kClippingNames);
+  RegisterEnum(L, "UIRoot.Scaling", UIRoot::kScalingNames);
 }
 
 }  // namespace LuaFramework::bind::toolkit_wrap

@@ -116,15 +116,15 @@ void RegisterScrollViewAnimController(lua_State* L) {
 }
 
 void RegisterGuideMask(lua_State* L) {
-  RegisterEnum(L, "MaskType", {{"UIWidget", 0}, {"UISprite", 1}, {"UITexture", 2}});
+  RegisterEnum(L, "MaskType", kMaskTypeNames);
   Class<GuideMask>(L, "GuideMask")
       .Base<kelvo::Behaviour>()
       .Method("ShowMask",
               [](GuideMask& self, float atten, kelvo::gui::UIWidget* target, int maskType, float alpha,
                  float followTargetDuration, float scale, const kelvo::Vector3& offset) {
-                if (maskType < 0 || maskType > 2) throw BindError("no MaskType " + std::to_string(maskType));
-                self.ShowMask(atten, target, static_cast<MaskType>(maskType), alpha, followTargetDuration, scale,
-                              offset);
+                const std::optional<MaskType> type = kMaskTypeNames.FromNumber(maskType);
+                if (!type) throw BindError("no MaskType " + std::to_string(maskType));
+                self.ShowMask(atten, target, *type, alpha, followTargetDuration, scale, offset);
               },
               {"atten", "target", "maskType", "alpha", "followTargetDuration", "scale", "offset"})
       .Method("ResetMask", [](GuideMask& self) { self.ResetMask(); });

@@ -9,6 +9,7 @@
 
 #include "engine/app/null/null_application_backend.h"
 #include "support/log_capture.h"
+#include "support/process_state.h"
 #include "support/temp_dir.h"
 
 using kelvo::Application;
@@ -24,12 +25,7 @@ class ApplicationTest : public ::testing::Test {
   void SetUp() override { Application::SetBackend(std::make_shared<kelvo::NullApplicationBackend>(root_.path())); }
   void TearDown() override {
     Application::SetBackend(nullptr);
-    for (auto* set : {&Application::SetPersistentDataFolder, &Application::SetTemporaryCacheFolder,
-                      &Application::SetPackagedAssetsFolder, &Application::SetBuiltinResourcesPath,
-                      &Application::SetDataPath, &Application::SetProductName}) {
-      set("");
-    }
-    Application::SetReachabilityOverride(std::nullopt);
+    testing_support::ResetProcessState();
   }
   TempDir root_;
 };

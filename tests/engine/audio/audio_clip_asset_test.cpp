@@ -49,7 +49,6 @@ class AudioClipAssets : public testing_support::EngineTest {
  protected:
   void TearDown() override {
     kelvo::Resources::SetRoot({});
-    kelvo::Resources::ClearCache();
     EngineTest::TearDown();
   }
   testing_support::TempDir dir_;

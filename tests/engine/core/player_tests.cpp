@@ -27,7 +27,6 @@ class FrameLoop : public testing_support::EngineTest {
  protected:
   void TearDown() override {
     for (auto& [hooks, token] : tokens_) hooks->Remove(token);
-    kelvo::Application::ResetQuitting();
     EngineTest::TearDown();
   }
   void Hook(kelvo::Multicast<>& hooks, std::function<void()> fn) { tokens_.emplace_back(&hooks, hooks.Add(fn)); }

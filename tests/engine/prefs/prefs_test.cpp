@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/log_capture.h"
+#include "support/process_state.h"
 #include "support/temp_dir.h"
 
 using kelvo::Prefs;
@@ -16,7 +17,7 @@ namespace {
 class PrefsTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(Prefs::Open(file())); }
-  void TearDown() override { Prefs::Close(); }
+  void TearDown() override { testing_support::ResetProcessState(); }
   std::filesystem::path file() const { return dir_ / "prefs.db"; }
   void Reopen() {
     Prefs::Close();

@@ -26,7 +26,6 @@ class DrawListTest : public testing_support::EngineTest {
   }
   void TearDown() override {
     Renderer::collectors().Remove(token_);
-    Renderer::SetBackend(nullptr);
     EngineTest::TearDown();
   }
   Camera* MakeCamera(const char* name, float depth, std::uint32_t mask) {

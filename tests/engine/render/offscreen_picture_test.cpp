@@ -33,7 +33,6 @@ class OffscreenBackendPicture : public testing_support::EngineTest {
   }
   void TearDown() override {
     Renderer::collectors().Remove(token_);
-    Renderer::SetBackend(nullptr);
     EngineTest::TearDown();
   }
   static DrawCommand Quad(float x0, float y0, float x1, float y1, Color color) {

@@ -47,10 +47,6 @@ class RendererComponentTest : public testing_support::EngineTest {
     kelvo::RendererComponent::Install();
     GameObject::Create("eye")->AddComponent<kelvo::Camera>();
   }
-  void TearDown() override {
-    kelvo::Renderer::SetBackend(nullptr);
-    EngineTest::TearDown();
-  }
   kelvo::MeshRenderer* Quad(const char* name, int queue) {
     auto* renderer = GameObject::Create(name)->AddComponent<kelvo::MeshRenderer>();
     auto material = std::make_shared<Material>();

@@ -45,10 +45,8 @@ class TextureAssets : public testing_support::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     kelvo::Resources::SetRoot(dir_.path() / "Resources");
-    kelvo::Resources::ClearCache();
   }
   void TearDown() override {
-    kelvo::Resources::ClearCache();
     kelvo::Resources::SetRoot({});
     EngineTest::TearDown();
   }

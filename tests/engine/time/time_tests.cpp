@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/time/time.h"
+#include "support/process_state.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ class FrameClock : public ::testing::Test {
     Time::Reset();
   }
   void TearDown() override {
-    Time::SetClock(nullptr);
+    testing_support::ResetProcessState();
     Time::Reset();
   }
   std::shared_ptr<ManualClock> clock_;

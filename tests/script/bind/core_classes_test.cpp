@@ -12,16 +12,13 @@
 #include "core/wrap_core.h"
 #include "lua_vm.h"
 #include "script/bind/LuaBind.h"
+#include "support/process_state.h"
 
 namespace {
 
 class BindCoreClasses : public ::testing::Test {
  protected:
-  void TearDown() override {
-    LuaFramework::AppConst::SocketPort = 0;
-    LuaFramework::AppConst::DebugMode = false;
-    AppData::SetChannelData(std::nullopt);
-  }
+  void TearDown() override { testing_support::ResetProcessState(); }
   bind_test::LuaVm vm_;
 };
 

@@ -18,6 +18,7 @@
 #include "engine/audio/wav.h"
 #include "lua_vm.h"
 #include "script/bind/LuaBind.h"
+#include "support/process_state.h"
 #include "support/temp_dir.h"
 #include "ui/MultiLanguageUtil.h"
 
@@ -41,7 +42,7 @@ void WriteText(const stdfs::path& path, const std::string& text) {
 class ScriptRecords : public ::testing::Test {
  protected:
   void SetUp() override {
-    MultiLanguageUtil::Reset();
+    testing_support::ResetProcessState();
     MultiLanguageUtil::Sources sources;
     sources.languageFolder = [this] { return dir_ / "CSLanguage"; };
     sources.appName = [] { return std::string("Demo Cards"); };
@@ -64,10 +65,9 @@ class ScriptRecords : public ::testing::Test {
     HotUpdateData::osFolder = "android";
   }
   void TearDown() override {
-    MultiLanguageUtil::Reset();
-    AppData::HotUpdateData = nullptr;
+    testing_support::ResetProcessState();
     kelvo::Resources::SetRoot({});
-    kelvo::Resources::ClearCache();
+    testing_support::ResetProcessState();
   }
 
   testing_support::TempDir dir_;

@@ -27,13 +27,11 @@ class BindResources : public testing_support::EngineTest {
     env.streamingBundleDirectory = [this] { return (dir_ / "packaged").string() + "/"; };
     env.debugMode = [] { return true; };
     ResourceManager::SetEnvironment(env);
-    ResourceManager::ResetStaticState();
     Write("Data/Hello.txt", "hello\n");
     Write("UI/Panel.json", R"({"name": "Panel", "children": [{"name": "Title"}]})");
   }
   void TearDown() override {
     vm_.Run("Marlo.ResourceManager.InitCallBack = nil");
-    ResourceManager::ResetStaticState();
     ResourceManager::SetEnvironment({});
     EngineTest::TearDown();
     kelvo::Resources::SetRoot({});

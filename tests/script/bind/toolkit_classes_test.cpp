@@ -48,7 +48,6 @@ class BindToolkit : public testing_support::EngineTest {
     kelvo::Screen::SetSize(1280, 720);
     kelvo::Renderer::SetBackend(std::make_unique<kelvo::NullRenderBackend>());
     kelvo::gui::UIPanel::InstallRenderer();
-    kelvo::gui::UICamera::ResetState();
     GameObject* root = GameObject::Create("UIRoot");
     root->setLayer(5);
     root->AddComponent<kelvo::gui::UIRoot>();
@@ -75,8 +74,6 @@ class BindToolkit : public testing_support::EngineTest {
   }
   void TearDown() override {
     vm_.Close();
-    kelvo::gui::UICamera::ResetState();
-    kelvo::Renderer::SetBackend(nullptr);
     EngineTest::TearDown();
   }
   void SetGlobal(const char* name, GameObject* object) {
@@ -312,7 +309,6 @@ class BindTextures : public BindToolkit {
     env.streamingBundleDirectory = [this] { return (dir_ / "packaged").string() + "/"; };
     env.debugMode = [] { return true; };
     Marlo::ResourceManager::SetEnvironment(env);
-    Marlo::ResourceManager::ResetStaticState();
     kelvo::Texture2D picture(3, 2);
     picture.SetPixel32(2, 1, {0, 0, 255, 255});
     std::filesystem::create_directories(dir_ / "UI" / "Textures");
@@ -320,9 +316,7 @@ class BindTextures : public BindToolkit {
     std::ofstream(dir_ / "UI" / "Textures" / "Broken.png", std::ios::binary) << "not a picture";
   }
   void TearDown() override {
-    Marlo::ResourceManager::ResetStaticState();
     Marlo::ResourceManager::SetEnvironment({});
-    kelvo::Resources::ClearCache();
     kelvo::Resources::SetRoot({});
     BindToolkit::TearDown();
   }
@@ -362,7 +356,6 @@ class BindBundledTextures : public BindToolkit {
     env.streamingBundleDirectory = [this] { return (dir_ / "package" / "ab").string() + "/"; };
     env.debugMode = [] { return false; };
     Marlo::ResourceManager::SetEnvironment(env);
-    Marlo::ResourceManager::ResetStaticState();
 
     kelvo::Texture2D picture(5, 3);
     picture.SetPixel32(4, 2, {255, 0, 0, 255});
@@ -377,9 +370,7 @@ class BindBundledTextures : public BindToolkit {
         .Write(bundles / "cards");
   }
   void TearDown() override {
-    Marlo::ResourceManager::ResetStaticState();
     Marlo::ResourceManager::SetEnvironment({});
-    kelvo::Resources::ClearCache();
     kelvo::Resources::SetRoot({});
     kelvo::Application::SetPersistentDataFolder(saved_[0]);
     kelvo::Application::SetPackagedAssetsFolder(saved_[1]);

@@ -47,14 +47,10 @@ class BindUi : public testing_support::EngineTest {
                                           "color": [1, 0.5, 0.25, 1]}]}]})");
     testing_support::WriteText(dir_ / "UI/Panels/Tip.json", R"({"name": "Tip"})");
     kelvo::Resources::SetRoot(dir_.path());
-    Marlo::ResourceManager::ResetStaticState();
-    IMO::Reset();
     kelvo::Screen::SetSize(640, 360);
   }
   void TearDown() override {
     vm_.Close();
-    IMO::Reset();
-    Marlo::ResourceManager::ResetStaticState();
     EngineTest::TearDown();
     kelvo::Resources::SetRoot({});
   }

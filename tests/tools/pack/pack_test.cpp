@@ -28,6 +28,7 @@
 #include "res/ZipUtils.h"
 #include "script/LuaFileUtils.h"
 #include "support/files.h"
+#include "support/process_state.h"
 #include "support/temp_dir.h"
 #include "ui/MultiLanguageUtil.h"
 
@@ -168,13 +169,10 @@ void WriteFixtureGame(const stdfs::path& game) {
 class PackTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    testing_support::ResetProcessState();
     ZipUtils::SetFreeSpaceQuery([](const stdfs::path&) { return std::optional<std::uint64_t>(1ull << 40); });
-    MultiLanguageUtil::Reset();
   }
-  void TearDown() override {
-    ZipUtils::ResetFreeSpaceQuery();
-    MultiLanguageUtil::Reset();
-  }
+  void TearDown() override { testing_support::ResetProcessState(); }
 
   // Reads the package and the content folder back as the shell does; the
   // Lua files must come out as the game's sources.

@@ -18,6 +18,7 @@
 #include "engine/app/application.h"
 #include "engine/fs/fs.h"
 #include "support/log_capture.h"
+#include "support/process_state.h"
 #include "support/temp_dir.h"
 
 using kelvo::Application;
@@ -83,8 +84,7 @@ class PosixBackendTest : public ::testing::Test {
   void TearDown() override {
     Application::SetBackend(nullptr);
     Application::SetUrlOpener("");
-    Application::SetProductName("");
-    Application::SetReachabilityOverride(std::nullopt);
+    testing_support::ResetProcessState();
   }
   std::shared_ptr<PosixApplicationBackend> backend_ = std::make_shared<PosixApplicationBackend>();
 };
