@@ -5,21 +5,26 @@
 // and bundle lists are compared with the local version record, changed
 // files are downloaded one after another (each streamed to a file with its
 // MD5 checked, resumed with an HTTP range after a cut), archives unpacked
-// from their file, and the record written after every file; at the end the
+// from their file, and the record written after every archive and after
+// every few other files (kRecordEveryFiles, kRecordEverySeconds); at the end the
 // dropped bundles are removed, the server's bundle list is put in force and
 // the new revision recorded, in that order, so a kill at any point leaves a
 // start that finishes the job. With a public key in the settings, the info
 // and the lists must carry valid signatures. Main thread; the work runs as
 // routines on CoroutineManager, stopped when the state goes away.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/VantorFSM.h"
+#include "boot/FrameBudget.h"
 #include "boot/UpdatePlan.h"
 #include "boot/VersionDecision.h"
 #include "boot/VersionFiles.h"
@@ -53,6 +58,19 @@ class AppUpdateState : public Marlo::VantorFSMState {
   static inline long AppPackageLengthTimeoutMs = 10000;
   // Below this many megabytes a mobile network downloads without asking.
   static constexpr float kMobileAskMB = 5.0f;
+  // The record's durable write costs two flushes; it is made after every
+  // archive (whose file is gone once unpacked), and otherwise once this
+  // many files are done or this long after the last write, and at the end
+  // of the batch. So a kill loses the record entries of fewer than
+  // kRecordEveryFiles bundles and manifests; each file is in place whole or
+  // not at all, the next start plans those files again and finds each such
+  // bundle whole on disk by its MD5 (KeptWhole), fetching only the manifests.
+  static constexpr int kRecordEveryFiles = 16;
+  static constexpr double kRecordEverySeconds = 0.5;
+  // Of each frame, the download may spend this long waiting on the network
+  // and putting files in place, for at most this many files.
+  static constexpr double kFrameShareSeconds = 0.010;
+  static constexpr int kMaxFilesPerFrame = 32;
 
   // The state of a data update (read by tests).
   int mDownloadResIndex = -1;
@@ -76,6 +94,20 @@ class AppUpdateState : public Marlo::VantorFSMState {
   void HotUpdateDownLoad();
   void DownLoadRes(bool isRetry);
   void FinishOneRes(const kelvo::WebRequest& request);
+  // Sets the record entry of the planned file at `index` (in memory).
+  void RecordFinished(std::size_t index);
+  // Writes the record when it holds entries not on disk yet; on failure
+  // the batch stops in the space dialog or the retry dialog.
+  bool SaveRecord();
+  // Flushes the folders of the files put in place since, then writes the record.
+  bool WriteRecordFile(std::string* error);
+  // Before a dialog stops the batch: what is done is kept (a quit from the
+  // dialog loses nothing); a failure is only logged.
+  void SavePendingRecord();
+  // Whether the planned bundle is stored whole already: written after the
+  // record was last saved (a download whose record entry a kill lost) and
+  // of the listed digest.
+  bool KeptWhole(const FileStruct& entry) const;
   void RetryFile(const std::string& why);
   void ApplyAndFinish();
   void DelBundle();
@@ -94,6 +126,12 @@ class AppUpdateState : public Marlo::VantorFSMState {
   bool halted = false;
   std::optional<std::vector<FileVersionStruct>> serverBundles;
   std::optional<std::vector<FileVersionStruct>> bundlesInForce;
+  std::shared_ptr<FrameBudget> frameBudget;
+  int unsavedRecordFiles = 0;
+  std::set<std::filesystem::path> unsyncedFolders;
+  std::chrono::steady_clock::time_point recordSavedAt;
+  // The record file's modification time when the plan was made.
+  std::optional<std::filesystem::file_time_type> recordWritten;
   // What the download batch moved, for the log.
   std::uint64_t batchBytes = 0;
   double batchStart = 0;

@@ -638,7 +638,7 @@ void WebRequest::CompleteDownloadFile() {
                                          expectedMd5_ + "; \"" + downloadTarget_.string() + "\" was left as it was");
     return;
   }
-  if (!file->Commit()) FinishWith(WebErrorKind::File, file->error());
+  if (!file->Commit(!folderSyncLeftToCaller_)) FinishWith(WebErrorKind::File, file->error());
 }
 
 void WebRequest::FinishWith(WebErrorKind kind, std::string error) {

@@ -117,6 +117,10 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // Kept bytes that already have the expected digest are the whole file:
   // Send puts them in place without asking the server.
   void SetResumableDownloadFile(std::filesystem::path target, std::string expectedMd5 = {});
+  // The target's folder is not flushed after the file is put in place; the
+  // caller flushes it before it records the file anywhere durable (so a
+  // batch of files flushes its folder once).
+  void SetFolderSyncLeftToCaller(bool leftToCaller) { folderSyncLeftToCaller_ = leftToCaller; }
   // Cap of the in-memory body; 0 = the process-wide default.
   void SetMaxBodyBytes(std::uint64_t bytes) { maxBodyBytes_ = bytes; }
 
@@ -213,6 +217,7 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   std::uint64_t maxBodyBytes_ = 0;
   std::filesystem::path downloadTarget_;
   std::string expectedMd5_;
+  bool folderSyncLeftToCaller_ = false;
   std::unique_ptr<DownloadFile> downloadFile_;
 
   void* easy_ = nullptr;        // CURL*
