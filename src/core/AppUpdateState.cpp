@@ -510,17 +510,21 @@ void AppUpdateState::RetryFile(const std::string& why) {
       Localizable::Retry(), "");
 }
 
-void AppUpdateState::RecordFinished(std::size_t index) {
+bool AppUpdateState::RecordFinished(std::size_t index) {
   const FileStruct& entry = plan.downloadList[index];
-  // A bundle is in place only with its manifest, which comes next: its
-  // entry is set once the manifest is done, so a cut between the two
-  // fetches the manifest again.
+  // A bundle is in place only with its manifest, which comes next: until
+  // the manifest is done the record names neither (the old digest would
+  // not be the file in place), so a stop between the two fetches both again.
   const bool manifestFollows = !entry.isManifest && index + 1 < plan.downloadList.size() &&
                                plan.downloadList[index + 1].isManifest &&
                                plan.downloadList[index + 1].name == entry.name;
-  if (manifestFollows) return;
+  if (manifestFollows) {
+    if (localFileData.Erase(entry.name)) ++unsavedRecordFiles;
+    return false;
+  }
   localFileData.Set(entry.name, entry.md5);
   ++unsavedRecordFiles;
+  return true;
 }
 
 bool AppUpdateState::WriteRecordFile(std::string* error) {
@@ -598,10 +602,14 @@ void AppUpdateState::FinishOneRes(const kelvo::WebRequest& request) {
   } else {
     unsyncedFolders.insert(request.downloadFile().parent_path());
   }
-  RecordFinished(index);
+  // Never written between a bundle and its manifest: every file put in place
+  // before a record write is in it, so what a kill leaves unrecorded was
+  // written after the record (KeptWhole).
+  const bool recorded = RecordFinished(index);
   const bool due =
-      isArchive || unsavedRecordFiles >= kRecordEveryFiles || index + 1 == plan.downloadList.size() ||
-      std::chrono::steady_clock::now() - recordSavedAt >= std::chrono::duration<double>(kRecordEverySeconds);
+      recorded &&
+      (isArchive || unsavedRecordFiles >= kRecordEveryFiles || index + 1 == plan.downloadList.size() ||
+       std::chrono::steady_clock::now() - recordSavedAt >= std::chrono::duration<double>(kRecordEverySeconds));
   if (due && !SaveRecord()) return;
   routines.Start([](AppUpdateState* self) -> kelvo::Routine {
     self->DownLoadRes(false);

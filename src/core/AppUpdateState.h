@@ -94,8 +94,9 @@ class AppUpdateState : public Marlo::VantorFSMState {
   void HotUpdateDownLoad();
   void DownLoadRes(bool isRetry);
   void FinishOneRes(const kelvo::WebRequest& request);
-  // Sets the record entry of the planned file at `index` (in memory).
-  void RecordFinished(std::size_t index);
+  // Sets the record entry of the planned file at `index` (in memory); false
+  // for a bundle, whose entry waits for its manifest.
+  bool RecordFinished(std::size_t index);
   // Writes the record when it holds entries not on disk yet; on failure
   // the batch stops in the space dialog or the retry dialog.
   bool SaveRecord();
