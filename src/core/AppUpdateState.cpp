@@ -25,6 +25,7 @@
 #include "engine/digest/digest.h"
 #include "engine/fs/fs.h"
 #include "engine/time/time.h"
+#include "engine/web/download_file.h"
 #include "engine/web/web_request.h"
 #include "log/PersistentDataMgr.h"
 #include "net/http/VantorHttpClient.h"
@@ -455,6 +456,9 @@ void AppUpdateState::HotUpdateDownLoad() {
 void AppUpdateState::DownLoadRes(bool isRetry) {
   VarorAdiviz* root = VarorAdiviz::Instance();
   if (!root || halted) return;
+  // Files that could not be put in place are fetched again first.
+  if (refetchFrom) mDownloadResIndex = static_cast<int>(*refetchFrom) - 1;
+  refetchFrom.reset();
   mDownloadResIndex += 1;
   const int count = static_cast<int>(plan.downloadList.size());
   // Bundles a kill left in place unrecorded are not fetched again.
@@ -487,7 +491,7 @@ void AppUpdateState::DownLoadRes(bool isRetry) {
     target.file = *file;
   } else {
     target.file = entry.localPath;
-    target.folderSyncLeftToCaller = true;  // flushed once for the batch, before the record (SaveRecord)
+    target.commitLeftToCaller = true;  // put in place with the batch, before the record (WriteRecordFile)
   }
   // A stop in a dialog leaves the record naming every file in place.
   target.beforeFailureDialog = [this] { SavePendingRecord(); };
@@ -527,24 +531,49 @@ bool AppUpdateState::RecordFinished(std::size_t index) {
   return true;
 }
 
-bool AppUpdateState::WriteRecordFile(std::string* error) {
-  // The renames of the files it names are made durable before the record.
+bool AppUpdateState::CommitFinishedFiles(std::string* error) {
+  // Flushed and renamed one after another (cheaper than each between two
+  // downloads), then their folders flushed: in place for good before the
+  // record names them.
+  bool ok = true;
+  for (FinishedFile& finished : uncommitted) {
+    if (ok && finished.file->Commit(false)) {
+      unsyncedFolders.insert(finished.file->target().parent_path());
+      continue;
+    }
+    // Neither this one nor those after it are in place (their kept bytes
+    // stay for the next attempt): off the record, and fetched again from
+    // the first of them.
+    if (ok && error) *error = finished.file->error();
+    ok = false;
+    if (localFileData.Erase(plan.downloadList[finished.index].name)) ++unsavedRecordFiles;
+    const std::size_t first = plan.downloadList[finished.index].isManifest ? finished.index - 1 : finished.index;
+    if (!refetchFrom || first < *refetchFrom) refetchFrom = first;
+  }
+  uncommitted.clear();
   for (const stdfs::path& folder : unsyncedFolders) kelvo::fs::SyncFolder(folder);
   unsyncedFolders.clear();
+  return ok;
+}
+
+bool AppUpdateState::WriteRecordFile(std::string* error) {
+  std::string commitError;
+  const bool committed = CommitFinishedFiles(&commitError);
   if (!localFileData.Save(Util::GetKelvoBundleLocalPath(RoderConst::LocalFileVersionName), error)) return false;
   unsavedRecordFiles = 0;
   recordSavedAt = std::chrono::steady_clock::now();
-  return true;
+  if (!committed && error) *error = commitError;
+  return committed;
 }
 
 void AppUpdateState::SavePendingRecord() {
   std::string error;
-  if (unsavedRecordFiles > 0 && !WriteRecordFile(&error))
+  if ((unsavedRecordFiles > 0 || !uncommitted.empty()) && !WriteRecordFile(&error))
     Logger::Error("AppUpdate: cannot write the version record: " + error);
 }
 
 bool AppUpdateState::SaveRecord() {
-  if (unsavedRecordFiles == 0) return true;
+  if (unsavedRecordFiles == 0 && uncommitted.empty()) return true;
   std::string error;
   if (WriteRecordFile(&error)) return true;
   if (error.find(std::strerror(ENOSPC)) != std::string::npos) {
@@ -568,7 +597,7 @@ bool AppUpdateState::KeptWhole(const FileStruct& entry) const {
   return md5 && kelvo::digest::SameHex(*md5, entry.md5);
 }
 
-void AppUpdateState::FinishOneRes(const kelvo::WebRequest& request) {
+void AppUpdateState::FinishOneRes(kelvo::WebRequest& request) {
   const std::size_t index = static_cast<std::size_t>(mDownloadResIndex);
   const FileStruct entry = plan.downloadList[index];
   batchBytes += request.downloadedBytes();
@@ -599,8 +628,8 @@ void AppUpdateState::FinishOneRes(const kelvo::WebRequest& request) {
       return;
     }
     RemoveStored(request.downloadFile());
-  } else {
-    unsyncedFolders.insert(request.downloadFile().parent_path());
+  } else if (std::unique_ptr<kelvo::DownloadFile> file = request.TakeFinishedFile()) {
+    uncommitted.push_back({index, std::move(file)});
   }
   // Never written between a bundle and its manifest: every file put in place
   // before a record write is in it, so what a kill leaves unrecorded was

@@ -356,7 +356,7 @@ kelvo::Routine VarorAdiviz::ReLoadRes(std::string url, ResArgs args, FinishEvent
     } else {
       request->SetDownloadFile(target.file, target.md5);
     }
-    request->SetFolderSyncLeftToCaller(target.folderSyncLeftToCaller);
+    request->SetCommitLeftToCaller(target.commitLeftToCaller);
   }
   request->SetConnectTimeoutMs(BootConnectTimeoutMs);
   request->SetLowSpeedAbort(BootLowSpeedBytesPerSecond, BootLowSpeedSeconds);

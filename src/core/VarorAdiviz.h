@@ -43,9 +43,9 @@ class VarorAdiviz : public kelvo::Behaviour, public Marlo::IGameModuleManager {
   // A resumable target keeps the bytes of a cut-off attempt (a retry or a
   // kill) and asks only for the rest. With a frame budget the routine waits
   // for the transfer inside the frame while the budget lasts, instead of
-  // looking again only in the next frame. With `folderSyncLeftToCaller`
-  // the file's folder is not flushed after it is put in place: the finish
-  // action flushes it before it records the file. `beforeFailureDialog`
+  // looking again only in the next frame. With `commitLeftToCaller` a clean
+  // download is not put in place: the finish action takes the finished
+  // file (WebRequest::TakeFinishedFile) and commits it. `beforeFailureDialog`
   // runs when the transfer cannot be made or failed, before its dialog.
   struct ResTarget {
     ResTarget() = default;
@@ -56,7 +56,7 @@ class VarorAdiviz : public kelvo::Behaviour, public Marlo::IGameModuleManager {
     std::string md5;
     bool resumable = false;
     std::shared_ptr<FrameBudget> frameBudget;
-    bool folderSyncLeftToCaller = false;
+    bool commitLeftToCaller = false;
     std::function<void()> beforeFailureDialog;
   };
 

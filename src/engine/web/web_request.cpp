@@ -325,6 +325,8 @@ void WebRequest::SetResumableDownloadFile(std::filesystem::path target, std::str
   resumable_ = true;
 }
 
+std::unique_ptr<DownloadFile> WebRequest::TakeFinishedFile() { return std::move(finishedFile_); }
+
 void WebRequest::SetBody(std::string body) {
   requestBody_ = std::move(body);
   hasBody_ = true;
@@ -638,7 +640,11 @@ void WebRequest::CompleteDownloadFile() {
                                          expectedMd5_ + "; \"" + downloadTarget_.string() + "\" was left as it was");
     return;
   }
-  if (!file->Commit(!folderSyncLeftToCaller_)) FinishWith(WebErrorKind::File, file->error());
+  if (commitLeftToCaller_) {
+    finishedFile_ = std::move(file);
+    return;
+  }
+  if (!file->Commit()) FinishWith(WebErrorKind::File, file->error());
 }
 
 void WebRequest::FinishWith(WebErrorKind kind, std::string error) {
