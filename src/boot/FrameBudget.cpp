@@ -1,6 +1,5 @@
 #include "boot/FrameBudget.h"
 
-#include <algorithm>
 #include <utility>
 
 FrameBudget::FrameBudget(double seconds, int maxGrants, Clock clock)
@@ -17,5 +16,5 @@ double FrameBudget::Take(int frame) {
   const double left = seconds_ - std::chrono::duration<double>(now - start_).count();
   if (left <= 0) return 0;
   ++grants_;
-  return std::max(0.0, left);
+  return left;
 }
