@@ -46,7 +46,8 @@ class VarorAdiviz : public kelvo::Behaviour, public Marlo::IGameModuleManager {
   // looking again only in the next frame. With `commitLeftToCaller` a clean
   // download is not put in place: the finish action takes the finished
   // file (WebRequest::TakeFinishedFile) and commits it. `beforeFailureDialog`
-  // runs when the transfer cannot be made or failed, before its dialog.
+  // runs when the transfer cannot be made or failed, before its dialog or
+  // error action.
   struct ResTarget {
     ResTarget() = default;
     ResTarget(std::filesystem::path file, std::string md5 = {}, bool resumable = false)
