@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <memory>
 
 #include "base/FloatText.h"
@@ -21,8 +22,10 @@
 #include "core/Util.h"
 #include "core/VarorAdiviz.h"
 #include "engine/app/application.h"
+#include "engine/digest/digest.h"
 #include "engine/fs/fs.h"
 #include "engine/time/time.h"
+#include "engine/web/download_file.h"
 #include "engine/web/web_request.h"
 #include "log/PersistentDataMgr.h"
 #include "net/http/VantorHttpClient.h"
@@ -56,6 +59,20 @@ void ApplyDeadlines(kelvo::WebRequest& request, long totalMs) {
   request.SetTimeoutMs(totalMs);
   request.SetConnectTimeoutMs(VarorAdiviz::BootConnectTimeoutMs);
   request.SetLowSpeedAbort(VarorAdiviz::BootLowSpeedBytesPerSecond, VarorAdiviz::BootLowSpeedSeconds);
+}
+
+// The MD5 of a stored file, read in blocks; nothing when it cannot be read.
+std::optional<std::string> Md5OfFile(const stdfs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  kelvo::digest::Md5 md5;
+  std::vector<char> block(256 * 1024);
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    md5.Update(std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
+  }
+  if (in.bad()) return std::nullopt;
+  return md5.FinishHex();
 }
 
 // Removes one stored file (a kill-trial point) and says whether it is gone.
@@ -281,11 +298,14 @@ void AppUpdateState::AskHotUpdate(bool mustUpdateData) {
   mustUpdate = mustUpdateData;
   const HotUpdateData& info = *AppData::HotUpdateData;
   std::string error;
-  auto record =
-      VersionFiles::VersionRecord::Load(Util::GetKelvoBundleLocalPath(RoderConst::LocalFileVersionName), &error);
+  const stdfs::path recordFile = Util::GetKelvoBundleLocalPath(RoderConst::LocalFileVersionName);
+  auto record = VersionFiles::VersionRecord::Load(recordFile, &error);
   if (!record)
     Logger::Error("AppUpdate: the local version record is unreadable (" + error + "); every file counts as changed");
   localFileData = record.value_or(VersionFiles::VersionRecord{});
+  recordWritten.reset();
+  std::error_code timeCode;
+  if (const auto written = stdfs::last_write_time(recordFile, timeCode); record && !timeCode) recordWritten = written;
   plan = UpdatePlan{};
   const std::string luaInfoUrl = info.GetLuaPath() + RoderConst::LuaVersionFileName;
   VarorAdiviz* root = VarorAdiviz::Instance();
@@ -427,20 +447,37 @@ void AppUpdateState::HotUpdateDownLoad() {
   mDownloadResIndex = -1;
   batchBytes = 0;
   batchStart = kelvo::Time::realtimeSinceStartup();
+  frameBudget = std::make_shared<FrameBudget>(kFrameShareSeconds, kMaxFilesPerFrame);
+  unsavedRecordFiles = 0;
+  recordSavedAt = std::chrono::steady_clock::now();
   DownLoadRes(false);
 }
 
 void AppUpdateState::DownLoadRes(bool isRetry) {
   VarorAdiviz* root = VarorAdiviz::Instance();
   if (!root || halted) return;
+  // Files that could not be put in place are fetched again first.
+  if (refetchFrom) mDownloadResIndex = static_cast<int>(*refetchFrom) - 1;
+  refetchFrom.reset();
   mDownloadResIndex += 1;
-  if (mDownloadResIndex >= static_cast<int>(plan.downloadList.size())) {
-    ApplyAndFinish();
+  const int count = static_cast<int>(plan.downloadList.size());
+  // Bundles a kill left in place unrecorded are not fetched again.
+  for (; mDownloadResIndex < count; ++mDownloadResIndex) {
+    const std::size_t index = static_cast<std::size_t>(mDownloadResIndex);
+    if (!KeptWhole(plan.downloadList[index])) break;
+    Logger::Log("AppUpdate: file " + std::to_string(mDownloadResIndex + 1) + "/" + std::to_string(count) + " " +
+                plan.downloadList[index].name + " is in place whole already; not fetched");
+    unsyncedFolders.insert(plan.downloadList[index].localPath.parent_path());
+    RecordFinished(index);
+  }
+  if (mDownloadResIndex >= count) {
+    if (SaveRecord()) ApplyAndFinish();
     return;
   }
   const FileStruct& entry = plan.downloadList[static_cast<std::size_t>(mDownloadResIndex)];
   VarorAdiviz::ResTarget target;
   target.resumable = true;
+  target.frameBudget = frameBudget;
   if (entry.type == FileStruct::Lua || entry.name == "AssetBundle") {
     // Archives are unpacked from their file, which waits in the temp folder.
     std::string error;
@@ -454,7 +491,10 @@ void AppUpdateState::DownLoadRes(bool isRetry) {
     target.file = *file;
   } else {
     target.file = entry.localPath;
+    target.commitLeftToCaller = true;  // put in place with the batch, before the record (WriteRecordFile)
   }
+  // A stop in a dialog leaves the record naming every file in place.
+  target.beforeFailureDialog = [this] { SavePendingRecord(); };
   // Manifests carry their bundle's digest: theirs is not checked.
   if (!entry.isManifest) target.md5 = entry.md5;
   const float total = plan.downloadTotalSize <= 0.5f ? -1.0f : plan.downloadTotalSize;
@@ -474,8 +514,92 @@ void AppUpdateState::RetryFile(const std::string& why) {
       Localizable::Retry(), "");
 }
 
-void AppUpdateState::FinishOneRes(const kelvo::WebRequest& request) {
-  const FileStruct entry = plan.downloadList[static_cast<std::size_t>(mDownloadResIndex)];
+bool AppUpdateState::RecordFinished(std::size_t index) {
+  const FileStruct& entry = plan.downloadList[index];
+  // A bundle is in place only with its manifest, which comes next: until
+  // the manifest is done the record names neither (the old digest would
+  // not be the file in place), so a stop between the two fetches both again.
+  const bool manifestFollows = !entry.isManifest && index + 1 < plan.downloadList.size() &&
+                               plan.downloadList[index + 1].isManifest &&
+                               plan.downloadList[index + 1].name == entry.name;
+  if (manifestFollows) {
+    if (localFileData.Erase(entry.name)) ++unsavedRecordFiles;
+    return false;
+  }
+  localFileData.Set(entry.name, entry.md5);
+  ++unsavedRecordFiles;
+  return true;
+}
+
+bool AppUpdateState::CommitFinishedFiles(std::string* error) {
+  // Flushed and renamed one after another (cheaper than each between two
+  // downloads), then their folders flushed: in place for good before the
+  // record names them.
+  bool ok = true;
+  for (FinishedFile& finished : uncommitted) {
+    if (ok && finished.file->Commit(false)) {
+      unsyncedFolders.insert(finished.file->target().parent_path());
+      continue;
+    }
+    // Neither this one nor those after it are in place (their kept bytes
+    // stay for the next attempt): off the record, and fetched again from
+    // the first of them.
+    if (ok && error) *error = finished.file->error();
+    ok = false;
+    if (localFileData.Erase(plan.downloadList[finished.index].name)) ++unsavedRecordFiles;
+    const std::size_t first = plan.downloadList[finished.index].isManifest ? finished.index - 1 : finished.index;
+    if (!refetchFrom || first < *refetchFrom) refetchFrom = first;
+  }
+  uncommitted.clear();
+  for (const stdfs::path& folder : unsyncedFolders) kelvo::fs::SyncFolder(folder);
+  unsyncedFolders.clear();
+  return ok;
+}
+
+bool AppUpdateState::WriteRecordFile(std::string* error) {
+  std::string commitError;
+  const bool committed = CommitFinishedFiles(&commitError);
+  if (!localFileData.Save(Util::GetKelvoBundleLocalPath(RoderConst::LocalFileVersionName), error)) return false;
+  unsavedRecordFiles = 0;
+  recordSavedAt = std::chrono::steady_clock::now();
+  if (!committed && error) *error = commitError;
+  return committed;
+}
+
+void AppUpdateState::SavePendingRecord() {
+  std::string error;
+  if ((unsavedRecordFiles > 0 || !uncommitted.empty()) && !WriteRecordFile(&error))
+    Logger::Error("AppUpdate: cannot write the version record: " + error);
+}
+
+bool AppUpdateState::SaveRecord() {
+  if (unsavedRecordFiles == 0 && uncommitted.empty()) return true;
+  std::string error;
+  if (WriteRecordFile(&error)) return true;
+  if (error.find(std::strerror(ENOSPC)) != std::string::npos) {
+    halted = true;
+    VarorAdiviz::AbortErrorHandler(Localizable::SpaceNoEnough());
+    return false;
+  }
+  RetryFile("cannot write the version record: " + error);
+  return false;
+}
+
+bool AppUpdateState::KeptWhole(const FileStruct& entry) const {
+  if (!recordWritten || entry.type != FileStruct::Resource || entry.isManifest || entry.name == "AssetBundle" ||
+      entry.localPath.empty()) {
+    return false;
+  }
+  std::error_code code;
+  const auto written = stdfs::last_write_time(entry.localPath, code);
+  if (code || written < *recordWritten) return false;
+  const auto md5 = Md5OfFile(entry.localPath);
+  return md5 && kelvo::digest::SameHex(*md5, entry.md5);
+}
+
+void AppUpdateState::FinishOneRes(kelvo::WebRequest& request) {
+  const std::size_t index = static_cast<std::size_t>(mDownloadResIndex);
+  const FileStruct entry = plan.downloadList[index];
   batchBytes += request.downloadedBytes();
   const bool isArchive = entry.type == FileStruct::Lua || entry.name == "AssetBundle";
   if (isArchive) {
@@ -497,25 +621,25 @@ void AppUpdateState::FinishOneRes(const kelvo::WebRequest& request) {
         VarorAdiviz::DecompressErrorHandler(DecompressReturnCode::FileError, "UnzipUFile:" + entry.name);
         return;
       }
+      SavePendingRecord();
       TipsManager::Instance()->Push(
           "zipError", Localizable::DecompressFileError(), [this] { DownLoadRes(true); }, &VarorAdiviz::QuitApplication,
           Localizable::Retry(), "");
       return;
     }
     RemoveStored(request.downloadFile());
+  } else if (std::unique_ptr<kelvo::DownloadFile> file = request.TakeFinishedFile()) {
+    uncommitted.push_back({index, std::move(file)});
   }
-  localFileData.Set(entry.name, entry.md5);
-  std::string error;
-  if (!localFileData.Save(Util::GetKelvoBundleLocalPath(RoderConst::LocalFileVersionName), &error)) {
-    localFileData.Erase(entry.name);
-    if (error.find(std::strerror(ENOSPC)) != std::string::npos) {
-      halted = true;
-      VarorAdiviz::AbortErrorHandler(Localizable::SpaceNoEnough());
-      return;
-    }
-    RetryFile("cannot write the version record: " + error);
-    return;
-  }
+  // Never written between a bundle and its manifest: every file put in place
+  // before a record write is in it, so what a kill leaves unrecorded was
+  // written after the record (KeptWhole).
+  const bool recorded = RecordFinished(index);
+  const bool due =
+      recorded &&
+      (isArchive || unsavedRecordFiles >= kRecordEveryFiles || index + 1 == plan.downloadList.size() ||
+       std::chrono::steady_clock::now() - recordSavedAt >= std::chrono::duration<double>(kRecordEverySeconds));
+  if (due && !SaveRecord()) return;
   routines.Start([](AppUpdateState* self) -> kelvo::Routine {
     self->DownLoadRes(false);
     co_return;

@@ -9,6 +9,7 @@
 #include "base/FloatText.h"
 #include "base/Logger.h"
 #include "base/ScriptCall.h"
+#include "boot/FrameBudget.h"
 #include "boot/HotUpdateData.h"
 #include "boot/LocalHotfix.h"
 #include "boot/Localizable.h"
@@ -339,6 +340,7 @@ kelvo::Routine VarorAdiviz::ReLoadRes(std::string url, ResArgs args, FinishEvent
   };
 
   if (kelvo::Application::internetReachability() == kelvo::NetworkReachability::NotReachable) {
+    if (target.beforeFailureDialog) target.beforeFailureDialog();
     TipsManager::Instance()->Push("DownLoadRes", Localizable::NetWorkError(), retryWith(false), &QuitApplication,
                                   Localizable::Retry(), "");
     co_return;
@@ -354,6 +356,7 @@ kelvo::Routine VarorAdiviz::ReLoadRes(std::string url, ResArgs args, FinishEvent
     } else {
       request->SetDownloadFile(target.file, target.md5);
     }
+    request->SetCommitLeftToCaller(target.commitLeftToCaller);
   }
   request->SetConnectTimeoutMs(BootConnectTimeoutMs);
   request->SetLowSpeedAbort(BootLowSpeedBytesPerSecond, BootLowSpeedSeconds);
@@ -370,6 +373,10 @@ kelvo::Routine VarorAdiviz::ReLoadRes(std::string url, ResArgs args, FinishEvent
       UpdateDownloadProgress(lastProgress, totalSize, curNetSpeed);
     }
     if (request->isDone()) break;
+    if (target.frameBudget) {
+      const double left = target.frameBudget->Take(kelvo::Time::frameCount());
+      if (left > 0 && request->WaitBlocking(left)) continue;  // once more round for the progress
+    }
     co_await kelvo::NextFrame();
     if (!self.alive()) {
       request->Abort();
@@ -392,6 +399,7 @@ kelvo::Routine VarorAdiviz::ReLoadRes(std::string url, ResArgs args, FinishEvent
   }
   const std::string failure = "ReLoadRes. Download Error. url = " + url + " ,error = " + request->error() + " ";
   Logger::Log(failure);
+  if (target.beforeFailureDialog) target.beforeFailureDialog();
   CrashReporter::ReportException("下载资源出错", failure, "VarorAdiviz.ReLoadRes()");
   if (errorEvent) {
     errorEvent();

@@ -21,6 +21,8 @@
 #include "engine/routine/routine.h"
 #include "res/ZipUtils.h"  // DecompressReturnCode
 
+class FrameBudget;
+
 namespace kelvo {
 class WebRequest;
 }
@@ -39,11 +41,24 @@ class VarorAdiviz : public kelvo::Behaviour, public Marlo::IGameModuleManager {
   // only after a clean finish whose MD5 equals `md5` (when given). The
   // caller confines the path to the app's folders.
   // A resumable target keeps the bytes of a cut-off attempt (a retry or a
-  // kill) and asks only for the rest.
+  // kill) and asks only for the rest. With a frame budget the routine waits
+  // for the transfer inside the frame while the budget lasts, instead of
+  // looking again only in the next frame. With `commitLeftToCaller` a clean
+  // download is not put in place: the finish action takes the finished
+  // file (WebRequest::TakeFinishedFile) and commits it. `beforeFailureDialog`
+  // runs when the transfer cannot be made or failed, before its dialog or
+  // error action.
   struct ResTarget {
+    ResTarget() = default;
+    ResTarget(std::filesystem::path file, std::string md5 = {}, bool resumable = false)
+        : file(std::move(file)), md5(std::move(md5)), resumable(resumable) {}
+
     std::filesystem::path file;
     std::string md5;
     bool resumable = false;
+    std::shared_ptr<FrameBudget> frameBudget;
+    bool commitLeftToCaller = false;
+    std::function<void()> beforeFailureDialog;
   };
 
   VarorAdiviz();

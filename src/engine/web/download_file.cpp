@@ -132,7 +132,7 @@ bool DownloadFile::Write(std::string_view bytes) {
   return true;
 }
 
-bool DownloadFile::Commit() {
+bool DownloadFile::Commit(bool syncFolder) {
   if (fd_ < 0) return Fail("cannot finish the download for \"" + target_.string() + "\": the file is not open");
   const std::string actual = digest_->Peek();
   kelvo::fs::DurableWritePoint("file write", target_.native());
@@ -145,7 +145,7 @@ bool DownloadFile::Commit() {
     return Fail(Describe("cannot put the download in place at", target_, errno));
   temp_.clear();
   finalMd5_ = actual;
-  SyncFolder(target_.has_parent_path() ? target_.parent_path() : std::filesystem::path("."));
+  if (syncFolder) SyncFolder(target_.has_parent_path() ? target_.parent_path() : std::filesystem::path("."));
   return true;
 }
 

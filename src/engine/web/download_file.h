@@ -44,8 +44,10 @@ class DownloadFile {
   // The short fixed name of the partial file of `target`.
   static std::filesystem::path PartialPath(const std::filesystem::path& target);
   bool Write(std::string_view bytes);
-  // Puts the file in place.
-  bool Commit();
+  // Puts the file in place. With `syncFolder` false the folder is not
+  // flushed after the rename: the caller flushes it (fs::SyncFolder) before
+  // anything durable names the file.
+  bool Commit(bool syncFolder = true);
   // Closes the file; removes it unless it is resumable.
   void Discard();
   // Closes and removes the file, resumable or not.

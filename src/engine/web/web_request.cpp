@@ -325,6 +325,8 @@ void WebRequest::SetResumableDownloadFile(std::filesystem::path target, std::str
   resumable_ = true;
 }
 
+std::unique_ptr<DownloadFile> WebRequest::TakeFinishedFile() { return std::move(finishedFile_); }
+
 void WebRequest::SetBody(std::string body) {
   requestBody_ = std::move(body);
   hasBody_ = true;
@@ -636,6 +638,10 @@ void WebRequest::CompleteDownloadFile() {
     file->DiscardPartial();  // wrong bytes must not be resumed from
     FinishWith(WebErrorKind::Digest, "the download of " + url_ + " has MD5 " + downloadMd5_ + ", expected " +
                                          expectedMd5_ + "; \"" + downloadTarget_.string() + "\" was left as it was");
+    return;
+  }
+  if (commitLeftToCaller_) {
+    finishedFile_ = std::move(file);
     return;
   }
   if (!file->Commit()) FinishWith(WebErrorKind::File, file->error());

@@ -117,6 +117,12 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   // Kept bytes that already have the expected digest are the whole file:
   // Send puts them in place without asking the server.
   void SetResumableDownloadFile(std::filesystem::path target, std::string expectedMd5 = {});
+  // A clean download is not put in place: the finished file (digest
+  // checked, not flushed) waits for the caller's TakeFinishedFile and
+  // Commit, so a batch of files is flushed and renamed in one go. Dropped
+  // untaken, a resumable file stays as the kept bytes of its target.
+  void SetCommitLeftToCaller(bool leftToCaller) { commitLeftToCaller_ = leftToCaller; }
+  std::unique_ptr<DownloadFile> TakeFinishedFile();
   // Cap of the in-memory body; 0 = the process-wide default.
   void SetMaxBodyBytes(std::uint64_t bytes) { maxBodyBytes_ = bytes; }
 
@@ -213,7 +219,9 @@ class WebRequest : public AsyncOperation, public std::enable_shared_from_this<We
   std::uint64_t maxBodyBytes_ = 0;
   std::filesystem::path downloadTarget_;
   std::string expectedMd5_;
+  bool commitLeftToCaller_ = false;
   std::unique_ptr<DownloadFile> downloadFile_;
+  std::unique_ptr<DownloadFile> finishedFile_;  // a clean download left to the caller
 
   void* easy_ = nullptr;        // CURL*
   void* headerList_ = nullptr;  // curl_slist*

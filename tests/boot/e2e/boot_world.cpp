@@ -347,6 +347,12 @@ std::string BootWorld::Consistency(const stdfs::path& data, bool complete) const
     const stdfs::path stored = bundles / name;
     const stdfs::path file = stdfs::exists(stored) ? stored : package / "zip/ab" / name;
     if (!stdfs::exists(file) || Md5OfFile(file) != md5) problems << "the bundle " << name << " is not the listed one; ";
+    // A downloaded bundle comes with the manifest its revision serves.
+    const stdfs::path served = Folder("content") / ("rev/" + std::to_string(svn)) / "ab/android" / (name + ".manifest");
+    if (complete && svn > 100 && stdfs::exists(stored) && stdfs::exists(served) &&
+        ReadText(bundles / (name + ".manifest")) != ReadText(served)) {
+      problems << "the manifest of " << name << " is not the one served with it; ";
+    }
   }
   return problems.str();
 }

@@ -24,9 +24,13 @@ struct FileKind {
 };
 
 const FileKind kFiles[] = {
-    {"Info", "/version/upgrade/client_update_config"}, {"LuaList", "/rev/101/lua/Lua_MD5"},
-    {"LuaArchive", "/rev/101/lua/Game.zip"},           {"BundleList", "/rev/101/ab/android/Info.zip"},
-    {"Bundle", "/rev/101/ab/android/language"},        {"ManifestBundle", "/rev/101/ab/android/AssetBundle.zip"},
+    {"Info", "/version/upgrade/client_update_config"},
+    {"LuaList", "/rev/101/lua/Lua_MD5"},
+    {"LuaArchive", "/rev/101/lua/Game.zip"},
+    {"BundleList", "/rev/101/ab/android/Info.zip"},
+    {"Bundle", "/rev/101/ab/android/language"},
+    {"ManifestBundle", "/rev/101/ab/android/AssetBundle.zip"},
+    {"BundleManifest", "/rev/101/ab/android/language.manifest"},
 };
 
 struct Fault {
@@ -70,7 +74,13 @@ struct Row {
 std::vector<Row> Rows() {
   std::vector<Row> rows;
   for (const FileKind& file : kFiles) {
-    for (const Fault& fault : kFaults) rows.push_back({file, fault});
+    for (const Fault& fault : kFaults) {
+      // A manifest carries no digest of its own: one that arrives with
+      // changed bytes or shorter (its length header fitting) is not seen.
+      const bool unseen = fault.rule.kind == FaultKind::FlipBytes || fault.rule.kind == FaultKind::TruncateBody;
+      if (std::string(file.name) == "BundleManifest" && unseen) continue;
+      rows.push_back({file, fault});
+    }
   }
   return rows;
 }

@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "boot_world.h"
+#include "support/files.h"
 
 namespace boot_e2e {
 namespace {
@@ -70,6 +72,68 @@ INSTANTIATE_TEST_SUITE_P(Points, KillE2E, ::testing::Range(0, kEntries), [](cons
 
 namespace boot_e2e {
 namespace {
+
+// The durable write number of a trace line ("durable write N: kind detail").
+int PointOf(const std::string& line) {
+  const std::string mark = "durable write ";
+  return std::atoi(line.c_str() + line.find(mark) + mark.size());
+}
+
+// A kill after a bundle is in place and before its manifest is: the bundle
+// is not recorded without its manifest, so the next start plans both
+// again, finds the bundle whole on disk by its digest and fetches only the
+// manifest.
+TEST_F(KillE2E, AKillBeforeABundlesManifestFetchesOnlyTheManifestAgain) {
+  RunOptions traced;
+  traced.environment = {"KELVO_TRACE_DURABLE_WRITES=1"};
+  const ShellRun counted = RunShell(Folder("data-manifest-count"), traced);
+  ASSERT_TRUE(counted.reachedRun()) << counted.log;
+  // The manifest's own flush is the apply's last file write of a manifest
+  // (the extraction's come before it).
+  std::string manifestLine;
+  std::istringstream lines(counted.log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("durable write ") != std::string::npos && line.find(": file write ") != std::string::npos &&
+        line.ends_with(".manifest")) {
+      manifestLine = line;
+    }
+  }
+  ASSERT_FALSE(manifestLine.empty()) << counted.log;
+  const std::string manifest = stdfs::path(manifestLine.substr(manifestLine.rfind(' ') + 1)).filename().string();
+  const std::string bundle = manifest.substr(0, manifest.size() - std::string(".manifest").size());
+
+  const stdfs::path data = Folder("data-manifest-kill");
+  RunOptions killed;
+  killed.environment = {"KELVO_KILL_AT_DURABLE_WRITE=" + std::to_string(PointOf(manifestLine))};
+  const ShellRun cut = RunShell(data, killed);
+  ASSERT_EQ(cut.result.signal, SIGKILL) << cut.log;
+  // The new bundle is in place, its digest not on record.
+  const stdfs::path bundles = data / "luaframework/AssetBundle";
+  const std::string newDigest =
+      testing_support::Md5Hex(testing_support::ReadText(Folder("content") / "rev/101/ab/android" / bundle));
+  EXPECT_EQ(testing_support::Md5Hex(testing_support::ReadText(bundles / bundle)), newDigest);
+  const nlohmann::json record =
+      nlohmann::json::parse(testing_support::ReadText(bundles / "Info_Version"), nullptr, false);
+  ASSERT_TRUE(record.is_object());
+  EXPECT_NE(record.value(bundle, ""), newDigest);
+
+  proxy_->ClearRequests();
+  const ShellRun restart = RunShell(data);
+  ASSERT_TRUE(restart.reachedRun()) << restart.log;
+  EXPECT_TRUE(restart.has(" " + bundle + " is in place whole already; not fetched")) << restart.log;
+  // The manifest's kept whole partial file is asked for past its end first
+  // (refused: 416), then whole.
+  int bundleFetches = 0;
+  bool manifestFetched = false;
+  for (const auto& request : proxy_->Requests()) {
+    bundleFetches += request.target.ends_with("/" + bundle);
+    manifestFetched = manifestFetched || (request.target.ends_with("/" + manifest) && request.upstreamStatus == 200);
+  }
+  EXPECT_EQ(bundleFetches, 0);
+  EXPECT_TRUE(manifestFetched);
+  EXPECT_EQ(StoredRevision(data), 101);
+  EXPECT_EQ(Consistency(data), "") << restart.log;
+}
 
 // The long trial behind tools/kill-trial: BOOT_KILL_TRIALS=N runs N first
 // starts towards revision 102 (the 6 MB update), each cut by up to three

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -151,6 +152,37 @@ TEST_F(ResumeE2E, AWholeKeptFileIsPutInPlaceWithoutARequest) {
   EXPECT_EQ(kept->errorKind(), kelvo::WebErrorKind::None) << kept->error();
   EXPECT_TRUE(testing_support::ReadText(Target()) == Pattern());
   EXPECT_TRUE(proxy_->Requests().empty());
+  EXPECT_FALSE(stdfs::exists(kelvo::DownloadFile::PartialPath(Target())));
+}
+
+// A download left to the caller is checked but not in place until its
+// Commit; dropped untaken it stays as the whole kept bytes, which the next
+// request hands over without asking the server.
+TEST_F(ResumeE2E, ADownloadLeftToTheCallerIsInPlaceOnlyAfterItsCommit) {
+  testing_support::WriteText(Target(), "the old file");
+  const auto fetchLeft = [] {
+    auto request = kelvo::WebRequest::Get(proxy_->baseUrl() + "/rev/1/data.bin");
+    request->SetResumableDownloadFile(Target(), Md5());
+    request->SetCommitLeftToCaller(true);
+    request->Send();
+    EXPECT_TRUE(request->WaitBlocking(20));
+    return request;
+  };
+  const auto dropped = fetchLeft();
+  EXPECT_EQ(dropped->errorKind(), kelvo::WebErrorKind::None) << dropped->error();
+  EXPECT_TRUE(dropped->TakeFinishedFile() != nullptr);  // and dropped at once
+  EXPECT_EQ(testing_support::ReadText(Target()), "the old file");
+  EXPECT_TRUE(testing_support::ReadText(kelvo::DownloadFile::PartialPath(Target())) == Pattern());
+  EXPECT_EQ(proxy_->Requests().size(), 1u);
+
+  const auto again = fetchLeft();
+  EXPECT_EQ(again->errorKind(), kelvo::WebErrorKind::None) << again->error();
+  EXPECT_EQ(proxy_->Requests().size(), 1u) << "the whole kept bytes need no request";
+  std::unique_ptr<kelvo::DownloadFile> file = again->TakeFinishedFile();
+  ASSERT_TRUE(file != nullptr);
+  EXPECT_EQ(testing_support::ReadText(Target()), "the old file");
+  ASSERT_TRUE(file->Commit(false)) << file->error();
+  EXPECT_TRUE(testing_support::ReadText(Target()) == Pattern());
   EXPECT_FALSE(stdfs::exists(kelvo::DownloadFile::PartialPath(Target())));
 }
 
