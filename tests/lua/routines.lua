@@ -142,6 +142,22 @@ return {
     expect_eq(c.handle.running, true)
   end},
 
+  {"StopAllCoroutine from inside a routine ends that one too, at its next wait", function()
+    local other = counter()
+    local after = {}
+    local handle = Marlo.CoroutineManager.AddCoroutine(function()
+      coroutine.step()
+      Marlo.CoroutineManager.StopAllCoroutine()
+      after[#after + 1] = "same step"
+      coroutine.step()
+      after[#after + 1] = "next step"
+    end)
+    step_frames(3)
+    expect_eq(table.concat(after, ","), "same step")
+    expect_eq(handle.running, false)
+    expect_eq(other.handle.running, false)
+  end},
+
   {"a handle is one value: equal, rawequal and the same table key wherever it comes from", function()
     local thread = coroutine.start(function() while true do coroutine.step() end end)
     local handle = Marlo.CoroutineManager.AddCoroutine(thread)
