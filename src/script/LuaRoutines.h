@@ -77,8 +77,9 @@ class ScriptRoutines {
   static int Stop(lua_State* L);
   static ScriptRoutines& Self(lua_State* L);
   bool Owns(lua_State* thread) const;
-  // Runs the thread on top of L's stack (its first `nargs` values already
-  // moved into it) as a routine; pops the thread.
+  // Runs the thread on top of L's stack (the values of its first resume
+  // already on its own stack, `nargs` of them) as a routine; L's stack is
+  // left as it was.
   kelvo::RoutineHandle Begin(lua_State* L, int nargs);
 
   lua_State* main = nullptr;

@@ -27,6 +27,9 @@ return {
     end)
     expect_eq(table.concat(steps, ","), "start")
     expect_eq(handle.running, true)
+    -- the host is a scene object of its own, made on first use
+    expect_eq(Marlo.CoroutineManager.IsValid, true)
+    expect_eq(Marlo.CoroutineManager.Instance.gameObject.name, "Marlo.CoroutineManager")
     step_frames(1)
     expect_eq(table.concat(steps, ","), "start,next frame")
     step_frames(2)  -- 0.04 s of the 0.05

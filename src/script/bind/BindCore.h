@@ -32,7 +32,8 @@
 // The core is split by concern: BindRecords.h (class records, boxes,
 // errors), BindConversions.h (values), BindOverloads.h (parameters and
 // overloads), BindProperties.h, BindListeners.h, BindClass.h (the
-// builder) and BindRoutines.h (routine handles). Registration files include this header.
+// builder) and BindRoutines.h (routine handles). Registration files
+// include this header.
 //
 // Threads: the Lua VM is only entered from the main thread; so is this.
 // Ownership: everything registered belongs to the lua_State it was
