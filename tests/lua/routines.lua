@@ -117,20 +117,31 @@ return {
     end
   end},
 
-  {"a routine stopping itself through its handle ends at its next wait", function()
-    local after = {}
-    local handle
-    handle = Marlo.CoroutineManager.AddCoroutine(function()
-      coroutine.step()
-      coroutine.stop(handle)
-      collectgarbage()  -- the running thread is no longer the host's, and still safe
-      after[#after + 1] = "same step"
-      coroutine.step()
-      after[#after + 1] = "next step"
-    end)
-    step_frames(3)
-    expect_eq(table.concat(after, ","), "same step")
-    expect_eq(handle.running, false)
+  -- Stopped from its own step, by its handle or by its thread, a routine
+  -- ends at its next wait. Its thread is no longer the host's then, and
+  -- still lives while it runs, also while it waits on a coroutine it
+  -- resumed that collects garbage.
+  {"a routine stopping itself ends at its next wait", function()
+    for _, form in ipairs({"handle", "thread"}) do
+      local after = {}
+      local r = {}
+      r.thread = coroutine.start(function()
+        coroutine.step()
+        coroutine.stop(form == "handle" and r.handle or coroutine.running())
+        coroutine.resume(coroutine.create(function()
+          collectgarbage()
+          collectgarbage()
+        end))
+        after[#after + 1] = "same step"
+        coroutine.step()
+        after[#after + 1] = "next step"
+      end)
+      r.handle = Marlo.CoroutineManager.AddCoroutine(r.thread)
+      r.thread = nil  -- only the host keeps it
+      step_frames(3)
+      expect_eq(table.concat(after, ","), "same step", form)
+      expect_eq(r.handle.running, false, form)
+    end
   end},
 
   {"StopAllCoroutine stops every routine on the host, and new ones run after it", function()
