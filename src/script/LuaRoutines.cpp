@@ -38,6 +38,7 @@ struct ReleaseOnEnd {
 
 kelvo::Routine Drive(ScriptRoutines* host, std::weak_ptr<int> life, std::uint64_t id, int nargs) {
   const ReleaseOnEnd release{host, life, id};
+  host->Attach(id, kelvo::RoutineScheduler::Current());
   ScriptRoutines::Wait wait = host->Resume(id, nargs);
   while (wait.kind != ScriptRoutines::Wait::Done) {
     if (wait.kind == ScriptRoutines::Wait::Seconds) {
@@ -97,10 +98,16 @@ kelvo::RoutineHandle ScriptRoutines::Begin(lua_State* L, int nargs) {
   const std::uint64_t id = ++lastId;
   entries[id] = Entry{thread, ref, {}};
   // Runs at once up to the routine's first wait.
-  const kelvo::RoutineHandle handle = Marlo::CoroutineManager::AddCoroutine(Drive(this, life, id, nargs));
-  if (auto found = entries.find(id); found != entries.end()) found->second.handle = handle;
-  bind::NoteRoutineThread(L, -1, handle);
-  return handle;
+  return Marlo::CoroutineManager::AddCoroutine(Drive(this, life, id, nargs));
+}
+
+void ScriptRoutines::Attach(std::uint64_t id, kelvo::RoutineHandle handle) {
+  auto found = entries.find(id);
+  if (found == entries.end()) return;
+  found->second.handle = handle;
+  lua_rawgeti(main, LUA_REGISTRYINDEX, found->second.ref);
+  bind::NoteRoutineThread(main, -1, handle);
+  lua_pop(main, 1);
 }
 
 int ScriptRoutines::Start(lua_State* L) {

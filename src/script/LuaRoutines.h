@@ -64,6 +64,9 @@ class ScriptRoutines {
   Wait Resume(std::uint64_t id, int nargs);
   // Forgets routine `id` (its engine routine is stopped or ending).
   void Release(std::uint64_t id);
+  // Records the engine routine that runs routine `id`; called from its
+  // first step, so the routine's own code can already name its handle.
+  void Attach(std::uint64_t id, kelvo::RoutineHandle handle);
 
  private:
   struct Entry {

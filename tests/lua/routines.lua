@@ -144,6 +144,25 @@ return {
     end
   end},
 
+  -- Its own first step (before AddCoroutine or coroutine.start returned)
+  -- can already hand the routine over, as the thread it runs in.
+  {"a routine registers itself under a URL from its first step", function()
+    local count = 0
+    local handle = Marlo.CoroutineManager.AddCoroutine(function()
+      WWWFileUtil.Instance:AddDownloadCoroutine("http://h/self", coroutine.running())
+      while true do
+        count = count + 1
+        coroutine.step()
+      end
+    end)
+    expect_eq(Marlo.CoroutineManager.AddCoroutine(handle), handle)
+    step_frames(1)
+    WWWFileUtil.Instance:RemoveDownloadCoroutine("http://h/self", true)
+    expect_eq(handle.running, false)
+    step_frames(2)
+    expect_eq(count, 2)
+  end},
+
   {"StopAllCoroutine stops every routine on the host, and new ones run after it", function()
     local a, b = counter(), counter()
     Marlo.CoroutineManager.StopAllCoroutine()
