@@ -94,7 +94,11 @@ WWWFileUtil* WWWFileUtil::Instance() {
 }
 
 void WWWFileUtil::Register(const std::string& url, kelvo::Routine routine) {
-  AddDownloadCoroutine(url, Marlo::CoroutineManager::AddCoroutine(std::move(routine)));
+  if (downloadingMap.count(url)) Logger::Warning("当前已有当前url" + url + ", 将会覆盖掉!");
+  const kelvo::RoutineHandle handle = Marlo::CoroutineManager::AddCoroutine(std::move(routine));
+  // A request that answered before its first wait has dropped its URL
+  // already: recording it now would leave a finished routine registered.
+  if (handle.running()) downloadingMap[url] = handle;
 }
 
 void WWWFileUtil::DownloadText(const std::string& url) { Register(url, TextRoutine(url)); }

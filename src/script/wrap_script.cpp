@@ -1,19 +1,40 @@
 // The script host's own classes as the scripts see them: the scene-object
-// bridge and the host it reports to, the door to the input module and the
-// names of the native operation types.
+// bridge and the host it reports to, the door to the input module, the
+// names of the native operation types and the routine host.
 
 #include "script/wrap_script.h"
 
 #include <string>
 #include <utility>
 
+#include "base/CoroutineManager.h"
 #include "script/InputModule.h"
 #include "script/LuaGameObjectBridge.h"
 #include "script/LuaModule.h"
+#include "script/LuaRoutines.h"
 #include "script/NativeEventConst.h"
 #include "script/bind/BindCore.h"
 
 namespace LuaFramework {
+
+namespace {
+
+// A Lua thread handed over as it is (coroutine.create's), by its stack slot.
+struct LuaThread {
+  int index = 0;
+};
+
+}  // namespace
+
+namespace bind {
+template <>
+struct Conv<LuaThread> {
+  // Below a RoutineHandle's score: a thread coroutine.start ran is its handle.
+  static int Score(lua_State* L, int i) { return lua_type(L, i) == LUA_TTHREAD ? 2 : 0; }
+  static LuaThread Get(lua_State*, int i) { return {i}; }
+  static constexpr const char* kKindName = "thread";
+};
+}  // namespace bind
 
 namespace {
 
@@ -97,6 +118,36 @@ constexpr std::pair<const char*, const char*> kNativeEvents[] = {
 };
 #undef NATIVE_EVENT
 
+ScriptRoutines& RoutinesOf(lua_State* L) {
+  ScriptRoutines* routines = ScriptRoutines::Of(L);
+  if (routines == nullptr) throw bind::BindError("this VM runs no script routines");
+  return *routines;
+}
+
+// AddCoroutine(f) runs f as coroutine.start does; AddCoroutine(thread) runs a
+// coroutine.create thread from where it stands; a handle (or the thread
+// coroutine.start gave) is already running on the host and comes back as it is.
+void RegisterRoutineHost(lua_State* L) {
+  using Marlo::CoroutineManager;
+  bind::Class<CoroutineManager>(L, "Marlo.CoroutineManager")
+      .Base<kelvo::Behaviour>()
+      .Instance([] { return CoroutineManager::Instance(); })
+      .StaticReadOnly("IsValid", [] { return CoroutineManager::IsValid(); })
+      .Static(
+          "AddCoroutine",
+          [](lua_State* vm, bind::ScriptFunction routine) { return RoutinesOf(vm).StartFunction(vm, routine.index); },
+          {"routine"})
+      .Static("AddCoroutine",
+              [](lua_State* vm, LuaThread routine) {
+                const kelvo::RoutineHandle handle = RoutinesOf(vm).Adopt(vm, routine.index);
+                if (!handle) throw bind::BindError("the thread is not suspended (it is running or dead)");
+                return handle;
+              },
+              {"routine"})
+      .Static("AddCoroutine", [](kelvo::RoutineHandle routine) { return routine; }, {"routine"})
+      .Static("StopAllCoroutine", [] { CoroutineManager::StopAllCoroutine(); });
+}
+
 void RegisterNativeEventConst(lua_State* L) {
   bind::Class<NativeEventConst> cls(L, "NativeEventConst");
   cls.Constructor<>();
@@ -120,6 +171,7 @@ void RegisterScriptClasses(lua_State* L) {
   RegisterHost(L);
   RegisterInput(L);
   RegisterNativeEventConst(L);
+  RegisterRoutineHost(L);
 }
 
 }  // namespace LuaFramework

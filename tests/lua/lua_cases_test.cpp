@@ -9,9 +9,11 @@
 //   }
 //
 // and every case is one test, LuaCases.<file>_<case>, run in a fresh VM
-// with the run state's classes and a clean engine world. A case passes when
-// its function returns; `assert`, `error` and `expect_eq(actual, expected)`
-// fail it with the message and the script's traceback. A file's top level
+// with the run state's classes, the script routines (coroutine.start and
+// the rest) and a clean engine world. A case passes when its function
+// returns; `assert`, `error` and `expect_eq(actual, expected)` fail it with
+// the message and the script's traceback. `step_frames(n [, dt])` runs n
+// engine frames of dt seconds (0.02) from inside a case. A file's top level
 // only builds the list (the names are read from it before any class exists);
 // the cases themselves reach the shell's classes.
 
@@ -20,11 +22,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/wrap_core.h"
+#include "script/LuaRoutines.h"
 #include "script/bind/LuaBind.h"
 #include "script/bind/LuaCall.h"
 #include "support/engine_world.h"
@@ -44,6 +48,15 @@ function expect_eq(actual, expected, what)
   end
 end
 )";
+
+int StepFramesFromLua(lua_State* L) {
+  const lua_Integer frames = luaL_checkinteger(L, 1);
+  const lua_Number dt = luaL_optnumber(L, 2, 0.02);
+  luaL_argcheck(L, frames >= 0 && frames <= 100000, 1, "0 to 100000 frames");
+  luaL_argcheck(L, dt > 0 && dt <= 10, 2, "a frame time above 0 and at most 10 s");
+  testing_support::StepFrames(static_cast<int>(frames), dt);
+  return 0;
+}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -80,6 +93,9 @@ class LuaCase : public testing_support::EngineTest {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     LuaFramework::bind::RegisterAll(L, LuaFramework::RunStateRegistrations());
+    auto routines = std::make_unique<LuaFramework::ScriptRoutines>();
+    routines->Open(L);
+    lua_register(L, "step_frames", StepFramesFromLua);
     ASSERT_EQ(luaL_dostring(L, kPrelude), 0);
     const std::string error = LoadCases(L, file_);
     ASSERT_EQ(error, "");
@@ -90,6 +106,7 @@ class LuaCase : public testing_support::EngineTest {
     } catch (const LuaFramework::LuaException& failure) {
       ADD_FAILURE() << failure.message() << "\n" << failure.traceback();
     }
+    routines.reset();
     lua_close(L);
   }
 

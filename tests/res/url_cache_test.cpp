@@ -258,6 +258,17 @@ TEST_F(UrlCacheTest, StoppingARequestAbortsItsTransferAndReportsNothing) {
   EXPECT_TRUE(results_.empty());
 }
 
+// A request the transfer layer refuses before it starts (a URL longer than
+// it takes) answers at once: the failure is reported and the URL is not left
+// registered under a routine that has already ended.
+TEST_F(UrlCacheTest, ARequestRefusedBeforeItStartsLeavesNoRegistration) {
+  const std::string url = "http://127.0.0.1/" + std::string(9'000'000, 'a');
+  util_->DownloadText(url);
+  ASSERT_EQ(results_.size(), 1u);
+  EXPECT_EQ(results_[0].code, 3);
+  EXPECT_FALSE(util_->IsDownloading(url));
+}
+
 TEST_F(UrlCacheTest, AStalledTransferIsAbortedByTheLowSpeedLimit) {
   WWWFileUtil::LowSpeedSeconds = 1;
   stallMs_ = 6000;  // one byte, then nothing for 6 s

@@ -404,6 +404,39 @@ TEST_F(LuaModuleTest, StoppedAndFailingRoutinesNeverResume) {
   EXPECT_EQ(kelvo::RoutineScheduler::count(), running - 1);
 }
 
+// A script's routines registered under one URL: the second replaces the
+// first with the warning and both run on; stopping the entry stops the
+// stored one only, and releasing the host ends the other.
+TEST_F(LuaModuleTest, ScriptRoutinesUnderAUrlWarnWhenReplacedAndStopWithTheirEntry) {
+  StartHost(R"(
+    counts = {0, 0}
+    local function ticker(i)
+      return function() while true do counts[i] = counts[i] + 1; coroutine.step() end end
+    end
+    function Main()
+      first = coroutine.start(ticker(1))
+      second = Marlo.CoroutineManager.AddCoroutine(ticker(2))
+      WWWFileUtil.Instance:AddDownloadCoroutine("http://h/x.png", first)
+      WWWFileUtil.Instance:AddDownloadCoroutine("http://h/x.png", second)
+    end
+  )");
+  EXPECT_EQ(log.Count(kelvo::LogType::Warning, "当前已有当前urlhttp://h/x.png, 将会覆盖掉!"), 1) << log.Dump();
+  EXPECT_TRUE(WWWFileUtil::Instance()->IsDownloading("http://h/x.png"));
+  StepFrames(2);
+  Run("WWWFileUtil.Instance:RemoveDownloadCoroutine('http://h/x.png', true)");
+  EXPECT_FALSE(WWWFileUtil::Instance()->IsDownloading("http://h/x.png"));
+  StepFrames(3);
+  Run("c1, c2, secondRuns = counts[1], counts[2], second.running");
+  EXPECT_EQ(Global("c2"), "3");  // its first frame and two more, none after the stop
+  EXPECT_EQ(Global("c1"), "6");
+  EXPECT_EQ(Global("secondRuns"), "false");
+  Run("firstRuns = Marlo.CoroutineManager.AddCoroutine(first).running");
+  EXPECT_EQ(Global("firstRuns"), "true");
+  const std::size_t running = kelvo::RoutineScheduler::count();
+  host->OnRelease();
+  EXPECT_EQ(kelvo::RoutineScheduler::count(), running - 1);
+}
+
 // Waits a routine could never come back from (NaN seconds, a frame count
 // with no integer) are refused with a script error; in-range ones work.
 TEST_F(LuaModuleTest, RoutineWaitsOutsideTheirRangeAreScriptErrors) {

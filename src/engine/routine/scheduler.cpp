@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "engine/log/log.h"
@@ -39,8 +40,9 @@ struct Scheduler {
   std::vector<std::unique_ptr<RoutineTask>> tasks;
   std::uint64_t lastId = 0;
   std::uint64_t endOfFramePasses = 0;
-  int passDepth = 0;    // >0 while a pass walks `tasks`
-  int resumeDepth = 0;  // >0 while routine code runs
+  int passDepth = 0;          // >0 while a pass walks `tasks`
+  int resumeDepth = 0;        // >0 while routine code runs
+  std::uint64_t current = 0;  // id of the task whose code runs now
   bool needsSweep = false;
 };
 
@@ -71,7 +73,9 @@ void Resume(RoutineTask& task) {
   task.wait = {};
   task.running = true;
   ++scheduler().resumeDepth;
+  const std::uint64_t outer = std::exchange(scheduler().current, task.id);
   task.leaf.resume();  // exceptions end in the promise
+  scheduler().current = outer;
   --scheduler().resumeDepth;
   task.running = false;
   if (task.stopRequested || task.root.done()) Finish(task);
@@ -243,6 +247,8 @@ bool RoutineScheduler::IsRunning(RoutineHandle handle) {
   const RoutineTask* task = FindTask(handle.id());
   return task != nullptr && !task->stopRequested;
 }
+
+RoutineHandle RoutineScheduler::Current() { return RoutineHandle(scheduler().current); }
 
 bool RoutineScheduler::resuming() { return scheduler().resumeDepth > 0; }
 

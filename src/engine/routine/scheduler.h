@@ -42,6 +42,10 @@ class RoutineScheduler {
   static void Clear();  // stops every routine
 
   static bool IsRunning(RoutineHandle handle);
+  // The routine whose code runs now (the innermost one when a routine's
+  // step starts another), from its very first step on; empty outside
+  // routine code.
+  static RoutineHandle Current();
   // True while some routine's code is running (inside a resume).
   static bool resuming();
   static std::size_t count();

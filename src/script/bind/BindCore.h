@@ -31,8 +31,9 @@
 //
 // The core is split by concern: BindRecords.h (class records, boxes,
 // errors), BindConversions.h (values), BindOverloads.h (parameters and
-// overloads), BindProperties.h, BindListeners.h and BindClass.h (the
-// builder). Registration files include this header.
+// overloads), BindProperties.h, BindListeners.h, BindClass.h (the
+// builder) and BindRoutines.h (routine handles). Registration files
+// include this header.
 //
 // Threads: the Lua VM is only entered from the main thread; so is this.
 // Ownership: everything registered belongs to the lua_State it was
@@ -45,3 +46,4 @@
 #include "script/bind/BindOverloads.h"
 #include "script/bind/BindProperties.h"
 #include "script/bind/BindRecords.h"
+#include "script/bind/BindRoutines.h"

@@ -10,10 +10,11 @@ namespace LuaFramework::bind {
 
 const Registrations& BindingRegistrations() {
   static const Registrations registrations = {
-      &RegisterEngineClasses,   &RegisterNetClasses,      &RegisterLogClasses,  &RegisterResClasses,
-      &RegisterVoiceClasses,    &RegisterBootClasses,     &RegisterUiClasses,   &RegisterAudioClasses,
-      &RegisterToolkitClasses,  &RegisterSlotsClasses,    &RegisterAnimClasses, &RegisterLogFileClasses,
-      &RegisterDownloadClasses, &RegisterUiHelperClasses, &RegisterSdkClasses,  &RegisterCallbackTypes,
+      &RegisterEngineClasses,  &RegisterRoutineClasses,  &RegisterNetClasses,      &RegisterLogClasses,
+      &RegisterResClasses,     &RegisterVoiceClasses,    &RegisterBootClasses,     &RegisterUiClasses,
+      &RegisterAudioClasses,   &RegisterToolkitClasses,  &RegisterSlotsClasses,    &RegisterAnimClasses,
+      &RegisterLogFileClasses, &RegisterDownloadClasses, &RegisterUiHelperClasses, &RegisterSdkClasses,
+      &RegisterCallbackTypes,
   };
   return registrations;
 }

@@ -27,6 +27,7 @@ void RegisterDownloadClasses(lua_State* L);  // wrap_downloads.cpp
 void RegisterUiHelperClasses(lua_State* L);  // wrap_uihelpers.cpp
 void RegisterSdkClasses(lua_State* L);       // wrap_sdk.cpp
 void RegisterAnimClasses(lua_State* L);      // wrap_anim.cpp
+void RegisterRoutineClasses(lua_State* L);   // wrap_routines.cpp
 
 // The skeleton, particle and counting-label operations of UITools.
 template <class T>

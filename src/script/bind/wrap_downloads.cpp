@@ -29,11 +29,13 @@ void RegisterWWWFileUtil(lua_State* L) {
                 self.DownloadMP4(url, localUrl);
               },
               {"url", "localUrl"})
-      // Scripts hold no engine routine handles: what they register is a
-      // placeholder that a stop leaves alone.
+      // A script's own routine (a handle, or the thread coroutine.start gave)
+      // under the URL: RemoveDownloadCoroutine(url, true) then stops it.
       .Method("AddDownloadCoroutine",
-              [](WWWFileUtil& self, const std::string& url) { self.AddDownloadCoroutine(url, kelvo::RoutineHandle()); },
-              {"url"})
+              [](WWWFileUtil& self, const std::string& url, kelvo::RoutineHandle routine) {
+                self.AddDownloadCoroutine(url, routine);
+              },
+              {"url", "routine"})
       .Method("RemoveDownloadCoroutine",
               [](WWWFileUtil& self, const std::string& url, bool stop) { self.RemoveDownloadCoroutine(url, stop); },
               {"url", "isStopCoroutine"})
@@ -59,11 +61,11 @@ void RegisterVersionManager(lua_State* L) {
       .Base<kelvo::Behaviour>()
       .Instance([] { return V::Instance(); })
       .StaticField("maxDownloadGroup", &V::maxDownloadGroup)
-      .Method("Init", [](V& self) { self.StartCoroutine(self.Init()); })
+      .Method("Init", [](V& self) { return self.StartCoroutine(self.Init()); })
       .Static("SetDownloadURL", [](const std::string& url) { V::SetDownloadURL(url); }, {"downloadURL"})
       .Static("GetDownloadURL", [] { return V::GetDownloadURL(); })
       .Static("SetOfflineMode", [](bool offline) { V::SetOfflineMode(offline); }, {"isOffline"})
-      .Static("UpdateVersionAsync", [] { V::UpdateVersionAsync(); })
+      .Static("UpdateVersionAsync", [] { return V::UpdateVersionAsync(); })
       .Static("GetDownloadData", [] { return V::GetDownloadData(); })
       .Static("SaveDownloadData", [](const std::string& data) { V::SaveDownloadData(data); }, {"data"})
       .Static("ClearDownloadData", [] { V::ClearDownloadData(); })

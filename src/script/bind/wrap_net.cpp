@@ -208,7 +208,7 @@ void RegisterHttp(lua_State* L) {
       .Method("postChinese", &VantorHttpClient::postChinese, {"argument"})
       .Method("HttpPostRequest",
               [](VantorHttpClient& self, const VantorHttpArgument& argument) {
-                Marlo::CoroutineManager::AddCoroutine(self.HttpPostRequest(argument));
+                return Marlo::CoroutineManager::AddCoroutine(self.HttpPostRequest(argument));
               },
               {"argument"})
       .Method("get", [](VantorHttpClient& self, const VantorHttpArgument& argument) { self.get(argument); },
@@ -218,13 +218,13 @@ void RegisterHttp(lua_State* L) {
       .Method("getRedirectURL", &VantorHttpClient::getRedirectURL, {"cmd", "url"})
       .Method("request",
               [](VantorHttpClient& self, const std::string& id, const WebRequestPtr& webRequest, bool isByte) {
-                Marlo::CoroutineManager::AddCoroutine(self.request(id, RequireRequest(webRequest), isByte));
+                return Marlo::CoroutineManager::AddCoroutine(self.request(id, RequireRequest(webRequest), isByte));
               },
               {"id", "webRequest", "isByte"})
       .Method("request",
               [](VantorHttpClient& self, const WebRequestPtr& webRequest, VantorHttpClient::RequestAction succAc,
                  VantorHttpClient::RequestAction failedAc) {
-                Marlo::CoroutineManager::AddCoroutine(
+                return Marlo::CoroutineManager::AddCoroutine(
                     self.request(RequireRequest(webRequest), std::move(succAc), std::move(failedAc)));
               },
               {"webRequest", "succAc", "failedAc"})
@@ -248,7 +248,7 @@ void RegisterNetWorkUtils(lua_State* L) {
       .Static("RequestNetWorkPermission", [] { NetWorkUtils::RequestNetWorkPermission(); })
       .Static("PingCheck",
               [](const std::string& host, std::function<void(std::int32_t, const std::string&)> callback) {
-                Marlo::CoroutineManager::AddCoroutine(NetWorkUtils::PingCheck(host, std::move(callback)));
+                return Marlo::CoroutineManager::AddCoroutine(NetWorkUtils::PingCheck(host, std::move(callback)));
               },
               {"hostName", "callback"})
       .Static(

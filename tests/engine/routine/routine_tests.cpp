@@ -216,6 +216,36 @@ TEST_F(Routines, NestedRoutinesRunAndResumeTheirParent) {
   EXPECT_EQ(0, liveFrames_);
 }
 
+// The running routine knows its own handle from its first step on (before
+// StartCoroutine has returned it), also one started from inside another
+// routine's step; outside routine code there is none.
+TEST_F(Routines, CurrentNamesTheRoutineWhoseCodeRuns) {
+  struct Seen {
+    std::vector<RoutineHandle> outer, inner, outerAfterInner;
+    RoutineHandle innerStarted;
+  } seen;
+  EXPECT_FALSE(kelvo::RoutineScheduler::Current());
+  const RoutineHandle outer = host_->StartCoroutine([](Host* host, Seen* seen) -> Routine {
+    seen->outer.push_back(kelvo::RoutineScheduler::Current());
+    seen->innerStarted = host->StartCoroutine([](Seen* seen) -> Routine {
+      seen->inner.push_back(kelvo::RoutineScheduler::Current());
+      co_await kelvo::NextFrame();
+      seen->inner.push_back(kelvo::RoutineScheduler::Current());
+    }(seen));
+    seen->outerAfterInner.push_back(kelvo::RoutineScheduler::Current());
+    co_await kelvo::NextFrame();
+    seen->outer.push_back(kelvo::RoutineScheduler::Current());
+  }(host_, &seen));
+  EXPECT_FALSE(kelvo::RoutineScheduler::Current());
+  StepFrames(1);
+  EXPECT_FALSE(kelvo::RoutineScheduler::Current());
+  ASSERT_TRUE(outer && seen.innerStarted);
+  EXPECT_NE(outer, seen.innerStarted);
+  EXPECT_THAT(seen.outer, ElementsAre(outer, outer));
+  EXPECT_THAT(seen.outerAfterInner, ElementsAre(outer));
+  EXPECT_THAT(seen.inner, ElementsAre(seen.innerStarted, seen.innerStarted));
+}
+
 TEST_F(Routines, StoppingTheOuterRoutineDestroysNestedFrames) {
   std::vector<int> log;
   RoutineHandle handle = host_->StartCoroutine([](Routines* self, std::vector<int>* log) -> Routine {

@@ -29,8 +29,8 @@ using LuaFramework::bind::EnumDescription;
 using LuaFramework::bind::MemberDescription;
 using Kind = MemberDescription::Kind;
 
-const std::set<std::string> kBuiltinTypes = {"nil",    "any",    "boolean",  "integer",
-                                             "number", "string", "function", "table"};
+const std::set<std::string> kBuiltinTypes = {"nil",    "any",      "boolean", "integer", "number",
+                                             "string", "function", "table",   "thread"};
 
 // Runs the file in a bare VM (no classes registered) and gives the Lua type
 // of each path after it ran, or the load/run error.

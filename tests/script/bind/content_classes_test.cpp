@@ -17,6 +17,7 @@
 #include "log/GameLogUtil.h"
 #include "lua_vm.h"
 #include "res/VersionManager.h"
+#include "res/WWWFileUtil.h"
 #include "support/engine_world.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
@@ -91,10 +92,20 @@ TEST_F(BindLogFiles, UrlDownloadsAreOneInstanceWithTheirOperations) {
   EXPECT_EQ(Run("local ok, name = WWWFileUtil.ChangeURLToNative('http://h/a/b.png?x=1'); return tostring(ok) .. name"),
             "trueab.pngx=1");
   EXPECT_EQ(Run("return type(WWWFileUtil.Instance.DownloadTexture)"), "function");
-  EXPECT_EQ(
-      Run("WWWFileUtil.Instance:AddDownloadCoroutine('u'); WWWFileUtil.Instance:RemoveDownloadCoroutine('u', true); "
-          "return 'ok'"),
-      "ok");
+  // nil registers the URL without a routine; a stop then has nothing to stop.
+  EXPECT_EQ(Run("WWWFileUtil.Instance:AddDownloadCoroutine('u', nil)"), "nil");
+  EXPECT_TRUE(WWWFileUtil::Instance()->IsDownloading("u"));
+  EXPECT_EQ(Run("WWWFileUtil.Instance:RemoveDownloadCoroutine('u', true)"), "nil");
+  EXPECT_FALSE(WWWFileUtil::Instance()->IsDownloading("u"));
+  // Only a routine (its handle, or what coroutine.start gave) is taken.
+  for (const char* wrong : {"'u'", "5", "{}", "function() end", "coroutine.create(function() end)"}) {
+    SCOPED_TRACE(wrong);
+    const std::string result = Run(std::string("WWWFileUtil.Instance:AddDownloadCoroutine('u', ") + wrong + ")");
+    EXPECT_EQ(result.rfind("error: ", 0), 0u) << result;
+    EXPECT_NE(result.find("invalid arguments to method: WWWFileUtil.AddDownloadCoroutine"), std::string::npos)
+        << result;
+    EXPECT_FALSE(WWWFileUtil::Instance()->IsDownloading("u"));
+  }
 }
 
 TEST_F(BindLogFiles, ScriptsRegisterAndRemoveWidgetEvents) {
