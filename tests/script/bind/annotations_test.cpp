@@ -5,10 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -190,6 +191,19 @@ TEST(LuaApiAnnotations, ParametersCarryTheirRegisteredNames) {
   }
 }
 
+// "(arg1: ...", ", arg2)" and the like: a parameter the registration left
+// without a name.
+bool HasNumberedParameter(const std::string& line) {
+  for (std::size_t at = line.find("arg"); at != std::string::npos; at = line.find("arg", at + 1)) {
+    const bool opens = at > 0 && (line[at - 1] == '(' || (at > 1 && line.compare(at - 2, 2, ", ") == 0));
+    std::size_t end = at + 3;
+    while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end])) != 0) ++end;
+    const bool numbered = end > at + 3 && end < line.size() && std::strchr(":,)", line[end]) != nullptr;
+    if (opens && numbered) return true;
+  }
+  return false;
+}
+
 // A game author's editor shows the names: no function, overload or listener
 // of the surface falls back to numbered parameters.
 TEST(LuaApiAnnotations, EveryFunctionNamesItsParameters) {
@@ -197,14 +211,13 @@ TEST(LuaApiAnnotations, EveryFunctionNamesItsParameters) {
   const std::string text = LuaFramework::bind::LuaApiAnnotations(LuaFramework::bind::DescribeApi(vm.L()));
   std::istringstream lines(text);
   std::string line;
-  const std::regex numbered(R"([(,] ?arg[0-9]+[:,)])");
   int checked = 0;
   while (std::getline(lines, line)) {
     const bool function = line.rfind("function ", 0) == 0 || line.rfind("---@overload ", 0) == 0;
     const bool listener = line.rfind("---@field ", 0) == 0 && line.find("|fun(") != std::string::npos;
     if (!function && !listener) continue;
     ++checked;
-    EXPECT_FALSE(std::regex_search(line, numbered)) << line;
+    EXPECT_FALSE(HasNumberedParameter(line)) << line;
   }
   EXPECT_GT(checked, 300) << "the listing has far fewer functions than the surface";
 }
