@@ -9,6 +9,7 @@
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/texture.h"
 #include "engine/time/time.h"
 
 namespace kelvo {
@@ -22,9 +23,39 @@ SkeletonRenderer::SkeletonRenderer(const SkeletonRenderer& other)
   if (data_) skeleton_ = std::make_unique<Skeleton>(data_);
 }
 
+namespace {
+
+// Skeleton data shipped in a loaded bundle: its text, with the atlas picture
+// beside it in the bundle ("<data folder>/<image stem>") or under the
+// picture's own key. Null when no source has the text (or it does not parse,
+// with an error line).
+std::shared_ptr<SkeletonData> DataFromSources(const std::string& key) {
+  const auto text = std::dynamic_pointer_cast<TextAsset>(Resources::FindInSources(key, TextAsset::kTypeName));
+  if (!text) return nullptr;
+  const std::filesystem::path folder = std::filesystem::path(key).parent_path();
+  auto load = [&folder](const std::string& image) -> std::shared_ptr<Texture2D> {
+    const std::string beside = (folder / std::filesystem::path(image).replace_extension()).generic_string();
+    std::string why;
+    std::shared_ptr<Texture2D> texture = Resources::LoadNamed<Texture2D>(beside, &why);
+    if (!texture) texture = Resources::LoadNamed<Texture2D>(image, &why);
+    if (!texture) Log::Error("SkeletonData: cannot load the atlas picture \"" + image + "\": " + why);
+    return texture;
+  };
+  std::string error;
+  std::shared_ptr<SkeletonData> data = SkeletonData::FromJson(text->text(), load, &error);
+  if (!data) Log::Error("SkeletonAnimation: " + key + ": " + error);
+  return data;
+}
+
+}  // namespace
+
 bool SkeletonRenderer::LoadData() {
   std::string path = dataFile;
   if (path.empty() && !dataAsset.empty()) {
+    if (std::shared_ptr<SkeletonData> data = DataFromSources(dataAsset)) {
+      SetData(std::move(data));
+      return true;
+    }
     std::optional<std::filesystem::path> file = Resources::Resolve(dataAsset, ".json");
     if (!file) {
       Log::Error("SkeletonAnimation: no skeleton data \"" + dataAsset + "\" among the resources");
