@@ -217,8 +217,8 @@ std::shared_ptr<Asset> Resources::LoadNamed(std::string_view path, std::string_v
   if (whyNot != nullptr) {
     std::string looked;
     for (const Store::Source& source : store().sources) looked += source.label + ", ";
-    *whyNot = "no " + (typeName.empty() ? std::string("asset") : std::string(typeName)) + " there in " + looked +
-              "the resources folder " + root().string();
+    *whyNot = "no " + (typeName.empty() ? std::string("asset") : std::string(typeName)) + " of this path in " + looked +
+              (looked.empty() ? "" : "or ") + "the resources folder " + root().string();
   }
   return nullptr;
 }
