@@ -13,7 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/anim/skeleton_animation.h"
 #include "engine/assets/resources.h"
+#include "engine/render/material.h"
 #include "engine/render/texture.h"
 #include "res/ResourceManager.h"
 #include "support/bundle_writer.h"
@@ -233,6 +235,33 @@ TEST_F(BundleAssetFields, ABundlePictureWinsOverTheBuiltInOneOfTheSamePath) {
   ASSERT_NE(banner, nullptr);
   EXPECT_EQ(banner->width(), 6);
   EXPECT_EQ(banner->GetPixel32(5, 1), kRed);
+}
+
+// Skeleton data shipped as a text in the bundle, with its atlas picture
+// beside it: the skeleton gets its data and the bundle's picture.
+TEST_F(BundleAssetFields, ASkeletonFindsItsDataAndAtlasPictureInTheBundle) {
+  kelvo::RegisterSkeletonComponents();
+  const Json hero = {{"name", "Hero"},
+                     {"components", {{{"type", "SkeletonAnimation"}, {"skeletonData", {{"asset", "Spine/Hero"}}}}}}};
+  const Json data = {{"atlas", {{"image", "hero.png"}, {"regions", {{"body", {0, 0, 3, 2}}}}}},
+                     {"bones", {{{"name", "root"}}}},
+                     {"slots", {{{"name", "body"}, {"bone", "root"}, {"attachment", "body"}}}},
+                     {"attachments", {{"body", {{"body", Json::object()}}}}}};
+  WriteBundles(
+      {{"screen", {{"UI/Prefab/Knight", "GameObject"}, {"Spine/Hero", "TextAsset"}, {"Spine/hero", "Texture2D"}}, {}}},
+      {{"UI/Prefab/Knight", hero.dump()}, {"Spine/Hero", data.dump()}, {"Spine/hero", MarkedPicture(3, kBlue)}});
+  testing_support::LogCapture log;
+  GameObject* object = ResourceManager::LoadAsync("UI/Prefab/Knight").gameObject();
+  ASSERT_NE(object, nullptr) << log.Dump();
+  auto* skeleton = object->GetComponent<kelvo::SkeletonAnimation>();
+  ASSERT_NE(skeleton, nullptr);
+  ASSERT_NE(skeleton->skeletonData(), nullptr) << log.Dump();
+  ASSERT_FALSE(skeleton->skeletonData()->atlasMaterials().empty());
+  const std::shared_ptr<Texture2D> page = skeleton->skeletonData()->atlasMaterials()[0]->mainTexture();
+  ASSERT_NE(page, nullptr) << log.Dump();
+  EXPECT_EQ(page->width(), 3);
+  EXPECT_EQ(page->GetPixel32(2, 1), kBlue);
+  EXPECT_FALSE(log.Contains(kelvo::LogType::Error, "")) << log.Dump();
 }
 
 }  // namespace

@@ -217,8 +217,9 @@ std::shared_ptr<Asset> Resources::LoadNamed(std::string_view path, std::string_v
   if (whyNot != nullptr) {
     std::string looked;
     for (const Store::Source& source : store().sources) looked += source.label + ", ";
+    if (!looked.empty()) looked.replace(looked.size() - 2, 2, " or ");  // "a, b or the resources folder"
     *whyNot = "no " + (typeName.empty() ? std::string("asset") : std::string(typeName)) + " of this path in " + looked +
-              (looked.empty() ? "" : "or ") + "the resources folder " + root().string();
+              "the resources folder " + root().string();
   }
   return nullptr;
 }
