@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "engine/anim/skeleton_animation.h"
 #include "engine/assets/resources.h"
 #include "engine/render/material.h"
+#include "engine/render/renderer_component.h"
 #include "engine/render/texture.h"
 #include "res/ResourceManager.h"
 #include "support/bundle_writer.h"
@@ -51,6 +53,8 @@ std::string ScreenTemplate(const std::string& texture, const std::string& atlas)
       {"name", "Shop"},
       {"children",
        {{{"name", "Banner"}, {"components", {{{"type", "UITexture"}, {"texture", {{"asset", texture}}}}}}},
+        {{"name", "Glow"},
+         {"components", {{{"type", "MeshRenderer"}, {"material", {{"texture", {{"asset", texture}}}}}}}}},
         {{"name", "Icon"},
          {"components", {{{"type", "UISprite"}, {"atlas", {{"asset", atlas}}}, {"spriteName", "coin"}}}}}}}};
   return node.dump();
@@ -70,6 +74,7 @@ class BundleAssetFields : public testing_support::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     kelvo::gui::RegisterToolkitComponents();
+    kelvo::RegisterSkeletonComponents();  // and the mesh renderer
     stdfs::create_directories(bundles());
     stdfs::create_directories(builtin());
     kelvo::Resources::SetRoot(builtin());
@@ -124,6 +129,11 @@ class BundleAssetFields : public testing_support::EngineTest {
     auto* widget = banner != nullptr ? banner->GetComponent<kelvo::gui::UITexture>() : nullptr;
     return widget != nullptr ? widget->mainTexture() : nullptr;
   }
+  static std::shared_ptr<Texture2D> MaterialPictureOf(GameObject* screen) {
+    GameObject* glow = screen != nullptr ? screen->transform()->Find("Glow")->gameObject() : nullptr;
+    auto* renderer = glow != nullptr ? glow->GetComponent<kelvo::MeshRenderer>() : nullptr;
+    return renderer != nullptr && renderer->sharedMaterial() ? renderer->sharedMaterial()->mainTexture() : nullptr;
+  }
   static std::shared_ptr<Texture2D> AtlasPictureOf(GameObject* screen) {
     GameObject* icon = screen != nullptr ? screen->transform()->Find("Icon")->gameObject() : nullptr;
     auto* sprite = icon != nullptr ? icon->GetComponent<kelvo::gui::UISprite>() : nullptr;
@@ -161,14 +171,18 @@ TEST_F(BundleAssetFields, TheScreenDrawsPicturesFromWhereverTheyShip) {
        false},
       {"built-in", {{"screen", {{"UI/Prefab/Shop", "GameObject"}, {"UI/Atlas/Icons", "GameObject"}}, {}}}, true},
   };
-  const std::map<std::string, std::string> bytes = {
-      {"UI/Prefab/Shop", ScreenTemplate("UI/Tex/Banner", "UI/Atlas/Icons")},
-      {"UI/Atlas/Icons", AtlasTemplate("UI/Atlas/IconsPic")},
-      {"UI/Tex/Banner", MarkedPicture(6, kRed)},
-      {"UI/Atlas/IconsPic", MarkedPicture(3, kBlue)},
-  };
+  std::uint8_t step = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // Each case's atlas picture is told apart from the last one's: an atlas
+    // kept from an earlier bundle would show the wrong mark.
+    const Color32 atlasMark{10, static_cast<std::uint8_t>(20 + 40 * step++), 200, 255};
+    const std::map<std::string, std::string> bytes = {
+        {"UI/Prefab/Shop", ScreenTemplate("UI/Tex/Banner", "UI/Atlas/Icons")},
+        {"UI/Atlas/Icons", AtlasTemplate("UI/Atlas/IconsPic")},
+        {"UI/Tex/Banner", MarkedPicture(6, kRed)},
+        {"UI/Atlas/IconsPic", MarkedPicture(3, atlasMark)},
+    };
     ResourceManager::ResetStaticState();
     kelvo::Resources::ClearCache();
     stdfs::remove_all(builtin());
@@ -184,10 +198,11 @@ TEST_F(BundleAssetFields, TheScreenDrawsPicturesFromWhereverTheyShip) {
     ASSERT_NE(banner, nullptr) << log.Dump();
     EXPECT_EQ(banner->width(), 6);
     EXPECT_EQ(banner->GetPixel32(5, 1), kRed);
+    EXPECT_EQ(MaterialPictureOf(screen), banner) << "the material shares the widget's picture";
     const std::shared_ptr<Texture2D> icons = AtlasPictureOf(screen);
     ASSERT_NE(icons, nullptr) << log.Dump();
     EXPECT_EQ(icons->width(), 3);
-    EXPECT_EQ(icons->GetPixel32(2, 1), kBlue);
+    EXPECT_EQ(icons->GetPixel32(2, 1), atlasMark);
     EXPECT_FALSE(log.Contains(kelvo::LogType::Error, "cannot load")) << log.Dump();
 
     // A second screen shares the decoded picture, after the screen's own

@@ -27,10 +27,11 @@ namespace {
 
 // Skeleton data shipped in a loaded bundle: its text, with the atlas picture
 // beside it in the bundle ("<data folder>/<image stem>") or under the
-// picture's own key. Null when no source has the text (or it does not parse,
-// with an error line).
-std::shared_ptr<SkeletonData> DataFromSources(const std::string& key) {
+// picture's own key. Sets `found` when a source has the text; null when none
+// has it or it does not parse (with an error line).
+std::shared_ptr<SkeletonData> DataFromSources(const std::string& key, bool& found) {
   const auto text = std::dynamic_pointer_cast<TextAsset>(Resources::FindInSources(key, TextAsset::kTypeName));
+  found = text != nullptr;
   if (!text) return nullptr;
   const std::filesystem::path folder = std::filesystem::path(key).parent_path();
   auto load = [&folder](const std::string& image) -> std::shared_ptr<Texture2D> {
@@ -52,10 +53,12 @@ std::shared_ptr<SkeletonData> DataFromSources(const std::string& key) {
 bool SkeletonRenderer::LoadData() {
   std::string path = dataFile;
   if (path.empty() && !dataAsset.empty()) {
-    if (std::shared_ptr<SkeletonData> data = DataFromSources(dataAsset)) {
+    bool shipped = false;
+    if (std::shared_ptr<SkeletonData> data = DataFromSources(dataAsset, shipped)) {
       SetData(std::move(data));
       return true;
     }
+    if (shipped) return false;  // a bundle has it and it did not parse: logged
     std::optional<std::filesystem::path> file = Resources::Resolve(dataAsset, ".json");
     if (!file) {
       Log::Error("SkeletonAnimation: no skeleton data \"" + dataAsset + "\" among the resources");
