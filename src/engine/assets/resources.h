@@ -52,10 +52,11 @@ class Resources {
   // --- assets named by templates ({"asset": path}) ---------------------------
   // A place asked for such assets before the built-in folder: the asset of
   // this key and type ("" any), or null when it has none. A higher layer
-  // (the loader of asset bundles) installs one while it has bundles loaded,
-  // so a template that came from a bundle finds the pictures and atlases of
-  // that bundle and of its dependencies. Sources are process-wide, asked in
-  // the order they were added.
+  // (a loader of asset bundles) installs one for the life of the process and
+  // answers from the bundles it holds, so a template that came from a bundle
+  // finds the pictures and atlases of that bundle and of its dependencies.
+  // Sources are process-wide (keys belong to one bundle each), asked in the
+  // order they were added.
   using AssetSource = std::function<std::shared_ptr<Asset>(std::string_view key, std::string_view typeName)>;
   // `label` names the source in error lines ("the loaded bundles"). Returns
   // the id RemoveAssetSource takes.
