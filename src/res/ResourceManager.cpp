@@ -82,8 +82,46 @@ class LoadingMark {
 }  // namespace
 
 ResourceManager::State& ResourceManager::state() {
-  static auto* instance = new State();  // never destroyed: bundles may be asked for until exit
+  static auto* instance = [] {
+    auto* created = new State();  // never destroyed: bundles may be asked for until exit
+    // Templates taken from bundles name their pictures and atlases by key.
+    kelvo::Resources::AddAssetSource("the loaded bundles", &ResourceManager::FindLoadedAsset);
+    return created;
+  }();
   return *instance;
+}
+
+namespace {
+
+bool HasKey(const kelvo::AssetBundle& bundle, std::string_view key, std::string_view typeName) {
+  return bundle.isOpen() && std::any_of(bundle.entries().begin(), bundle.entries().end(), [&](const auto& entry) {
+           return entry.key == key && (typeName.empty() || entry.type == typeName);
+         });
+}
+
+}  // namespace
+
+std::shared_ptr<kelvo::Asset> ResourceManager::FindLoadedAsset(std::string_view key, std::string_view typeName) {
+  if (DeveloperMode()) return nullptr;  // everything comes from the resources folder
+  State& s = state();
+  const std::string wanted(key);
+  if (auto it = s.loadedAssets.find(wanted);
+      it != s.loadedAssets.end() && it->second && (typeName.empty() || it->second->typeName() == typeName)) {
+    return it->second;
+  }
+  // Not listed by the index, or of another type: the open bundles, the one
+  // being loaded (queued for closing) first, then the base bundles and
+  // dependencies. What is taken is cached like any asset taken from a bundle.
+  std::vector<std::shared_ptr<kelvo::AssetBundle>> open(s.unloadAssetbundles.rbegin(), s.unloadAssetbundles.rend());
+  for (const auto& [name, bundle] : s.loadedAssetbundles) open.push_back(bundle);
+  for (const auto& bundle : open) {
+    if (!HasKey(*bundle, key, typeName)) continue;
+    std::shared_ptr<kelvo::Asset> asset = bundle->LoadAsset(key, typeName);
+    if (asset == nullptr) continue;  // the bundle logged why
+    if (!s.loadedAssets.contains(wanted)) s.loadedAssets[wanted] = asset;
+    return asset;
+  }
+  return nullptr;
 }
 
 // The registries exist before the channel record is asked for, and the

@@ -22,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/VantorDelegates.h"
@@ -151,6 +152,10 @@ class ResourceManager {
   static void StartUp();
   static bool DeveloperMode();
   static std::shared_ptr<kelvo::Asset> ResourcesLoad(const std::string& path);
+  // The asset of `key` among what was taken from bundles and the bundles
+  // still open; null in developer mode or when none has it. Templates'
+  // {"asset": path} fields look here before the resources folder.
+  static std::shared_ptr<kelvo::Asset> FindLoadedAsset(std::string_view key, std::string_view typeName);
   // `resolvedPath` is GetRealAssetPath(path) when the caller has it already.
   static kelvo::ObjectRef LoadAssetFinish(const std::string& path, const std::shared_ptr<kelvo::Asset>& obj,
                                           const std::string& resolvedPath = {});

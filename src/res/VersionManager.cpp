@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string_view>
 
 #include "base/Logger.h"
 #include "engine/app/application.h"
@@ -49,6 +53,36 @@ bool MakesTextureWidget(const kelvo::Asset& asset) {
   if (dynamic_cast<const kelvo::Texture2D*>(&asset) != nullptr) return true;
   const auto* objectTemplate = dynamic_cast<const kelvo::ObjectTemplate*>(&asset);
   return objectTemplate != nullptr && objectTemplate->HasComponentType({VersionManager::kTextureWidgetType}, false);
+}
+
+// Templates from downloaded bundles name their pictures and atlases by key:
+// the asset of a key the version data places in an installed bundle. An
+// asset is decoded once and shared while anyone holds it; a bundle file
+// replaced by a newer download is read afresh.
+std::shared_ptr<kelvo::Asset> FindDownloadedAsset(std::string_view key, std::string_view typeName) {
+  if (Engine().simulation) return nullptr;  // the loose files of the resources folder answer
+  const std::string wanted(key);
+  const std::optional<std::filesystem::path> file = Engine().BundleFileOf(wanted);
+  if (!file) return nullptr;
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(*file, error).time_since_epoch().count();
+  const auto size = std::filesystem::file_size(*file, error);
+  static auto* decoded = new std::map<std::string, std::weak_ptr<kelvo::Asset>>();  // outlives every holder
+  const std::string cacheKey = file->string() + "|" + std::to_string(written) + "|" + std::to_string(size) + "|" +
+                               wanted + "|" + std::string(typeName);
+  if (std::shared_ptr<kelvo::Asset> kept = (*decoded)[cacheKey].lock(); kept && !kept->destroyed()) return kept;
+  const std::shared_ptr<kelvo::AssetBundle> bundle = kelvo::AssetBundle::LoadFromFile(*file);
+  if (bundle == nullptr) return nullptr;  // logged
+  std::shared_ptr<kelvo::Asset> asset = bundle->LoadAsset(wanted, typeName);
+  bundle->Unload(false);  // the asset lives on with its holders
+  if (asset != nullptr) (*decoded)[cacheKey] = asset;
+  std::erase_if(*decoded, [](const auto& entry) { return entry.second.expired(); });
+  return asset;
+}
+
+void InstallAssetSource() {
+  static const int id = kelvo::Resources::AddAssetSource("the downloaded bundles", &FindDownloadedAsset);
+  (void)id;
 }
 
 std::string WithoutCloneSuffix(std::string name) {
@@ -156,6 +190,7 @@ void VersionManager::ClearDownloadData() {
 // ---- loading -----------------------------------------------------------------------
 
 std::shared_ptr<kelvo::Asset> VersionManager::Load(const std::string& path, const std::string& type) {
+  InstallAssetSource();
   // A texture widget is made from a texture or a template carrying one.
   const bool widget = type == kTextureWidgetType;
   const std::string assetType = widget ? std::string() : type;

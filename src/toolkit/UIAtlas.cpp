@@ -14,7 +14,11 @@ namespace {
 
 struct AtlasCache {
   Handle<GameObject> holder;
-  std::map<std::string, Handle<UIAtlas>, std::less<>> atlases;
+  struct Entry {
+    Handle<UIAtlas> atlas;
+    std::weak_ptr<ObjectTemplate> from;  // the template it was built from
+  };
+  std::map<std::string, Entry, std::less<>> atlases;
 };
 
 AtlasCache& cache() {
@@ -40,14 +44,24 @@ bool ReadFour(const nlohmann::json& entry, const char* key, int& left, int& bott
 
 UIAtlas* UIAtlas::Load(std::string_view templatePath) {
   AtlasCache& c = cache();
-  if (auto it = c.atlases.find(templatePath); it != c.atlases.end() && it->second.alive()) return it->second.get();
+  if (auto it = c.atlases.find(templatePath); it != c.atlases.end() && it->second.atlas.alive()) {
+    // A bundle loaded since may bring its own atlas under this path.
+    const std::shared_ptr<Asset> offered = Resources::FindInSources(templatePath, ObjectTemplate::kTypeName);
+    if (offered == nullptr || offered == it->second.from.lock()) return it->second.atlas.get();
+  }
   if (!c.holder.alive()) {
     GameObject* holder = GameObject::Create("UIAtlas cache");
     holder->SetActive(false);
     DontDestroyOnLoad(holder);
     c.holder = holder->handle<GameObject>();
   }
-  GameObject* instance = Instantiate(templatePath, c.holder->transform());
+  std::string error;
+  const std::shared_ptr<ObjectTemplate> found = Resources::LoadNamed<ObjectTemplate>(templatePath, &error);
+  if (!found) {
+    Log::Error("UIAtlas: cannot load the atlas template \"" + std::string(templatePath) + "\": " + error);
+    return nullptr;
+  }
+  GameObject* instance = Instantiate(*found, c.holder->transform());
   if (instance == nullptr) return nullptr;  // Instantiate logged why
   UIAtlas* atlas = instance->GetComponent<UIAtlas>();
   if (atlas == nullptr) {
@@ -55,7 +69,7 @@ UIAtlas* UIAtlas::Load(std::string_view templatePath) {
     Destroy(instance);
     return nullptr;
   }
-  c.atlases[std::string(templatePath)] = atlas->handle<UIAtlas>();
+  c.atlases[std::string(templatePath)] = {atlas->handle<UIAtlas>(), found};
   return atlas;
 }
 
@@ -89,14 +103,11 @@ Rect UIAtlas::UvRect(int x, int y, int width, int height) const {
 void UIAtlas::ReadFields(const Fields& fields) {
   const std::string texturePath = fields.AssetPath("texture");
   if (!texturePath.empty()) {
-    std::optional<std::filesystem::path> file = Resources::Resolve(texturePath, ".png");
     std::string error;
-    std::shared_ptr<Texture2D> tex = file ? Texture2D::FromFile(file->string(), &error) : nullptr;
+    std::shared_ptr<Texture2D> tex = Resources::LoadNamed<Texture2D>(texturePath, &error);
     if (!tex) {
-      Log::Error(fields.where() + ": cannot load the atlas picture \"" + texturePath + "\"" +
-                 (error.empty() ? std::string() : ": " + error));
+      Log::Error(fields.where() + ": cannot load the atlas picture \"" + texturePath + "\": " + error);
     } else {
-      tex->setName(texturePath);
       setTexture(std::move(tex));
     }
   }

@@ -42,15 +42,9 @@ void UITexture::ReadFields(const Fields& fields) {
   UIWidget::ReadFields(fields);
   const std::string path = fields.AssetPath("texture");
   if (!path.empty()) {
-    std::optional<std::filesystem::path> file = Resources::Resolve(path, ".png");
     std::string error;
-    texture_ = file ? Texture2D::FromFile(file->string(), &error) : nullptr;
-    if (!texture_) {
-      Log::Error(fields.where() + ": cannot load the texture \"" + path + "\"" +
-                 (error.empty() ? std::string() : ": " + error));
-    } else {
-      texture_->setName(path);
-    }
+    texture_ = Resources::LoadNamed<Texture2D>(path, &error);  // shared with every widget showing it
+    if (!texture_) Log::Error(fields.where() + ": cannot load the texture \"" + path + "\": " + error);
   }
   fields.Read("uvRect", uvRect_);
 }

@@ -133,6 +133,8 @@ class VersionManagerLoad : public testing_support::EngineTest {
         {"Art/Picture", "Texture2D", picture.EncodeToPNG()},
         {"Art/Nested", "GameObject",
          R"({"name": "Nested", "children": [{"name": "Inner", "components": [{"type": "UITexture"}]}]})"},
+        {"Art/Poster", "GameObject",
+         R"({"name": "Poster", "components": [{"type": "UITexture", "texture": {"asset": "Art/Picture"}}]})"},
     };
   }
   static void Heard(std::vector<std::pair<std::string, GameObject*>>& into, const std::string& path,
@@ -360,6 +362,31 @@ TEST_F(VersionManagerLoad, ATextureWidgetComesFromATemplateCarryingOneOrFromAPic
         EXPECT_EQ(VersionManager::Instance()->cached.size(), later ? 2u : 1u);
       }
     }
+  }
+}
+
+// A template from a downloaded bundle names a picture of that bundle (in
+// simulation mode a loose file): every instance shows it, decoded once.
+TEST_F(VersionManagerLoad, ATemplateShowsThePictureItsBundleShips) {
+  const stdfs::path loose = WriteLooseFiles();
+  for (const bool simulation : {false, true}) {
+    SCOPED_TRACE(simulation ? "from loose files" : "from a bundle");
+    kelvo::Resources::SetRoot(simulation ? loose : dir_ / "no-resources");
+    VersionManager::SetSimulationMode(simulation);
+    LogCapture log;
+    std::shared_ptr<kelvo::Texture2D> shown[2];
+    for (auto& texture : shown) {
+      GameObject* poster = VersionManager::LoadAndInstance("Art/Poster");
+      ASSERT_NE(poster, nullptr) << log.Dump();
+      auto* widget = poster->GetComponent<kelvo::gui::UITexture>();
+      ASSERT_NE(widget, nullptr);
+      texture = widget->mainTexture();
+      ASSERT_NE(texture, nullptr) << log.Dump();
+      EXPECT_EQ(texture->width(), 6);
+      EXPECT_EQ(texture->GetPixel32(5, 1), (kelvo::Color32{200, 10, 20, 255}));
+    }
+    EXPECT_EQ(shown[0], shown[1]) << "the second instance shares the decoded picture";
+    EXPECT_FALSE(log.Contains(kelvo::LogType::Error, "")) << log.Dump();
   }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/texture.h"
 #include "engine/time/time.h"
 
 namespace kelvo {
@@ -22,9 +23,42 @@ SkeletonRenderer::SkeletonRenderer(const SkeletonRenderer& other)
   if (data_) skeleton_ = std::make_unique<Skeleton>(data_);
 }
 
+namespace {
+
+// Skeleton data shipped in a loaded bundle: its text, with the atlas picture
+// beside it in the bundle ("<data folder>/<image stem>") or under the
+// picture's own key. Sets `found` when a source has the text; null when none
+// has it or it does not parse (with an error line).
+std::shared_ptr<SkeletonData> DataFromSources(const std::string& key, bool& found) {
+  const auto text = std::dynamic_pointer_cast<TextAsset>(Resources::FindInSources(key, TextAsset::kTypeName));
+  found = text != nullptr;
+  if (!text) return nullptr;
+  const std::filesystem::path folder = std::filesystem::path(key).parent_path();
+  auto load = [&folder](const std::string& image) -> std::shared_ptr<Texture2D> {
+    const std::string beside = (folder / std::filesystem::path(image).replace_extension()).generic_string();
+    std::string why;
+    std::shared_ptr<Texture2D> texture = Resources::LoadNamed<Texture2D>(beside, &why);
+    if (!texture) texture = Resources::LoadNamed<Texture2D>(image, &why);
+    if (!texture) Log::Error("SkeletonData: cannot load the atlas picture \"" + image + "\": " + why);
+    return texture;
+  };
+  std::string error;
+  std::shared_ptr<SkeletonData> data = SkeletonData::FromJson(text->text(), load, &error);
+  if (!data) Log::Error("SkeletonAnimation: " + key + ": " + error);
+  return data;
+}
+
+}  // namespace
+
 bool SkeletonRenderer::LoadData() {
   std::string path = dataFile;
   if (path.empty() && !dataAsset.empty()) {
+    bool shipped = false;
+    if (std::shared_ptr<SkeletonData> data = DataFromSources(dataAsset, shipped)) {
+      SetData(std::move(data));
+      return true;
+    }
+    if (shipped) return false;  // a bundle has it and it did not parse: logged
     std::optional<std::filesystem::path> file = Resources::Resolve(dataAsset, ".json");
     if (!file) {
       Log::Error("SkeletonAnimation: no skeleton data \"" + dataAsset + "\" among the resources");

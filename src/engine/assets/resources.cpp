@@ -27,6 +27,13 @@ struct Store {
     std::uintmax_t size = 0;
   };
   std::map<std::string, Cached, std::less<>> assets;  // by file and type
+  struct Source {
+    int id = 0;
+    std::string label;
+    Resources::AssetSource find;
+  };
+  std::vector<Source> sources;
+  int lastSourceId = 0;
 };
 
 Store& store() {
@@ -177,6 +184,44 @@ std::shared_ptr<Asset> Resources::Load(std::string_view resourcePath, std::strin
 void Resources::UnloadUnusedAssets() {
   std::erase_if(store().assets, [](const auto& entry) { return entry.second.asset.use_count() == 1; });
   store().templates.clear();
+}
+
+int Resources::AddAssetSource(std::string label, AssetSource source) {
+  Store& s = store();
+  const int id = ++s.lastSourceId;
+  s.sources.push_back({id, std::move(label), std::move(source)});
+  return id;
+}
+
+void Resources::RemoveAssetSource(int id) {
+  std::erase_if(store().sources, [id](const Store::Source& source) { return source.id == id; });
+}
+
+std::shared_ptr<Asset> Resources::FindInSources(std::string_view path, std::string_view typeName) {
+  // A copy: a source may load a bundle that adds or removes sources.
+  const std::vector<Store::Source> sources = store().sources;
+  for (const Store::Source& source : sources) {
+    std::shared_ptr<Asset> asset = source.find(path, typeName);
+    if (asset && !asset->destroyed() && (typeName.empty() || asset->typeName() == typeName)) return asset;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<Asset> Resources::LoadNamed(std::string_view path, std::string_view typeName, std::string* whyNot) {
+  if (path.empty()) {
+    if (whyNot != nullptr) *whyNot = "the path is empty";
+    return nullptr;
+  }
+  if (std::shared_ptr<Asset> asset = FindInSources(path, typeName)) return asset;
+  if (std::shared_ptr<Asset> asset = Load(path, typeName)) return asset;
+  if (whyNot != nullptr) {
+    std::string looked;
+    for (const Store::Source& source : store().sources) looked += source.label + ", ";
+    if (!looked.empty()) looked.replace(looked.size() - 2, 2, " or ");  // "a, b or the resources folder"
+    *whyNot = "no " + (typeName.empty() ? std::string("asset") : std::string(typeName)) + " of this path in " + looked +
+              "the resources folder " + root().string();
+  }
+  return nullptr;
 }
 
 }  // namespace kelvo

@@ -5,11 +5,11 @@
 // absolute paths and ".." components are refused. Main thread only.
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -48,6 +48,32 @@ class Resources {
   }
   // Forgets every loaded asset that nobody else holds.
   static void UnloadUnusedAssets();
+
+  // --- assets named by templates ({"asset": path}) ---------------------------
+  // A place asked for such assets before the built-in folder: the asset of
+  // this key and type ("" any), or null when it has none. A higher layer
+  // (a loader of asset bundles) installs one for the life of the process and
+  // answers from the bundles it holds, so a template that came from a bundle
+  // finds the pictures and atlases of that bundle and of its dependencies.
+  // Sources are process-wide (keys belong to one bundle each), asked in the
+  // order they were added.
+  using AssetSource = std::function<std::shared_ptr<Asset>(std::string_view key, std::string_view typeName)>;
+  // `label` names the source in error lines ("the loaded bundles"). Returns
+  // the id RemoveAssetSource takes.
+  static int AddAssetSource(std::string label, AssetSource source);
+  static void RemoveAssetSource(int id);
+  // The first source's asset of this key and type, or null (the built-in
+  // folder is not asked).
+  static std::shared_ptr<Asset> FindInSources(std::string_view path, std::string_view typeName);
+  // The asset a template names: every source in order, then the built-in
+  // folder (Load). Null when none has it, with `whyNot` (when given) naming
+  // where it looked; the caller writes the error line.
+  static std::shared_ptr<Asset> LoadNamed(std::string_view path, std::string_view typeName,
+                                          std::string* whyNot = nullptr);
+  template <class T>
+  static std::shared_ptr<T> LoadNamed(std::string_view path, std::string* whyNot = nullptr) {
+    return std::dynamic_pointer_cast<T>(LoadNamed(path, T::kTypeName, whyNot));
+  }
 };
 
 }  // namespace kelvo

@@ -48,13 +48,9 @@ std::shared_ptr<Material> MaterialFromJson(const nlohmann::json& json, const std
   }
   if (json.contains("texture") && json["texture"].is_object() && json["texture"].contains("asset")) {
     const std::string path = json["texture"].value("asset", std::string());
-    std::optional<std::filesystem::path> file = Resources::Resolve(path, ".png");
     std::string error;
-    std::shared_ptr<Texture2D> texture = file ? Texture2D::FromFile(file->string(), &error) : nullptr;
-    if (!texture)
-      Log::Error(where + ": cannot load the material texture \"" + path + "\" " + error);
-    else
-      texture->setName(path);
+    std::shared_ptr<Texture2D> texture = Resources::LoadNamed<Texture2D>(path, &error);
+    if (!texture) Log::Error(where + ": cannot load the material texture \"" + path + "\": " + error);
     material->setMainTexture(std::move(texture));
   }
   if (json.contains("floats") && json["floats"].is_object()) {

@@ -3,6 +3,8 @@
 
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <memory>
 
 #include "engine/assets/animation_clip.h"
 #include "engine/assets/asset_loaders.h"
@@ -237,6 +239,57 @@ TEST_F(BuiltinResources, EveryBuiltInTemplateLoads) {
     kelvo::Object::DestroyImmediate(instance);
   }
   EXPECT_GT(jsonFiles, 0) << "no JSON file found under " << root;
+}
+
+// Assets named by templates: the installed sources in the order they were
+// added, then the folder; a source's answer of another type, or a destroyed
+// one, is passed over; a removed source is no longer asked.
+TEST_F(BuiltinResources, NamedAssetsAskTheSourcesInOrderThenTheFolder) {
+  Write("Data/Rules.txt", "folder");
+  std::map<std::string, std::shared_ptr<TextAsset>> first = {
+      {"Data/Shared", std::make_shared<TextAsset>("a", "first")}};
+  std::map<std::string, std::shared_ptr<TextAsset>> second = {
+      {"Data/Shared", std::make_shared<TextAsset>("b", "second")},
+      {"Data/Only", std::make_shared<TextAsset>("c", "second only")},
+      {"Data/Gone", std::make_shared<TextAsset>("d", "destroyed")}};
+  second["Data/Gone"]->DestroyAsset();
+  auto from = [](auto& assets) {
+    return [&assets](std::string_view key, std::string_view) -> std::shared_ptr<kelvo::Asset> {
+      auto it = assets.find(std::string(key));
+      return it != assets.end() ? it->second : nullptr;
+    };
+  };
+  const int firstId = Resources::AddAssetSource("the first bundles", from(first));
+  const int secondId = Resources::AddAssetSource("the second bundles", from(second));
+  struct Case {
+    const char* path;
+    const char* type;
+    const char* text;  // "" when nothing answers
+  };
+  const Case cases[] = {
+      {"Data/Shared", TextAsset::kTypeName, "first"}, {"Data/Only", TextAsset::kTypeName, "second only"},
+      {"Data/Rules", TextAsset::kTypeName, "folder"}, {"Data/Shared", "Texture2D", ""},  // of another type everywhere
+      {"Data/Gone", TextAsset::kTypeName, ""},        {"Data/None", TextAsset::kTypeName, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " as " + c.type);
+    std::string whyNot;
+    const auto text = std::dynamic_pointer_cast<TextAsset>(Resources::LoadNamed(c.path, c.type, &whyNot));
+    if (*c.text == '\0') {
+      EXPECT_EQ(text, nullptr);
+      EXPECT_EQ(whyNot, std::string("no ") + c.type + " of this path in the first bundles, the second bundles or " +
+                            "the resources folder " + dir_.path().string());
+    } else {
+      ASSERT_NE(text, nullptr) << whyNot;
+      EXPECT_EQ(text->text(), c.text);
+    }
+  }
+  Resources::RemoveAssetSource(firstId);
+  auto shared = Resources::LoadNamed<TextAsset>("Data/Shared");
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(shared->text(), "second");
+  Resources::RemoveAssetSource(secondId);
+  EXPECT_EQ(Resources::LoadNamed<TextAsset>("Data/Shared"), nullptr);
 }
 
 }  // namespace
