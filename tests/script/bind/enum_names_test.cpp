@@ -114,14 +114,39 @@ const EnumRow kScriptOnlyRows[] = {
     {"ScreenOrientation", EntriesOf(kelvo::kScreenOrientationNames), nullptr, nullptr, nullptr},
 };
 
-class EnumScriptTables : public testing_support::EngineTest, public testing::WithParamInterface<EnumRow> {
+// A script VM beside the engine, and one object made from a template whose
+// one component (the row's `component`) has the given fields; the scripts
+// see it as `made`.
+template <class Row>
+class EnumWorld : public testing_support::EngineTest, public testing::WithParamInterface<Row> {
  protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    RegisterToolkitComponents();
+    RegisterSlotsComponents();
+  }
   void TearDown() override {
     vm_.Close();
     EngineTest::TearDown();
   }
+  bool Make(const nlohmann::json& fields) {
+    nlohmann::json component = fields;
+    component["type"] = this->GetParam().component;
+    kelvo::GameObject* made = kelvo::Instantiate(nlohmann::json{{"name", "Made"}, {"components", {component}}});
+    if (made == nullptr || !LuaFramework::bind::PushObject(vm_.L(), std::any(made))) return false;
+    lua_setglobal(vm_.L(), "made");
+    return true;
+  }
+  // The component's property as the scripts read it.
+  std::string Property() {
+    const Row& row = this->GetParam();
+    return vm_.Run(std::string("return made:GetComponent('") + row.component + "')." + row.property);
+  }
+
   bind_test::LuaVm vm_;
 };
+
+using EnumScriptTables = EnumWorld<EnumRow>;
 
 TEST_P(EnumScriptTables, HoldExactlyTheDescribedNames) {
   const EnumRow& row = GetParam();
@@ -135,40 +160,16 @@ TEST_P(EnumScriptTables, HoldExactlyTheDescribedNames) {
 INSTANTIATE_TEST_SUITE_P(ComponentFields, EnumScriptTables, testing::ValuesIn(kRows), PrintRow);
 INSTANTIATE_TEST_SUITE_P(ScriptOnly, EnumScriptTables, testing::ValuesIn(kScriptOnlyRows), PrintRow);
 
-class EnumNameTables : public testing_support::EngineTest, public testing::WithParamInterface<EnumRow> {
+class EnumNameTables : public EnumWorld<EnumRow> {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    RegisterToolkitComponents();
-    RegisterSlotsComponents();
-  }
-  void TearDown() override {
-    vm_.Close();
-    EngineTest::TearDown();
-  }
-  // An object made from a template whose one component has `fields`; the
-  // scripts see it as `made`.
-  void Make(const nlohmann::json& fields) {
-    nlohmann::json component = fields;
-    component["type"] = GetParam().component;
-    kelvo::GameObject* made = kelvo::Instantiate(nlohmann::json{{"name", "Made"}, {"components", {component}}});
-    ASSERT_NE(made, nullptr);
-    ASSERT_TRUE(LuaFramework::bind::PushObject(vm_.L(), std::any(made)));
-    lua_setglobal(vm_.L(), "made");
-  }
-  // The component's property as the scripts read it.
-  std::string Property() {
-    return vm_.Run(std::string("return made:GetComponent('") + GetParam().component + "')." + GetParam().property);
-  }
-
-  bind_test::LuaVm vm_;
+  void MakeOrFail(const nlohmann::json& fields) { ASSERT_TRUE(Make(fields)) << GetParam().component; }
 };
 
 TEST_P(EnumNameTables, EveryNameInATemplateReadsAsTheScriptTablesValue) {
   const EnumRow& row = GetParam();
   testing_support::LogCapture log;
   for (const auto& [name, number] : row.names) {
-    Make({{row.field, name}});
+    MakeOrFail({{row.field, name}});
     EXPECT_EQ(Property(), std::to_string(number)) << name;
     EXPECT_EQ(vm_.Run(std::string("return made:GetComponent('") + row.component + "')." + row.property +
                       " == " + row.table + "." + name),
@@ -180,10 +181,10 @@ TEST_P(EnumNameTables, EveryNameInATemplateReadsAsTheScriptTablesValue) {
 
 TEST_P(EnumNameTables, AnUnknownNameInATemplateWarnsAndLeavesTheField) {
   const EnumRow& row = GetParam();
-  Make(nlohmann::json::object());
+  MakeOrFail(nlohmann::json::object());
   const std::string untouched = Property();
   testing_support::LogCapture log;
-  Make({{row.field, "Sideways"}});
+  MakeOrFail({{row.field, "Sideways"}});
   EXPECT_TRUE(log.Contains(kelvo::LogType::Warning, std::string("unknown ") + row.field + " \"Sideways\""))
       << log.Dump();
   EXPECT_EQ(Property(), untouched);
@@ -191,7 +192,7 @@ TEST_P(EnumNameTables, AnUnknownNameInATemplateWarnsAndLeavesTheField) {
 
 TEST_P(EnumNameTables, TheSetterTakesEveryTableValueAndRefusesOthers) {
   const EnumRow& row = GetParam();
-  Make(nlohmann::json::object());
+  MakeOrFail(nlohmann::json::object());
   const std::string component = std::string("made:GetComponent('") + row.component + "')";
   for (const auto& [name, number] : row.names) {
     EXPECT_EQ(vm_.Run("local c = " + component + "; c." + row.property + " = " + row.table + "." + name +
@@ -217,27 +218,9 @@ struct NumberRow {
   int refused;
 };
 
-class EnumNumbersInTemplates : public testing_support::EngineTest, public testing::WithParamInterface<NumberRow> {
+class EnumNumbersInTemplates : public EnumWorld<NumberRow> {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    RegisterToolkitComponents();
-    RegisterSlotsComponents();
-  }
-  void TearDown() override {
-    vm_.Close();
-    EngineTest::TearDown();
-  }
-  std::string Read(const nlohmann::json& fields) {
-    nlohmann::json component = fields;
-    component["type"] = GetParam().component;
-    kelvo::GameObject* made = kelvo::Instantiate(nlohmann::json{{"name", "Made"}, {"components", {component}}});
-    if (made == nullptr || !LuaFramework::bind::PushObject(vm_.L(), std::any(made))) return "not made";
-    lua_setglobal(vm_.L(), "made");
-    return vm_.Run(std::string("return made:GetComponent('") + GetParam().component + "')." + GetParam().property);
-  }
-
-  bind_test::LuaVm vm_;
+  std::string Read(const nlohmann::json& fields) { return Make(fields) ? Property() : "not made"; }
 };
 
 TEST_P(EnumNumbersInTemplates, ADescribedNumberIsTakenAnyOtherWarns) {
